@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
+
+#include <vector>
 
 namespace {
 
@@ -42,7 +45,7 @@ std::vector<DocKind> docKinds() {
          {money("APrice"), money("theCG"), money("theLY"), money("theJY")}},
         {"UIn_CG", "物品采购入库单", {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_TH", "物品退货出库单", {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 10)},
+        {"UOut_TH", "物品退货出库单", {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
         {"UOut_LY", "物品领用出库单", {text("theLYPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount")}},
@@ -59,7 +62,8 @@ std::vector<DocKind> docKinds() {
     };
 }
 
-QStringList statements() {
+// Every table of the newest schema, by name, with its CREATE TABLE statement.
+QList<QPair<QString, QString>> tableStatements() {
     QStringList s;
     // Settings and users.
     s << table("SUser", {text("UName", 12), text("UPass", 12), text("Remark", 50), text("thePY", 255),
@@ -106,11 +110,6 @@ QStringList statements() {
                           integer("myID"), integer("theDel")};
         lc << k.lineExtra;
         s << table(h + QStringLiteral("_Bill"), lc);
-        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
     }
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
@@ -121,6 +120,26 @@ QStringList statements() {
     }
     s << table("UBB", ubb);
 
+    QList<QPair<QString, QString>> out;
+    for (const QString& st : s) {
+        const QString name = st.section(QLatin1Char(' '), 2, 2);
+        out.append({name, st});
+    }
+    return out;
+}
+
+// Every index of the newest schema. Written "IF NOT EXISTS": opening a
+// database creates the ones it lacks, so adding an index needs no migration.
+QStringList indexStatements() {
+    QStringList s;
+    for (const DocKind& k : docKinds()) {
+        const QString h = QString::fromLatin1(k.header);
+        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
+    }
     // Indexes the services need on large data.
     s << QStringLiteral("CREATE UNIQUE INDEX UWare_AID_SID ON UWare(AID, SID)");
     s << QStringLiteral("CREATE INDEX UWare_SID ON UWare(SID)");
@@ -136,6 +155,10 @@ QStringList statements() {
     s << QStringLiteral("CREATE INDEX SLevel_UID ON SLevel(UID)");
     s << QStringLiteral("CREATE INDEX SLW_UID ON SLW(UID)");
     s << QStringLiteral("CREATE INDEX SPerson_DName ON SPerson(DName)");
+    for (QString& st : s) {
+        st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+        st.replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
+    }
     return s;
 }
 
@@ -157,9 +180,116 @@ const QStringList& requiredTables() {
     return t;
 }
 
+namespace {
+
+// A change of the stored schema that an index alone cannot make. Each runs
+// once, in version order, inside the transaction of upgrade(); the tables'
+// definitions above are always the newest, so a new database never runs one.
+struct Migration {
+    int version;
+    const char* what;
+    void (*apply)(Db& db);
+};
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> m = {
+        // A return to supplier from a storage with a long name did not fit.
+        {2, "UOut_TH.SName 20 wide", [](Db& db) { Schema::rebuildTable(db, QStringLiteral("UOut_TH")); }},
+    };
+    return m;
+}
+
+int storedVersion(Db& db) {
+    const int v = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    // Files written before the schema had a version are version 1.
+    return v == 0 ? 1 : v;
+}
+
+QStringList existingIndexes(Db& db) {
+    QStringList names;
+    QSqlQuery q = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    while (q.next()) names << q.value(0).toString().toLower();
+    return names;
+}
+
+QString indexName(const QString& statement) {
+    // "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON ..."
+    const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int on = words.indexOf(QStringLiteral("ON"));
+    return on > 0 ? words.at(on - 1).toLower() : QString();
+}
+
+} // namespace
+
+int latestVersion() { return migrations().empty() ? 1 : migrations().back().version; }
+
+int version(Db& db) { return storedVersion(db); }
+
+bool upgrade(Db& db) {
+    const int from = storedVersion(db);
+    const int latest = latestVersion();
+    if (from > latest)
+        throw DbError(QStringLiteral("数据库文件由较新版本的程序创建（版本 %1，本程序支持到版本 %2），请使用新版本的程序打开：%3")
+                          .arg(from).arg(latest).arg(db.fileName()));
+    const QStringList have = existingIndexes(db);
+    bool indexesMissing = false;
+    for (const QString& st : indexStatements())
+        if (!have.contains(indexName(st))) { indexesMissing = true; break; }
+    if (from == latest && !indexesMissing && db.scalar(QStringLiteral("PRAGMA user_version")).toInt() == latest)
+        return false;
+
+    Transaction tx(db);
+    for (const Migration& m : migrations())
+        if (m.version > from) m.apply(db);
+    for (const QString& st : indexStatements()) db.exec(st);
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latest));
+    tx.commit();
+    return true;
+}
+
+void rebuildTable(Db& db, const QString& name) {
+    QString createSql;
+    for (const auto& t : tableStatements())
+        if (t.first.compare(name, Qt::CaseInsensitive) == 0) createSql = t.second;
+    if (createSql.isEmpty()) throw DbError(QStringLiteral("未知的表：%1").arg(name));
+
+    auto columnsOf = [&db](const QString& table) {
+        QStringList cols;
+        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+        while (q.next()) cols << q.value(1).toString();
+        return cols;
+    };
+    Transaction tx(db);
+    const QString temp = QStringLiteral("kelvora_rebuild_") + name;
+    const QVariant oldSeq = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {name});
+    QString tempSql = createSql;
+    tempSql.replace(QStringLiteral("CREATE TABLE %1 (").arg(name), QStringLiteral("CREATE TABLE %1 (").arg(temp));
+    db.exec(tempSql);
+    const QStringList newCols = columnsOf(temp);
+    QStringList common;
+    for (const QString& c : columnsOf(name))
+        for (const QString& n : newCols)
+            if (n.compare(c, Qt::CaseInsensitive) == 0) common << n;
+    const QString list = common.join(QStringLiteral(", "));
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(temp, list, name));
+    db.exec(QStringLiteral("DROP TABLE %1").arg(name));
+    db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, name));
+    // Autonumbers never go back: a new row must not take the ID of a deleted one.
+    if (oldSeq.isValid()) {
+        if (db.count(QStringLiteral("SELECT 1 FROM sqlite_sequence WHERE name = ?"), {name}) == 0)
+            db.exec(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)"), {name, oldSeq});
+        else
+            db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {oldSeq, name});
+    }
+    for (const QString& st : indexStatements()) db.exec(st);
+    tx.commit();
+}
+
 void create(Db& db, const QString& unitName) {
     Transaction tx(db);
-    for (const QString& st : statements()) db.exec(st);
+    for (const auto& t : tableStatements()) db.exec(t.second);
+    for (const QString& st : indexStatements()) db.exec(st);
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latestVersion()));
 
     db.exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
                            "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"));

@@ -13,6 +13,20 @@ namespace Schema {
 // rows, in one transaction.
 void create(Db& db, const QString& unitName = QStringLiteral("Kelvora示范单位"));
 
+// The schema version this program writes (PRAGMA user_version).
+int latestVersion();
+// The version stored in an open database (files from before versions: 1).
+int version(Db& db);
+// Brings an open database of this program up to latestVersion(): the ordered
+// migrations it lacks, then every missing index, in one transaction. Writes
+// nothing when the file is already current (returns false). A file of a
+// newer version is refused with DbError.
+bool upgrade(Db& db);
+// Rebuilds one table from its newest definition keeping its rows and its
+// autonumber (create new, copy, drop, rename, indexes), inside the caller's
+// transaction. For migrations that change a column.
+void rebuildTable(Db& db, const QString& name);
+
 // Creates a new database file (and its folder); refuses an existing file.
 void createFile(const QString& file, const QString& unitName = QStringLiteral("Kelvora示范单位"));
 

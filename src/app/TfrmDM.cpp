@@ -1,5 +1,7 @@
 #include "app/TfrmDM.h"
 
+#include "app/Schema.h"
+
 #include "app/Session.h"
 #include "platform/Money.h"
 
@@ -39,7 +41,10 @@ TfrmDM::~TfrmDM() {
     if (current == this) current = nullptr;
 }
 
-void TfrmDM::open(const QString& file) { db_.openExisting(file); }
+void TfrmDM::open(const QString& file) {
+    db_.openExisting(file);
+    Schema::upgrade(db_);
+}
 
 void TfrmDM::myESQL(const QString& sql, const QVariantList& params) { db_.exec(sql, params); }
 

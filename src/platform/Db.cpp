@@ -1,5 +1,7 @@
 #include "platform/Db.h"
 
+#include "platform/Gbk.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -9,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -23,6 +27,23 @@ QString engineText(const QSqlError& err) {
     if (t.isEmpty()) t = err.driverText().trimmed();
     if (t.isEmpty()) t = err.text().trimmed();
     return t;
+}
+// Chinese text in GBK byte order, which orders the common characters by their
+// pinyin; ties (texts equal in GBK, such as two characters without a GBK form)
+// fall back to the UTF-8 bytes so the order is total.
+int gbkCompare(void*, int lenA, const void* a, int lenB, const void* b) {
+    const QByteArray ga = Gbk::encode(QString::fromUtf8(static_cast<const char*>(a), lenA));
+    const QByteArray gb = Gbk::encode(QString::fromUtf8(static_cast<const char*>(b), lenB));
+    const int c = ga.compare(gb);
+    if (c != 0) return c;
+    const int n = std::min(lenA, lenB);
+    const int r = n > 0 ? memcmp(a, b, static_cast<size_t>(n)) : 0;
+    return r != 0 ? r : lenA - lenB;
+}
+
+void registerCollations(void* handle) {
+    if (!handle) return;
+    sqlite3_create_collation_v2(static_cast<sqlite3*>(handle), "GBK", SQLITE_UTF8, nullptr, gbkCompare, nullptr);
 }
 } // namespace
 
@@ -63,6 +84,7 @@ void Db::openExisting(const QString& file) {
             throw DbError(QStringLiteral("%1: %2").arg(text, file_));
         }
     }
+    registerCollations(handle());
     QSqlQuery pragmas(db_);
     pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -79,6 +101,7 @@ void Db::createNew(const QString& file) {
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rwc"));
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db_.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(db_.lastError()), file_));
+    registerCollations(handle());
     QSqlQuery pragmas(db_);
     pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -107,7 +130,22 @@ void Db::fail(const QSqlError& err, const QString& sql) {
     throw DbError(engineText(err));
 }
 
+void Db::countStatement() {
+    if (control_) return;
+    ++statements_;
+    if (failAt_ > 0 && statements_ == failAt_) {
+        failAt_ = 0;
+        throw DbError(QStringLiteral("注入的故障（第 %1 条语句）").arg(statements_));
+    }
+}
+
+void Db::failAt(qint64 k) {
+    statements_ = 0;
+    failAt_ = k;
+}
+
 QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly) {
+    countStatement();
     if (!isOpen()) {
         if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
         openExisting(file_);
@@ -125,6 +163,7 @@ QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwa
 }
 
 QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
+    countStatement();
     if (!isOpen()) {
         // The connection opens on demand; a file that cannot be opened fails here with the engine's text.
         if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
@@ -198,16 +237,32 @@ qint64 Db::lastInsertId() {
 }
 
 void Db::begin() {
-    if (depth_ == 0) exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else exec(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+    control_ = true;
+    try {
+        if (depth_ == 0) exec(QStringLiteral("BEGIN IMMEDIATE"));
+        else exec(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+    } catch (...) {
+        control_ = false;
+        throw;
+    }
+    control_ = false;
     ++depth_;
 }
 
 void Db::commit() {
     if (depth_ <= 0) return;
+    control_ = true;
+    try {
+        if (depth_ == 1) exec(QStringLiteral("COMMIT"));
+        else exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_ - 1));
+    } catch (...) {
+        control_ = false;
+        // A commit that fails leaves nothing half done: the whole level is undone.
+        rollback();
+        throw;
+    }
+    control_ = false;
     --depth_;
-    if (depth_ == 0) exec(QStringLiteral("COMMIT"));
-    else exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
 }
 
 void Db::rollback() {

@@ -65,6 +65,13 @@ public:
     void rollback();
     int transactionDepth() const { return depth_; }
 
+    // Fault injection for tests: counting from now, the k-th statement run
+    // through exec/query/modelQuery/scalar/count throws DbError instead of
+    // running (transaction control statements are not counted); 0 switches
+    // it off. statementsRun() tells how many were counted since failAt().
+    void failAt(qint64 k);
+    qint64 statementsRun() const { return statements_; }
+
     // Rolls back whatever any open connection has left open (used by the
     // handler wrapper after an error).
     static void rollbackEverything();
@@ -76,8 +83,13 @@ private:
     // Prepared statements of exec/scalar/count, reused by their text.
     QSqlQuery& cached(const QString& sql, const QVariantList& params);
 
+    void countStatement();
+
     QString name_;
     QString file_;
+    qint64 statements_ = 0;
+    qint64 failAt_ = 0;
+    bool control_ = false;
     QHash<QString, QSqlQuery> cache_;
     QStringList tables_;
     QSqlDatabase db_;
