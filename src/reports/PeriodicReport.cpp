@@ -1,0 +1,284 @@
+#include "reports/PeriodicReport.h"
+
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Money.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace PeriodicReport {
+
+namespace {
+
+// One kind of the report. Its lines are joined with the header; the article
+// only where a figure reads its price, and then with LEFT JOIN, so that a
+// deleted article, supplier or storage never takes quantities out of the
+// report while its documents still count.
+struct Kind {
+    const char* code;
+    const char* header;
+    const char* lines;   // the tables after FROM for the quantity and the amount
+    const char* amount;  // the amount of one line
+    bool storage;        // the storage condition applies
+};
+
+const Kind kKinds[KindCount] = {
+    {"SQ", "USQ",
+     "USQ_Bill INNER JOIN USQ ON USQ_Bill.theNum = USQ.theNum LEFT JOIN UArticle ON USQ_Bill.AID = UArticle.ID",
+     "USQ_Bill.theCount*UArticle.APrice", false},
+    {"CG", "UIn_CG", "UIn_CG_Bill INNER JOIN UIn_CG ON UIn_CG.theNum = UIn_CG_Bill.theNum",
+     "UIn_CG_Bill.APrice*UIn_CG_Bill.theCount", true},
+    {"LY", "UOut_LY", "UOut_LY_Bill INNER JOIN UOut_LY ON UOut_LY_Bill.theNum = UOut_LY.theNum",
+     "UOut_LY_Bill.theCount*UOut_LY_Bill.thePrice", true},
+    {"JY", "UOut_JC", "UOut_JC_Bill INNER JOIN UOut_JC ON UOut_JC_Bill.theNum = UOut_JC.theNum",
+     "UOut_JC_Bill.theCount*UOut_JC_Bill.thePrice", true},
+    {"GH", "UIn_GH",
+     "UIn_GH_Bill INNER JOIN UIn_GH ON UIn_GH_Bill.theNum = UIn_GH.theNum LEFT JOIN UArticle ON UIn_GH_Bill.AID = UArticle.ID",
+     "UArticle.APrice*UIn_GH_Bill.theCount", false},
+    {"BS", "UOut_BS", "UOut_BS_Bill INNER JOIN UOut_BS ON UOut_BS_Bill.theNum = UOut_BS.theNum",
+     "UOut_BS_Bill.theCount*UOut_BS_Bill.thePrice", true},
+};
+
+QString keyText(Span s, const QDate& d) {
+    switch (s) {
+    case Span::Day: return Clock::dateText(d);
+    case Span::Month: return Clock::dateText(d).left(7);
+    case Span::Year: return Clock::dateText(d).left(4);
+    }
+    return {};
+}
+
+QDate step(Span s, const QDate& d) {
+    switch (s) {
+    case Span::Day: return d.addDays(1);
+    case Span::Month: return d.addMonths(1);
+    case Span::Year: return d.addYears(1);
+    }
+    return d;
+}
+
+// The period key of a header's document date.
+QString keyExpression(Span s, const QString& header) {
+    const QString col = header + QStringLiteral(".myDate");
+    switch (s) {
+    case Span::Day: return col;
+    case Span::Month: return QStringLiteral("substr(%1, 1, 7)").arg(col);
+    case Span::Year: return QStringLiteral("substr(%1, 1, 4)").arg(col);
+    }
+    return col;
+}
+
+// The first key after the key of d's period.
+QString keyAfter(Span s, const QDate& d) {
+    switch (s) {
+    case Span::Day: return keyText(s, d.addDays(1));
+    case Span::Month: return keyText(s, QDate(d.year(), d.month(), 1).addMonths(1));
+    case Span::Year: return keyText(s, QDate(d.year() + 1, 1, 1));
+    }
+    return {};
+}
+
+double number(const QVariant& v) { return v.isNull() ? 0.0 : Money::round4(v.toDouble()); }
+
+} // namespace
+
+const QStringList& kindCodes() {
+    static const QStringList codes = [] {
+        QStringList l;
+        for (const Kind& k : kKinds) l << QString::fromLatin1(k.code);
+        return l;
+    }();
+    return codes;
+}
+
+QString className(Span s) {
+    switch (s) {
+    case Span::Day: return QStringLiteral("TfrmBB_D");
+    case Span::Month: return QStringLiteral("TfrmBB_M");
+    case Span::Year: return QStringLiteral("TfrmBB_Y");
+    }
+    return {};
+}
+
+QString caption(Span s) {
+    switch (s) {
+    case Span::Day: return QStringLiteral("日报表");
+    case Span::Month: return QStringLiteral("月报表");
+    case Span::Year: return QStringLiteral("年报表");
+    }
+    return {};
+}
+
+QString periodTitle(Span s) {
+    switch (s) {
+    case Span::Day: return QStringLiteral("操作日期");
+    case Span::Month: return QStringLiteral("操作月份");
+    case Span::Year: return QStringLiteral("操作年份");
+    }
+    return {};
+}
+
+bool spanOf(const QString& word, Span* out) {
+    if (word == QLatin1String("daily")) *out = Span::Day;
+    else if (word == QLatin1String("monthly")) *out = Span::Month;
+    else if (word == QLatin1String("yearly")) *out = Span::Year;
+    else return false;
+    return true;
+}
+
+void defaultPeriod(Span s, const QDate& d, QDate* from, QDate* to) {
+    switch (s) {
+    case Span::Day:
+        *from = d.addMonths(-1).addDays(1);
+        *to = d;
+        break;
+    case Span::Month:
+        *from = QDate(d.year(), d.month(), 1).addMonths(-11);
+        *to = from->addMonths(12).addDays(-1);
+        break;
+    case Span::Year:
+        *from = QDate(d.year() - 1, 1, 1);
+        *to = QDate(d.year(), 12, 31);
+        break;
+    }
+}
+
+QStringList periodKeys(Span s, const QDate& from, const QDate& to) {
+    const qint64 days = from.daysTo(to);
+    if (!from.isValid() || !to.isValid() || days < 0) return {};
+    qint64 n = days;
+    if (s == Span::Month) n = static_cast<qint64>(std::floor(days / 30.4375));
+    if (s == Span::Year) n = static_cast<qint64>(std::floor(days / 365.25));
+    QStringList keys;
+    QDate d = from;
+    for (qint64 i = 0; i <= n; ++i) {
+        keys << keyText(s, d);
+        d = step(s, d);
+    }
+    return keys;
+}
+
+QString rangeMessage() { return QStringLiteral("日期选择错误，请重新选择日期！"); }
+
+std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, const QString& storage,
+                         const Progress& progress) {
+    const QStringList keys = periodKeys(s, from, to);
+    std::vector<Row> rows(keys.size());
+    QHash<QString, int> index;
+    for (int i = 0; i < keys.size(); ++i) {
+        rows[i].key = keys[i];
+        index.insert(keys[i], i);
+    }
+    // The periods are consecutive: one range on the indexed date covers them.
+    QDate last = from;
+    for (int i = 1; i < keys.size(); ++i) last = step(s, last);
+    const QString low = keys.value(0), high = keys.isEmpty() ? QString() : keyAfter(s, last);
+    const int total = KindCount * 2 + static_cast<int>(keys.size());
+    int done = 0;
+    auto tick = [&] {
+        ++done;
+        if (progress) progress(done, total);
+    };
+
+    for (int k = 0; k < KindCount && !keys.isEmpty(); ++k) {
+        const Kind& kind = kKinds[k];
+        const QString h = QString::fromLatin1(kind.header);
+        const QString key = keyExpression(s, h);
+        QVariantList params{low, high};
+        QString cond = QStringLiteral(" AND (%1.myDate >= ?) AND (%1.myDate < ?)").arg(h);
+        if (kind.storage && !storage.isEmpty()) {
+            cond += QStringLiteral(" AND (%1.SName = ?)").arg(h);
+            params << storage;
+        }
+        QSqlQuery q = db.query(QStringLiteral("SELECT %1, COUNT(%2.ID) FROM %2 WHERE (%2.theDel = 0)").arg(key, h) + cond +
+                                   QStringLiteral(" GROUP BY 1"),
+                               params);
+        while (q.next()) {
+            const auto it = index.constFind(q.value(0).toString());
+            if (it != index.constEnd()) rows[*it].figures[k * 3] = q.value(1).toDouble();
+        }
+        tick();
+        q = db.query(QStringLiteral("SELECT %1, sum(%2_Bill.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%2_Bill.theDel = 0)")
+                             .arg(key, h, QString::fromLatin1(kind.amount), QString::fromLatin1(kind.lines)) +
+                         cond + QStringLiteral(" GROUP BY 1"),
+                     params);
+        while (q.next()) {
+            const auto it = index.constFind(q.value(0).toString());
+            if (it == index.constEnd()) continue;
+            rows[*it].figures[k * 3 + 1] = number(q.value(1));
+            rows[*it].figures[k * 3 + 2] = number(q.value(2));
+        }
+        tick();
+    }
+
+    QString insert = QStringLiteral("INSERT INTO UBB(myDate");
+    for (const QString& c : kindCodes())
+        insert += QStringLiteral(", %1").arg(QStringList{c + QLatin1Char('1'), c + QLatin1Char('2'), c + QLatin1Char('3')}.join(QStringLiteral(", ")));
+    insert += QStringLiteral(") VALUES(?") + QStringLiteral(", ?").repeated(KindCount * 3) + QStringLiteral(")");
+
+    Transaction tx(db);
+    db.exec(QStringLiteral("DELETE FROM UBB"));
+    for (const Row& r : rows) {
+        QVariantList v{r.key};
+        for (int i = 0; i < KindCount * 3; ++i) {
+            if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
+            else v << r.figures[i];
+        }
+        db.exec(insert, v);
+        tick();
+    }
+    tx.commit();
+    return rows;
+}
+
+std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate& to, const QString& storage) {
+    std::vector<Row> rows;
+    for (const QString& key : periodKeys(s, from, to)) {
+        Row r;
+        r.key = key;
+        for (int k = 0; k < KindCount; ++k) {
+            const Kind& kind = kKinds[k];
+            const QString h = QString::fromLatin1(kind.header);
+            QVariantList params{key};
+            QString cond = QStringLiteral(" AND (%1 = ?)").arg(keyExpression(s, h));
+            if (kind.storage && !storage.isEmpty()) {
+                cond += QStringLiteral(" AND (%1.SName = ?)").arg(h);
+                params << storage;
+            }
+            r.figures[k * 3] =
+                db.scalar(QStringLiteral("SELECT COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) + cond, params).toDouble();
+            QSqlQuery q = db.query(
+                QStringLiteral("SELECT sum(%1_Bill.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%1_Bill.theDel = 0)")
+                        .arg(h, QString::fromLatin1(kind.amount), QString::fromLatin1(kind.lines)) +
+                    cond,
+                params);
+            if (q.next()) {
+                r.figures[k * 3 + 1] = number(q.value(0));
+                r.figures[k * 3 + 2] = number(q.value(1));
+            }
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+QStringList columnTitles(Span s) {
+    QStringList t{periodTitle(s)};
+    for (const char* kind : {"申请", "采购", "领用", "借用", "归还", "报损"})
+        for (const char* what : {"单数", "数量", "金额"}) t << QString::fromUtf8(kind) + QString::fromUtf8(what);
+    return t;
+}
+
+QString viewStatement(Span s) {
+    const QStringList titles = columnTitles(s);
+    QStringList cols{QStringLiteral("myDate AS ") + titles[0]};
+    int i = 1;
+    for (const QString& c : kindCodes())
+        for (int f = 1; f <= 3; ++f) cols << QStringLiteral("%1%2 AS %3").arg(c).arg(f).arg(titles[i++]);
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM UBB ORDER BY ID");
+}
+
+} // namespace PeriodicReport

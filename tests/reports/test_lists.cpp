@@ -1,0 +1,278 @@
+// The item lists and the statistics: every member's statements, the loan list
+// and the requisition statistics end to end, the return shortcut.
+
+#include "AppFixture.h"
+#include "ReportData.h"
+
+#include "app/DataGrid.h"
+#include "app/WindowRegistry.h"
+#include "master/ArticleTools.h"
+#include "master/PartyQueries.h"
+#include "reports/ItemLists.h"
+#include "reports/ReportWindows.h"
+#include "reports/Statistics.h"
+#include "reports/TfrmItemList.h"
+#include "reports/TfrmStatistics.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace {
+
+QStringList labelTexts(const ReportFrame& w) {
+    QStringList t;
+    for (QLabel* l : w.labels()) t << l->text();
+    return t;
+}
+
+QStringList column(const DataGrid* g, const QString& field) {
+    QStringList t;
+    for (int r = 0; r < g->rowCount(); ++r) t << g->text(r, field);
+    return t;
+}
+
+} // namespace
+
+class ReportLists : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        loginAsAdmin();
+        registerReportWindows();
+        ReportData data{dm->db()};
+        pen = addArticle(QStringLiteral("B001"), QStringLiteral("签字笔"));
+        exec(QStringLiteral("UPDATE UArticle SET thePY = 'QZB', APrice = 2 WHERE ID = ?"), {pen});
+        ruler = addArticle(QStringLiteral("B002"), QStringLiteral("直尺"));
+        exec(QStringLiteral("UPDATE UArticle SET thePY = 'ZC', APrice = 3 WHERE ID = ?"), {ruler});
+        exec(QStringLiteral("INSERT INTO SPerson(DName, PName) VALUES('行政部', '张三'), ('行政部', '李四')"));
+        const QVariantMap zhang{{"SName", QStringLiteral("物品仓库")}, {"theLYPro", QStringLiteral("张三")},
+                                {"DName", QStringLiteral("行政部")}};
+        // Loans on 2024-03-07: overdue when more than theGH days lie between.
+        data.header("UOut_JC", "J1", "2024-02-20", 0, zhang);
+        data.line("UOut_JC", "J1", pen, 2, 1.5, 0, {{"theGH", 7}, {"SID", 1}});                       // 16 days: overdue
+        data.line("UOut_JC", "J1", ruler, 1, 3, 0, {{"theGH", 7}, {"GHCount", 1}, {"SID", 1}});       // returned
+        data.line("UOut_JC", "J1", ruler, 3, 3, 0, {{"theGH", 30}, {"GHCount", 1}, {"SID", 1}});      // partly returned
+        data.header("UOut_JC", "J2", "2024-02-29", 0, zhang);
+        data.line("UOut_JC", "J2", pen, 1, 1.5, 0, {{"theGH", 7}, {"SID", 1}});                       // exactly 7: not overdue
+        data.header("UOut_JC", "J3", "2024-02-28", 0, zhang);
+        data.line("UOut_JC", "J3", pen, 0.3, 1.5, 0, {{"theGH", 7}, {"SID", 1}});                     // 8 days: overdue
+        data.header("UOut_JC", "J4", "2024-01-01", 1, zhang);                                       // cancelled
+        data.line("UOut_JC", "J4", pen, 5, 1, 0, {{"theGH", 7}, {"SID", 1}});
+        // Requisitions: two lines of one article at different line prices.
+        data.header("UOut_LY", "L1", "2024-03-01", 0, zhang);
+        data.line("UOut_LY", "L1", pen, 2, 1, 0, {{"SID", 1}});
+        data.line("UOut_LY", "L1", pen, 1, 5, 0, {{"SID", 1}});
+        data.line("UOut_LY", "L1", ruler, 4, 3, 0, {{"SID", 1}, {"GHCount", 4}});
+        data.header("UOut_LY", "L2", "2024-03-02", 0, {{"SName", QStringLiteral("物品仓库")}});  // no recipient
+        data.line("UOut_LY", "L2", ruler, 1, 3, 0, {{"SID", 1}});
+    }
+    qlonglong pen = 0, ruler = 0;
+};
+
+// Every member's list and totals run with every filter ticked, in every state,
+// and the totals count what the list shows.
+TEST_F(ReportLists, EveryMemberRunsWithEveryFilter) {
+    const QDate today = QDate(2024, 3, 7);
+    for (const ItemLists::Member& m : ItemLists::members()) {
+        for (bool all : {false, true}) {
+            std::vector<ReportFilters::Value> values;
+            for (const ReportFilters::Spec& s : m.filters) {
+                ReportFilters::Value v;
+                v.on = all;
+                v.from = QDate(2024, 1, 1);
+                v.to = today;
+                v.text = s.kind == ReportFilters::Kind::Equal ? QStringLiteral("O'Neil") : QStringLiteral("%");
+                values.push_back(v);
+            }
+            for (auto st : {ItemLists::Status::All, ItemLists::Status::Unreturned, ItemLists::Status::Returned,
+                            ItemLists::Status::Overdue}) {
+                const auto list = ItemLists::listStatement(m, values, st, today);
+                const auto sums = ItemLists::totalsStatement(m, values, st, today);
+                int rows = 0;
+                EXPECT_NO_THROW({
+                    QSqlQuery q = dm->db().query(list.sql, list.params);
+                    while (q.next()) ++rows;
+                }) << m.className.toStdString() << " " << list.sql.toStdString();
+                EXPECT_NO_THROW(dm->db().query(sums.sql, sums.params)) << m.className.toStdString();
+                if (all) {
+                    EXPECT_EQ(rows, 0) << m.className.toStdString();
+                }
+            }
+        }
+    }
+    for (const Statistics::Member& m : Statistics::members()) {
+        std::vector<ReportFilters::Value> values(m.filters.size());
+        for (ReportFilters::Value& v : values) {
+            v.on = true;
+            v.from = QDate(2024, 1, 1);
+            v.to = today;
+            v.text = QStringLiteral("O'Neil");
+        }
+        for (auto st : {Statistics::Status::All, Statistics::Status::Unreturned, Statistics::Status::Returned}) {
+            const auto list = Statistics::listStatement(m, values, st);
+            const auto sums = Statistics::totalsStatement(m, values, st);
+            EXPECT_NO_THROW(dm->db().query(list.sql, list.params)) << m.className.toStdString();
+            EXPECT_NO_THROW(dm->db().query(sums.sql, sums.params)) << m.className.toStdString();
+        }
+    }
+}
+
+TEST_F(ReportLists, LoanListStatesAndTotals) {
+    std::unique_ptr<QWidget> w(WindowRegistry::create(QStringLiteral("TfrmYLB_JC"), nullptr, QStringLiteral("超出归还天数")));
+    auto* list = qobject_cast<TfrmItemList*>(w.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("借用物品一览表"));
+    // The reminder's option runs the query at once.
+    EXPECT_TRUE(list->radio(3)->isChecked());
+    EXPECT_EQ(column(list->grid(), QStringLiteral("编号")), (QStringList{"J1", "J3"}));
+    EXPECT_EQ(labelTexts(*list), (QStringList{"借用记录：2", "借用数量：2.3", "金额：3.45", "归还数量：0", "未还数量：2.3"}));
+    for (const char* key : {"AID", "SID", "ID"}) EXPECT_TRUE(list->grid()->isFieldHidden(QString::fromLatin1(key)));
+
+    struct Case {
+        int radio;
+        QStringList lines;  // 编号 and 借用数量
+        QString record;
+    };
+    const Case cases[] = {
+        {0, {"J1 2", "J1 3", "J2 1", "J3 0.3"}, "借用记录：4"},
+        {1, {"J1 1"}, "借用记录：1"},
+        {2, {"J1 2", "J1 1", "J1 3", "J2 1", "J3 0.3"}, "借用记录：5"},
+    };
+    for (const Case& c : cases) {
+        list->radio(c.radio)->click();
+        QStringList lines;
+        for (int r = 0; r < list->grid()->rowCount(); ++r)
+            lines << list->grid()->text(r, QStringLiteral("编号")) + " " + list->grid()->text(r, QStringLiteral("借用数量"));
+        lines.sort();
+        QStringList expected = c.lines;
+        expected.sort();
+        EXPECT_EQ(lines, expected) << c.radio;
+        EXPECT_EQ(list->labels().at(0)->text(), c.record);
+    }
+
+    // Pinyin initials find the article; the totals count the same rows.
+    FilterPanel* f = list->filters();
+    const int name = f->indexOf(QStringLiteral("物品名称"));
+    auto* edit = qobject_cast<QLineEdit*>(f->control(name));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("qzb"));
+    emit edit->textEdited(edit->text());
+    EXPECT_TRUE(f->checkBox(name)->isChecked());
+    list->requery();
+    EXPECT_EQ(list->grid()->rowCount(), 3);
+    EXPECT_EQ(labelTexts(*list), (QStringList{"借用记录：3", "借用数量：3.3", "金额：4.95", "归还数量：0", "未还数量：3.3"}));
+
+    // Nothing found: zeros everywhere; a quote is an ordinary character.
+    edit->setText(QStringLiteral("O'Neil"));
+    list->requery();
+    EXPECT_EQ(list->grid()->rowCount(), 0);
+    EXPECT_EQ(labelTexts(*list), (QStringList{"借用记录：0", "借用数量：0", "金额：0", "归还数量：0", "未还数量：0"}));
+    EXPECT_TRUE(ui->messages.isEmpty());
+}
+
+TEST_F(ReportLists, RequisitionStatisticsEndToEnd) {
+    std::unique_ptr<QWidget> w(WindowRegistry::create(QStringLiteral("TfrmTJ_LY"), nullptr));
+    auto* stats = qobject_cast<TfrmStatistics*>(w.get());
+    ASSERT_NE(stats, nullptr);
+    // Opens on 未还: the fully returned line is left out.
+    EXPECT_TRUE(stats->radio(0)->isChecked());
+    stats->queryButton()->click();
+    // Two lines of one article at different line prices: one row at the article's price.
+    ASSERT_EQ(stats->grid()->rowCount(), 2);
+    EXPECT_EQ(column(stats->grid(), QStringLiteral("物品名称")), (QStringList{"直尺", "签字笔"}));
+    EXPECT_EQ(column(stats->grid(), QStringLiteral("数量")), (QStringList{"1", "3"}));
+    EXPECT_EQ(column(stats->grid(), QStringLiteral("金额")), (QStringList{"3", "6"}));
+    EXPECT_EQ(labelTexts(*stats), (QStringList{"数量：4", "金额：9", "归还数量：0"}));
+    // "全部" computes at once.
+    stats->radio(2)->click();
+    EXPECT_EQ(stats->grid()->rowCount(), 3);
+    EXPECT_EQ(labelTexts(*stats), (QStringList{"数量：8", "金额：21", "归还数量：4"}));
+
+    // The viewers: a requisition without recipient must not empty the persons' list.
+    int shown = -1;
+    QString caption;
+    ArticleTools::setModalRunner([&](QDialog* d) {
+        auto* v = qobject_cast<TfrmViewer*>(d);
+        v->FormShow();
+        shown = v->grid()->rowCount();
+        caption = d->windowTitle();
+        return 0;
+    });
+    stats->P1Click();
+    EXPECT_EQ(caption, QStringLiteral("未领用人员"));
+    EXPECT_EQ(shown, 1);  // 李四
+    stats->A1Click();
+    EXPECT_EQ(caption, QStringLiteral("未领用物品"));
+    EXPECT_EQ(shown, 0);
+    // Within a period before every requisition: everyone and everything.
+    FilterPanel* f = stats->filters();
+    f->dateFrom()->setDate(QDate(2024, 1, 1));
+    f->dateTo()->setDate(QDate(2024, 1, 31));
+    EXPECT_TRUE(f->checkBox(0)->isChecked());
+    stats->P1Click();
+    EXPECT_EQ(shown, 2);
+    stats->A1Click();
+    EXPECT_EQ(shown, 2);
+    ArticleTools::setModalRunner(nullptr);
+}
+
+// A stand-in for the return window: it records what it was given and, when
+// "saved", books the return and asks the list to query again.
+class ReturnStandIn : public QDialog {
+public:
+    explicit ReturnStandIn(const QVariantMap& o) : option(o) {}
+    QVariantMap option;
+};
+
+TEST_F(ReportLists, ReturnShortcutOpensTheReturnWindow) {
+    std::unique_ptr<QWidget> w(WindowRegistry::create(QStringLiteral("TfrmYLB_JC"), nullptr));
+    auto* list = qobject_cast<TfrmItemList*>(w.get());
+    list->radio(0)->click();  // 未还
+    ASSERT_TRUE(list->grid()->locate(QStringLiteral("借用数量"), 2.0));
+    const QString lineId = list->grid()->currentText(QStringLiteral("ID"));
+
+    // Without the return window: nothing happens.
+    list->G1Click();
+    EXPECT_TRUE(ui->messages.isEmpty());
+
+    QVariantMap given;
+    int opened = 0;
+    WindowRegistry::add(QStringLiteral("TfrmIn_GH"), WindowKind::Modal, [&](QWidget* parent, const QVariant& o) {
+        ++opened;
+        auto* d = new ReturnStandIn(o.toMap());
+        d->setParent(parent, Qt::Dialog);
+        return d;
+    });
+    ArticleTools::setModalRunner([&](QDialog* d) {
+        given = static_cast<ReturnStandIn*>(d)->option;
+        const QStringList line = given.value(QStringLiteral("Line")).toStringList();
+        exec(QStringLiteral("UPDATE UOut_JC_Bill SET GHCount = theCount WHERE ID = ?"), {line.value(13)});
+        QMetaObject::invokeMethod(WindowRegistry::latest(QStringLiteral("TfrmYLB_JC")), "requery");
+        return 1;
+    });
+    list->G1Click();
+    ArticleTools::setModalRunner(nullptr);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(given.value(QStringLiteral("OpenedFrom")).toString(), QStringLiteral("YLB_JC"));
+    EXPECT_EQ(given.value(QStringLiteral("Person")).toString(), QStringLiteral("张三"));
+    const QStringList line = given.value(QStringLiteral("Line")).toStringList();
+    EXPECT_EQ(line, (QStringList{"", "B001", "签字笔", "", "个", "1.5", "2", "3", "", QString::number(pen), "2", "1",
+                                 "UOut_JC_Bill", lineId}));
+    // The list ran its query again: the returned line is gone from 未还.
+    EXPECT_FALSE(list->grid()->locate(QStringLiteral("ID"), lineId.toLongLong()));
+    EXPECT_EQ(list->labels().at(0)->text(), QStringLiteral("借用记录：3"));
+
+    // A partly returned line opens nothing.
+    ASSERT_TRUE(list->grid()->locate(QStringLiteral("借用数量"), 3.0));
+    list->G1Click();
+    EXPECT_EQ(opened, 1);
+}
