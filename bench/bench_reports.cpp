@@ -62,6 +62,9 @@ struct Data {
             dm = std::make_unique<TfrmDM>();
             dm->open(file);
             generate(dm->db());
+            // KELVORA_BENCH_SAVE=FILE keeps a copy of the generated database.
+            const QString save = qEnvironmentVariable("KELVORA_BENCH_SAVE");
+            if (!save.isEmpty()) dm->db().exec(QStringLiteral("VACUUM INTO ?"), {save});
             from = QDate(2024, 1, 1);
             to = QDate(2024, 12, 31);
             std::fprintf(stderr, "database: generated, %d documents of each kind\n", kDocuments);

@@ -140,6 +140,18 @@ QStringList indexStatements() {
         s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
     }
+    // The periodic reports read a range of document dates and, per document,
+    // its live lines' quantity and price (or article): covering indexes.
+    s << QStringLiteral("CREATE INDEX USQ_Bill_report ON USQ_Bill(theNum, theDel, theCount, AID)");
+    s << QStringLiteral("CREATE INDEX UIn_CG_Bill_report ON UIn_CG_Bill(theNum, theDel, theCount, APrice)");
+    s << QStringLiteral("CREATE INDEX UOut_LY_Bill_report ON UOut_LY_Bill(theNum, theDel, theCount, thePrice)");
+    s << QStringLiteral("CREATE INDEX UOut_JC_Bill_report ON UOut_JC_Bill(theNum, theDel, theCount, thePrice)");
+    s << QStringLiteral("CREATE INDEX UIn_GH_Bill_report ON UIn_GH_Bill(theNum, theDel, theCount, AID)");
+    s << QStringLiteral("CREATE INDEX UOut_BS_Bill_report ON UOut_BS_Bill(theNum, theDel, theCount, thePrice)");
+    for (const char* h : {"USQ", "UIn_GH"})
+        s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum)").arg(QString::fromLatin1(h));
+    for (const char* h : {"UIn_CG", "UOut_LY", "UOut_JC", "UOut_BS"})
+        s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName)").arg(QString::fromLatin1(h));
     // Indexes the services need on large data.
     s << QStringLiteral("CREATE UNIQUE INDEX UWare_AID_SID ON UWare(AID, SID)");
     s << QStringLiteral("CREATE INDEX UWare_SID ON UWare(SID)");

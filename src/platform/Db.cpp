@@ -31,9 +31,31 @@ QString engineText(const QSqlError& err) {
 // Chinese text in GBK byte order, which orders the common characters by their
 // pinyin; ties (texts equal in GBK, such as two characters without a GBK form)
 // fall back to the UTF-8 bytes so the order is total.
+// Sorting a list compares the same few names (persons, types, articles) over
+// and over: equal texts answer at once, ASCII is its own GBK form, and the GBK
+// form of other texts is kept in a small per-thread cache.
+bool isAscii(const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+QByteArray gbkForm(const char* p, int n) {
+    thread_local QHash<QByteArray, QByteArray> cache;
+    const QByteArray key = QByteArray::fromRawData(p, n);
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return it.value();
+    if (cache.size() > 20000) cache.clear();
+    const QByteArray g = Gbk::encode(QString::fromUtf8(p, n));
+    cache.insert(QByteArray(p, n), g);
+    return g;
+}
 int gbkCompare(void*, int lenA, const void* a, int lenB, const void* b) {
-    const QByteArray ga = Gbk::encode(QString::fromUtf8(static_cast<const char*>(a), lenA));
-    const QByteArray gb = Gbk::encode(QString::fromUtf8(static_cast<const char*>(b), lenB));
+    const char* pa = static_cast<const char*>(a);
+    const char* pb = static_cast<const char*>(b);
+    if (lenA == lenB && (lenA == 0 || memcmp(pa, pb, static_cast<size_t>(lenA)) == 0)) return 0;
+    const bool ascii = isAscii(pa, lenA) && isAscii(pb, lenB);
+    const QByteArray ga = ascii ? QByteArray::fromRawData(pa, lenA) : gbkForm(pa, lenA);
+    const QByteArray gb = ascii ? QByteArray::fromRawData(pb, lenB) : gbkForm(pb, lenB);
     const int c = ga.compare(gb);
     if (c != 0) return c;
     const int n = std::min(lenA, lenB);

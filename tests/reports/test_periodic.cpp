@@ -6,6 +6,13 @@
 #include "platform/Clock.h"
 #include "platform/Money.h"
 #include "reports/PeriodicReport.h"
+#include "reports/TfrmPeriodicReport.h"
+#include "app/DataGrid.h"
+#include "app/Session.h"
+
+#include <QDateEdit>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -281,4 +288,25 @@ TEST_F(PeriodicFigures, CommandLinePrintsTheRows) {
     }
     // The command filled UBB as the window does.
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 1);
+}
+
+TEST_F(PeriodicFigures, ReportWindowComputesAndRefusesAReversedPeriod) {
+    session().LoginDate = QStringLiteral("2024-01-16");
+    TfrmPeriodicReport w(Span::Month);
+    EXPECT_EQ(w.DateTimePicker1->date(), d("2023-02-01"));
+    EXPECT_EQ(w.DateTimePicker2->date(), d("2024-01-31"));
+    EXPECT_EQ(w.grid()->rowCount(), 0);
+    EXPECT_FALSE(w.BitBtn3->isEnabled());
+    w.BitBtn1->click();
+    ASSERT_EQ(w.grid()->rowCount(), 12);
+    EXPECT_EQ(w.grid()->fieldName(0), QStringLiteral("操作月份"));
+    EXPECT_EQ(w.grid()->text(11, QStringLiteral("采购数量")), QStringLiteral("7"));
+    EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+    EXPECT_TRUE(w.BitBtn3->isEnabled());
+
+    // From after to: the message, and the table keeps the last result.
+    w.DateTimePicker1->setDate(d("2024-02-01"));
+    w.BitBtn1->click();
+    EXPECT_EQ(ui->lastText(), QStringLiteral("日期选择错误，请重新选择日期！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 12);
 }
