@@ -12,12 +12,12 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int code;
     QString out;
 };
 
-Run tool(const QStringList& args) {
+ToolRun tool(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(KELVORA_TOOL), args);
@@ -29,10 +29,10 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
     TempFolder folder;
     const QString dir = folder.path();
     ASSERT_EQ(tool({QStringLiteral("init"), dir}).code, 0);
-    const Run demo = tool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")});
+    const ToolRun demo = tool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")});
     ASSERT_EQ(demo.code, 0) << demo.out.toStdString();
     EXPECT_FALSE(demo.out.contains(QStringLiteral("未通过检查"))) << demo.out.toStdString();
-    const Run check = tool({QStringLiteral("check"), dir});
+    const ToolRun check = tool({QStringLiteral("check"), dir});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
 
     // Every kind of document is there, loans partly and wholly returned, requests turned into documents.
@@ -62,7 +62,7 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("demo-check"));
-    const Run broken = tool({QStringLiteral("check"), dir});
+    const ToolRun broken = tool({QStringLiteral("check"), dir});
     EXPECT_NE(broken.code, 0);
     EXPECT_TRUE(broken.out.contains(QStringLiteral("库存记录已被手工删除"))) << broken.out.toStdString();
 }
