@@ -3,9 +3,11 @@
 #include "exchange/ExchangeWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
+#include "printing/PrintingWindows.h"
 
 void registerAllWindows() {
     registerMasterWindows();
     registerPartyQueryWindows();
     registerExchangeWindows();
+    registerPrintingWindows();
 }
