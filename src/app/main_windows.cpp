@@ -4,10 +4,12 @@
 #include "exchange/ExchangeWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
+#include "printing/PrintingWindows.h"
 
 void registerAllWindows() {
     registerMasterWindows();
     registerPartyQueryWindows();
     registerExchangeWindows();
     registerDocumentWindows();
+    registerPrintingWindows();
 }
