@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "documents/DocumentWindows.h"
+#include "documents/QueryWindow.h"
 #include "exchange/ExchangeWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
@@ -12,4 +13,5 @@ void registerAllWindows() {
     registerExchangeWindows();
     registerDocumentWindows();
     registerPrintingWindows();
+    registerQueryWindows();
 }
