@@ -3,9 +3,11 @@
 #include "exchange/ExchangeWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
+#include "views/ViewWindows.h"
 
 void registerAllWindows() {
     registerMasterWindows();
     registerPartyQueryWindows();
     registerExchangeWindows();
+    registerViewWindows();
 }
