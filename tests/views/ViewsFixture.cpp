@@ -17,6 +17,10 @@ void ViewsFixture::TearDown() {
 
 qlonglong ViewsFixture::storage(const char* name) {
     exec(s("insert into SStorage(SName, thePY) values(?, '')"), {s(name)});
+    // Granted to the administrator, as the storage register does for new storages.
+    exec(s("insert into SLW(UID, SName) values(1, ?)"), {s(name)});
+    session().UserStorageNames << s(name);
+    session().UserStorages = session().UserStorageNames.join(s("','"));
     return scalar(s("select max(ID) from SStorage")).toLongLong();
 }
 

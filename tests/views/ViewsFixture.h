@@ -8,7 +8,10 @@
 
 #include <QString>
 
+#include <ostream>
+
 inline QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class ViewsFixture : public AppFixture {
 protected:

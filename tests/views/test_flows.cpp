@@ -169,6 +169,7 @@ TEST_F(Flows, LedgerWindowListsDeletesAndExports) {
 
     // Deleting: without the right nothing happens; No keeps the row; Yes deletes it and nothing else.
     w.grid()->setCurrentRow(1);
+    ui->clear();
     session().CanDelete = s("否");
     w.D1Click();
     EXPECT_EQ(ui->messages.size(), 0);

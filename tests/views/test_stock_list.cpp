@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -34,7 +36,7 @@ protected:
         stock(a1, s1, 9);    // at its minimum: not below it
         stock(a1, s2, 8);    // below the minimum in this storage only
         stock(a2, s1, 12);   // above the maximum
-        stock(a2, s3, 0);
+        stock(a2, s3, 0);    // below its minimum 5
         stock(b1, s1, -2);   // warnings off: never listed as below
         stock(b1, s2, 100);  // warnings off: never listed as above
     }
@@ -59,9 +61,11 @@ TEST_F(StockListTest, EachFilterAndStockStateListsItsRows) {
         std::function<void(TfrmWare_Q&)> set;
         QStringList expected;
     };
-    auto type = [](TfrmWare_Q& w, QLineEdit* e, const char* text) {
-        QTest::keyClicks(e, s(text));  // typing ticks the box
-        (void)w;
+    // Typing (here through the input method, as Chinese text is typed) ticks the box.
+    auto type = [](TfrmWare_Q&, QLineEdit* e, const char* text) {
+        QInputMethodEvent ev;
+        ev.setCommitString(s(text));
+        QCoreApplication::sendEvent(e, &ev);
     };
     const QStringList all = {s("A-001@一号库"), s("A-001@二号库"), s("A-002@一号库"),
                              s("A-002@三号库"), s("B-001@一号库"), s("B-001@二号库")};
@@ -92,7 +96,8 @@ TEST_F(StockListTest, EachFilterAndStockStateListsItsRows) {
         {"零库存", [](TfrmWare_Q& w) { w.chooseState(State::Zero); }, {s("A-002@三号库")}},
         {"负库存", [](TfrmWare_Q& w) { w.chooseState(State::Negative); }, {s("B-001@一号库")}},
         {"全部", [](TfrmWare_Q& w) { w.chooseState(State::All); }, all},
-        {"低于最低库存", [](TfrmWare_Q& w) { w.chooseState(State::BelowMinimum); }, {s("A-001@二号库")}},
+        {"低于最低库存", [](TfrmWare_Q& w) { w.chooseState(State::BelowMinimum); },
+         {s("A-001@二号库"), s("A-002@三号库")}},
         {"高于最高库存", [](TfrmWare_Q& w) { w.chooseState(State::AboveMaximum); }, {s("A-002@一号库")}},
         {"storage and state together",
          [](TfrmWare_Q& w) {
@@ -132,7 +137,7 @@ TEST_F(StockListTest, TotalsCoverTheListedRowsOnly) {
     exec(s("update UWare set WCount = 1234567"));
     w.Edit1->setText(QString());
     w.BitBtn1Click();
-    EXPECT_EQ(w.statusTexts()[2], s("库存金额：7,407,471,173,370.00"));
+    EXPECT_EQ(w.statusTexts()[2], s("库存金额：7,408,142,740.20"));
 }
 
 TEST_F(StockListTest, AUserSeesOnlyTheirStoragesWhateverTheFilters) {
@@ -248,6 +253,7 @@ TEST_F(StockListTest, StartUpRemindersOpenTheListOnTheirOption) {
         loanOption.clear();
         exec(s("update SMRX set theTX = ?, YJMin = ?, YJMax = ? where ID = 1"), {c.remind, c.below, c.above});
         TfrmMain main;
+        main.show();
         main.FormShow();
         QStringList names, states;
         for (QWidget* w : main.childWindows()) {
@@ -255,7 +261,7 @@ TEST_F(StockListTest, StartUpRemindersOpenTheListOnTheirOption) {
             if (auto* list = qobject_cast<TfrmWare_Q*>(w)) {
                 states << StockList::stateCaption(list->state());
                 // Listed at once: exactly the rows outside their limits.
-                EXPECT_EQ(list->grid()->rowCount(), 1);
+                EXPECT_EQ(list->grid()->rowCount(), list->state() == StockList::State::BelowMinimum ? 2 : 1);
             }
         }
         EXPECT_EQ(names, c.windows);
