@@ -1,5 +1,6 @@
 #include "app/Windows.h"
 
+#include "documents/QueryWindow.h"
 #include "exchange/ExchangeWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
@@ -9,5 +10,6 @@ void registerAllWindows() {
     registerMasterWindows();
     registerPartyQueryWindows();
     registerExchangeWindows();
+    registerQueryWindows();
     registerViewWindows();
 }
