@@ -6,6 +6,7 @@
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
 #include "printing/PrintingWindows.h"
+#include "views/ViewWindows.h"
 
 void registerAllWindows() {
     registerMasterWindows();
@@ -14,4 +15,5 @@ void registerAllWindows() {
     registerDocumentWindows();
     registerPrintingWindows();
     registerQueryWindows();
+    registerViewWindows();
 }
