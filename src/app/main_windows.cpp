@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "exchange/ExchangeWindows.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
 
@@ -8,4 +9,5 @@ void registerAllWindows() {
     registerMasterWindows();
     registerPartyQueryWindows();
     registerExchangeWindows();
+    registerMaintenanceWindows();
 }
