@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces the maintenance and settings dialogs share.
 
+#include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +45,16 @@ public:
 private:
     int limit_;
     qsizetype baseline_;
+};
+
+// The busy cursor while a long file operation runs (a restore checks the
+// whole file first).
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace DialogParts

@@ -86,7 +86,10 @@ void TfrmBackup::BitBtn1Click() {
         return;
     }
     try {
-        Maintenance::backupTo(DM().db(), target);
+        {
+            DialogParts::WaitCursor busy;
+            Maintenance::backupTo(DM().db(), target);
+        }
         showMessage(QStringLiteral("数据备份成功！"));
     } catch (const DbError& e) {
         showMessage(QStringLiteral("数据备份失败！\n") + e.text());
@@ -132,6 +135,7 @@ void TfrmRecover::BitBtn1Click() {
     }
     if (!Ui::get().question(QStringLiteral("确认要恢复数据吗?"), QStringLiteral("恢复数据"))) return;
     try {
+        DialogParts::WaitCursor busy;
         Maintenance::restore(DM(), file);
     } catch (const DbError& e) {
         showMessage(QStringLiteral("数据恢复失败！\n") + e.text());
