@@ -149,11 +149,23 @@ TEST_F(BackupRestore, RefusedSourcesLeaveTheDatabaseUnchanged) {
         n.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::latestVersion() + 1));
     }
 
-    const QString sources[] = {foreign, damaged, truncated, text, newer, database(),
-                               backups + QStringLiteral("/missing.edb")};
-    for (const QString& source : sources) {
+    struct Case { QString source; QString says; };
+    const Case cases[] = {
+        {foreign, QStringLiteral("缺少 RUser 表")},
+        {damaged, QString()},
+        {truncated, QString()},
+        {text, QStringLiteral("不是有效的数据库文件")},
+        {newer, QStringLiteral("更新版本")},
+        {database(), QStringLiteral("正在使用的数据库")},
+        // The same file under another spelling of its path.
+        {QFileInfo(database()).absolutePath() + QStringLiteral("/../Data/db.edb"), QStringLiteral("正在使用的数据库")},
+        {backups + QStringLiteral("/missing.edb"), QStringLiteral("不存在")},
+    };
+    for (const auto& [source, says] : cases) {
         const QByteArray before = checksum(database());
-        EXPECT_FALSE(Maintenance::restoreProblem(source, dm->db().fileName()).isEmpty()) << source.toStdString();
+        const QString problem = Maintenance::restoreProblem(source, dm->db().fileName());
+        EXPECT_FALSE(problem.isEmpty()) << source.toStdString();
+        EXPECT_TRUE(problem.contains(says)) << problem.toStdString();
         EXPECT_THROW(Maintenance::restore(*dm, source), DbError) << source.toStdString();
         EXPECT_EQ(checksum(database()), before) << source.toStdString();
         EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1) << source.toStdString();

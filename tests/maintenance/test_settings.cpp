@@ -2,9 +2,12 @@
 
 #include "AppFixture.h"
 
+#include "app/MenuCatalogue.h"
 #include "app/Session.h"
+#include "app/WindowRegistry.h"
 #include "app/TfrmDM.h"
 #include "maintenance/Maintenance.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "maintenance/Settings.h"
 #include "maintenance/SettingsWindows.h"
 
@@ -237,6 +240,28 @@ TEST_F(SettingsTest, AboutShowsNameOrganisationVersionAndOpensTheSite) {
     w.Label11Click();
     ASSERT_EQ(ui->opened.size(), 1);
     EXPECT_EQ(ui->opened.first(), QUrl(Settings::webAddress()));
+}
+
+TEST_F(SettingsTest, EveryMenuEntryOpensItsModalWindow) {
+    registerMaintenanceWindows();
+    struct Case { const char* code; const char* cls; const char* caption; };
+    const Case cases[] = {
+        {"003", "TfrmBackup", "数据备份"}, {"004", "TfrmRecover", "数据恢复"}, {"005", "TfrmClean", "数据清空"},
+        {"007", "TfrmBImage", "更换背景"}, {"400", "TfrmDept", "单位设置"},   {"421", "TfrmMRX", "默认项设置"},
+        {"", "TfrmAbout", "关于"},
+    };
+    for (const Case& c : cases) {
+        const QString cls = QString::fromLatin1(c.cls);
+        if (*c.code) {
+            ASSERT_NE(entryByCode(QString::fromLatin1(c.code)), nullptr);
+            EXPECT_EQ(entryByCode(QString::fromLatin1(c.code))->target, cls);
+        }
+        ASSERT_TRUE(WindowRegistry::has(cls)) << c.cls;
+        EXPECT_EQ(WindowRegistry::kind(cls), WindowKind::Modal);
+        std::unique_ptr<QWidget> w(WindowRegistry::create(cls, nullptr));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+    }
 }
 
 } // namespace
