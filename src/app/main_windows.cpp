@@ -3,6 +3,7 @@
 #include "documents/DocumentWindows.h"
 #include "documents/QueryWindow.h"
 #include "exchange/ExchangeWindows.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
 #include "printing/PrintingWindows.h"
@@ -16,4 +17,5 @@ void registerAllWindows() {
     registerPrintingWindows();
     registerQueryWindows();
     registerViewWindows();
+    registerMaintenanceWindows();
 }
