@@ -5,6 +5,10 @@
 #include "ReportData.h"
 
 #include "app/DataGrid.h"
+#include "app/DocumentPrinter.h"
+#include "app/Session.h"
+#include "documents/DocumentWindows.h"
+#include "documents/EntryWindow.h"
 #include "app/WindowRegistry.h"
 #include "master/ArticleTools.h"
 #include "master/PartyQueries.h"
@@ -275,4 +279,44 @@ TEST_F(ReportLists, ReturnShortcutOpensTheReturnWindow) {
     ASSERT_TRUE(list->grid()->locate(QStringLiteral("借用数量"), 3.0));
     list->G1Click();
     EXPECT_EQ(opened, 1);
+}
+
+// The shortcut with the real return window: it opens pre-filled, its save
+// books the return and the list queries again.
+TEST_F(ReportLists, ReturnShortcutBooksTheReturnThroughTheReturnWindow) {
+    registerDocumentWindows();
+    session().DefHandler = QStringLiteral("李四");
+    session().DefStorageID = QStringLiteral("1");
+    dm->SaveWare(QString::number(pen), QStringLiteral("10"), QStringLiteral("1"));
+    QStringList printed;
+    DocumentPrinter::install([&](const QString& table, const QString& number) { printed << table + ":" + number; });
+
+    std::unique_ptr<QWidget> w(WindowRegistry::create(QStringLiteral("TfrmYLB_JC"), nullptr));
+    auto* list = qobject_cast<TfrmItemList*>(w.get());
+    list->radio(0)->click();  // 未还
+    ASSERT_EQ(list->labels().at(0)->text(), QStringLiteral("借用记录：4"));
+    ASSERT_TRUE(list->grid()->locate(QStringLiteral("借用数量"), 0.3));
+    const QString lineId = list->grid()->currentText(QStringLiteral("ID"));
+
+    QString person, quantity;
+    ArticleTools::setModalRunner([&](QDialog* d) {
+        auto* entry = qobject_cast<EntryWindow*>(d);
+        if (!entry) return 0;
+        person = entry->controlText(QStringLiteral("Edit2"));
+        quantity = entry->lineCell(1, 6);
+        entry->BitBtn1->click();
+        return d->result();
+    });
+    list->G1Click();
+    ArticleTools::setModalRunner(nullptr);
+    DocumentPrinter::install({});
+
+    EXPECT_EQ(person, QStringLiteral("张三"));
+    EXPECT_EQ(quantity, QStringLiteral("0.3"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+    EXPECT_EQ(printed.size(), 1);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT GHCount FROM UOut_JC_Bill WHERE ID = ?"), {lineId}).toDouble(), 0.3);
+    // The list ran its query again: the settled line is no longer unreturned.
+    EXPECT_EQ(list->labels().at(0)->text(), QStringLiteral("借用记录：3"));
+    EXPECT_FALSE(list->grid()->locate(QStringLiteral("ID"), lineId.toLongLong()));
 }
