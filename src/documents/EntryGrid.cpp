@@ -165,6 +165,11 @@ bool EntryGrid::allows(int row, int column, const QKeyEvent* e) const {
 }
 
 void EntryGrid::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        // Tab moves between cells; Ctrl+Tab leaves the grid.
+        QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     const int row = currentRow();
     const int column = currentColumn();
     if (!allows(row, column, e)) return;  // swallowed

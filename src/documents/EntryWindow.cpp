@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -219,6 +220,9 @@ void EntryWindow::buildHeader(QWidget* top, QWidget* bottom) {
     bottomGrid->setColumnStretch(3, 1);
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Ctrl+S saves from anywhere in the window.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, BitBtn1, &QPushButton::click);
 
     // Tab order: the header fields as laid out, the lines, the remark, the buttons.
     QWidget* previous = nullptr;
