@@ -1,6 +1,7 @@
 // kelvora-tool: the administrator's companion on the command line.
 
 #include "app/Checks.h"
+#include "documents/DocumentSaveChecks.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
@@ -69,7 +70,7 @@ int check(const QStringList& args) {
     try {
         Db db;
         db.openExisting(file);
-        const QStringList problems = Checks::run(db);
+        const QStringList problems = Checks::all(db);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
