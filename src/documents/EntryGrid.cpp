@@ -104,6 +104,8 @@ void EntryGrid::reset() {
         setColumnHidden(c, !visible);
         if (visible) setColumnWidth(c, kColumns[c].width);
     }
+    // The last visible column takes the rest of the width.
+    horizontalHeader()->setSectionResizeMode(member_.visibleColumns - 1, QHeaderView::Stretch);
     // Row 0 holds the titles, as the horizontal header shows them.
     for (int c = 0; c < member_.visibleColumns; ++c) setCellText(0, c, titles.at(c));
     setRowHidden(0, true);

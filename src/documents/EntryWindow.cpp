@@ -218,6 +218,8 @@ void EntryWindow::buildHeader(QWidget* top, QWidget* bottom) {
     bottomGrid->addWidget(BitBtn1, 0, 4, 3, 1, Qt::AlignVCenter);
     bottomGrid->addWidget(BitBtn2, 0, 5, 3, 1, Qt::AlignVCenter);
     bottomGrid->setColumnStretch(3, 1);
+    for (QGridLayout* grid : grids)
+        for (int c = 1; c < perRow * 2; c += 2) grid->setColumnStretch(c, 1);
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     // Ctrl+S saves from anywhere in the window.
