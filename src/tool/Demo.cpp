@@ -7,6 +7,7 @@
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "documents/QueryDemo.h"
 #include "master/IMCode.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
@@ -66,6 +67,9 @@ int main(const QStringList& argsIn) {
         TfrmDM dm;
         dm.open(file);
         Db& db = dm.db();
+        // Sample data can be made again: a large cache and no waiting for the disk.
+        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         Session& s = session();
         s.UserName = QStringLiteral("系统管理员");
         const QDate today = Clock::today();
@@ -135,6 +139,10 @@ int main(const QStringList& argsIn) {
         Context ctx{dm, rng, scale, first, today};
         const int documents = bookDocuments(ctx);
         // Steps that change booked documents afterwards go here, one call each.
+        s.LoginDate = Clock::todayText();
+        const QueryDemo::Counts changed = QueryDemo::run(scale);
+        out << "已作废明细 " << changed.linesCancelled << "，整单 " << changed.documentsCancelled << "，改数量 "
+            << changed.quantitiesChanged << "，库存调整 " << changed.stockCorrected << "\n";
 
         s.LoginDate = Clock::todayText();
         const qlonglong ledger = db.scalar(QStringLiteral("select count(*) from UWList")).toLongLong();

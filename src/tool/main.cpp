@@ -75,6 +75,7 @@ int check(const QStringList& args) {
     try {
         Db db;
         db.openExisting(file);
+        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
         const QStringList problems = Checks::all(db);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
