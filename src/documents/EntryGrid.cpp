@@ -104,6 +104,8 @@ void EntryGrid::reset() {
         setColumnHidden(c, !visible);
         if (visible) setColumnWidth(c, kColumns[c].width);
     }
+    // The last visible column takes the rest of the width.
+    horizontalHeader()->setSectionResizeMode(member_.visibleColumns - 1, QHeaderView::Stretch);
     // Row 0 holds the titles, as the horizontal header shows them.
     for (int c = 0; c < member_.visibleColumns; ++c) setCellText(0, c, titles.at(c));
     setRowHidden(0, true);
@@ -165,6 +167,11 @@ bool EntryGrid::allows(int row, int column, const QKeyEvent* e) const {
 }
 
 void EntryGrid::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        // Tab moves between cells; Ctrl+Tab leaves the grid.
+        QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     const int row = currentRow();
     const int column = currentColumn();
     if (!allows(row, column, e)) return;  // swallowed

@@ -217,11 +217,11 @@ std::vector<EntryMember> build() {
     {   // The return: lines are a person's outstanding loan or requisition lines.
         EntryMember m{};
         m.className = QStringLiteral("TfrmIn_GH");
-        m.objectName = QStringLiteral("frmIn_GH");
+        m.objectName = QStringLiteral("frmIN_GH");
         m.caption = QStringLiteral("归还入库单");
         m.headerTable = QStringLiteral("UIn_GH");
         m.kind = EntryKind::Return;
-        m.personPrefix = QStringLiteral("frmIN_GH");
+        m.personPrefix = m.objectName;
         m.groupTitles = {QStringLiteral("归还信息")};
         m.fields = {
             field("Edit2", QStringLiteral("归  还  人："), R::Person, 0, 20),

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,8 +218,13 @@ void EntryWindow::buildHeader(QWidget* top, QWidget* bottom) {
     bottomGrid->addWidget(BitBtn1, 0, 4, 3, 1, Qt::AlignVCenter);
     bottomGrid->addWidget(BitBtn2, 0, 5, 3, 1, Qt::AlignVCenter);
     bottomGrid->setColumnStretch(3, 1);
+    for (QGridLayout* grid : grids)
+        for (int c = 1; c < perRow * 2; c += 2) grid->setColumnStretch(c, 1);
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Ctrl+S saves from anywhere in the window.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, BitBtn1, &QPushButton::click);
 
     // Tab order: the header fields as laid out, the lines, the remark, the buttons.
     QWidget* previous = nullptr;

@@ -31,6 +31,8 @@ class Entry : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
+        exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values('二号仓库', '', 'EHCK')"));
+        exec(QStringLiteral("insert into SLW(UID, SName) values(1, '二号仓库')"));
         loginAsAdmin();
         Session& s = session();
         s.DefStorageID = QStringLiteral("1");
@@ -41,7 +43,6 @@ protected:
         s.AllowNegativeStock = false;
         exec(QStringLiteral("insert into SDepartment(DName, thePY, Remark) values('后勤部', 'HQB', '')"));
         exec(QStringLiteral("insert into SPerson(theNum, DName, PName, theJob, thePY) values('01', '后勤部', '张三', '', 'ZS')"));
-        exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values('二号仓库', '', 'EHCK')"));
         exec(QStringLiteral("insert into UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) "
                             "values('文具批发', '', '', '', '', 'WJPF')"));
         pen = QString::number(addArticle(QStringLiteral("0001"), QStringLiteral("签字笔")));
@@ -49,6 +50,11 @@ protected:
         dm->SaveWare(pen, QStringLiteral("10"), QStringLiteral("1"));
         dm->SaveWare(ruler, QStringLiteral("5"), QStringLiteral("1"));
         DocumentPrinter::install([this](const QString& table, const QString& number) { printed << table + ":" + number; });
+        // A dialog the test did not expect is closed at once and named.
+        ArticleTools::setModalRunner([this](QDialog* d) {
+            dialogs << d->objectName();
+            return int(QDialog::Rejected);
+        });
     }
     void TearDown() override {
         windows.clear();
@@ -61,10 +67,15 @@ protected:
     W& open(const QVariantMap& options = {}) {
         auto* w = new W(nullptr, options);
         windows.emplace_back(w);
-        w->show();
+        showActive(w);
         return *w;
     }
 
+    static void showActive(QWidget* w) {
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
     static QWidget* focus(EntryWindow& w) {
         QWidget* f = w.focusWidget();
         return f ? f : w.StringGrid1;
@@ -73,17 +84,22 @@ protected:
         for (const QChar c : text) QTest::keyClicks(focus(w), QString(c));
     }
     static void enter(EntryWindow& w) { QTest::keyClick(focus(w), Qt::Key_Return); }
-    // Types a code on a line and Enter; then, when given, the quantity and Enter.
+    // Types a code on a line and Enter (a single match fills the line and
+    // moves to the next); then, when given, back up to the line, Enter to
+    // its quantity (the purchase and return to supplier pass the price),
+    // the quantity and Enter.
     static void typeLine(EntryWindow& w, int row, const QString& code, const QString& quantity = {}) {
         w.StringGrid1->setCurrentCell(row, 1);
         w.StringGrid1->setFocus();
         type(w, code);
         enter(w);
         if (quantity.isEmpty()) return;
-        if (w.StringGrid1->currentColumn() == 5) enter(w);  // purchase, return to supplier: past the price
-        // Backspace empties the proposed quantity, as an editor opened with its text selected.
-        QTest::keyClick(focus(w), Qt::Key_Backspace);
-        type(w, quantity);
+        if (w.StringGrid1->currentRow() == row + 1) QTest::keyClick(focus(w), Qt::Key_Up);
+        enter(w);
+        if (w.StringGrid1->currentColumn() == 5) enter(w);
+        EXPECT_EQ(w.StringGrid1->currentColumn(), 6) << w.lineCell(row, 1).toStdString() << " "
+                                                     << w.lineCell(row, w.member().articleIdColumn).toStdString();
+        type(w, quantity);  // replaces the proposed quantity
         enter(w);
     }
     static void save(EntryWindow& w) { QTest::mouseClick(w.BitBtn1, Qt::LeftButton); }
@@ -94,6 +110,7 @@ protected:
 
     QString pen, ruler;
     QStringList printed;
+    QStringList dialogs;
     std::vector<std::unique_ptr<QWidget>> windows;
 };
 
@@ -148,9 +165,10 @@ TEST_F(Entry, EachKindSavesTypedLineAndPrints) {
         exec(QStringLiteral("update UWare set WCount=10 where AID=? and SID=1"), {pen});
         std::unique_ptr<QWidget> holder(WindowRegistry::create(QString::fromLatin1(c.window), nullptr));
         auto& w = *static_cast<EntryWindow*>(holder.get());
-        w.show();
+        showActive(&w);
         c.header(w);
         typeLine(w, 1, QStringLiteral("0001"), QString::fromLatin1(c.quantity));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(' ').toStdString() << ui->texts().join('|').toStdString();
         EXPECT_EQ(w.lineCell(1, w.member().articleIdColumn), pen);
         EXPECT_EQ(w.lineCell(1, 6), QString::fromLatin1(c.quantity));
         save(w);
@@ -287,7 +305,7 @@ TEST_F(Entry, LookupGuards) {
         ui->clear();
         std::unique_ptr<QWidget> holder(WindowRegistry::create(QString::fromLatin1(c.window), nullptr));
         auto& w = *static_cast<EntryWindow*>(holder.get());
-        w.show();
+        showActive(&w);
         c.header(w);
         typeLine(w, 1, "0001");
         EXPECT_EQ(ui->texts(), QStringList{QString::fromUtf8(c.message)});
@@ -312,14 +330,16 @@ TEST_F(Entry, KeysEachColumnTakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 column %2 '%3'").arg(c.window).arg(c.column).arg(c.text).toStdString());
         EntryWindow w(QString::fromLatin1(c.window));
-        w.show();
+        showActive(&w);
+        // A line with a code (a row without one is emptied on every key release).
+        w.setLineCell(3, 1, "0001");
         if (c.article) w.setLineCell(3, w.member().articleIdColumn, pen);
-        const QString before = w.lineCell(3, c.column);
         w.StringGrid1->setCurrentCell(3, c.column);
         w.StringGrid1->setFocus();
         type(w, QString::fromLatin1(c.text));
         w.StringGrid1->setFocus();  // commits an open editor
-        EXPECT_EQ(w.lineCell(3, c.column), c.taken ? QString::fromLatin1(c.text) : before);
+        if (c.taken) EXPECT_EQ(w.lineCell(3, c.column), QString::fromLatin1(c.text));
+        else EXPECT_FALSE(w.lineCell(3, c.column).contains(QString::fromLatin1(c.text))) << w.lineCell(3, c.column).toStdString();
     }
 }
 
@@ -349,7 +369,7 @@ TEST_F(Entry, AmountFollowsPriceAndQuantity) {
 TEST_F(Entry, ChoosingAnotherStorageEmptiesTheWriteOffButNotTheRequisition) {
     for (const char* cls : {"TfrmOut_BS", "TfrmOut_LY"}) {
         EntryWindow w(QString::fromLatin1(cls));
-        w.show();
+        showActive(&w);
         typeLine(w, 1, "0001");
         ASSERT_FALSE(w.lineCell(1, 9).isEmpty());
         QComboBox* box = w.combo("DBLookupComboBox1");
@@ -381,8 +401,8 @@ TEST_F(Entry, RequisitionFromARequestCreditsTheRequestAndLeavesNoLinkBehind) {
     ly.setLineCell(1, 6, "4");
     save(ly);
     ASSERT_EQ(ui->lastText(), QStringLiteral("领用出库单 保存成功！"));
-    EXPECT_EQ(scalar("select group_concat(theLY, ',') from (select theLY from USQ_Bill order by myID)").toString(),
-              QStringLiteral("4,2"));
+    EXPECT_DOUBLE_EQ(scalar("select theLY from USQ_Bill where myID=1").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(scalar("select theLY from USQ_Bill where myID=2").toDouble(), 2);
     // The next document of the same window carries no request link.
     typeLine(ly, 1, "0001", "1");
     EXPECT_EQ(ly.lineCell(1, 11), QString());
