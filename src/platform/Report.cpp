@@ -108,13 +108,18 @@ Item& Band::bars(const QRectF& rectMm, std::vector<std::pair<double, double>> b)
 }
 
 QFont Report::font(double pointSize, bool bold, const QString& family) {
+    // Latin letters and digits from the named family or Arial (Liberation Sans
+    // has its metrics), Chinese from the CJK font behind it. A CJK font alone
+    // would do for both, but its digits after a letter ("A001") come back
+    // from a PDF's text layer as nothing.
+    static const QStringList fallbacks = {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
+    const QStringList available = QFontDatabase::families();
+    QStringList chosen;
+    for (const QString& f : (family.isEmpty() ? QStringList() : QStringList{family}) + fallbacks)
+        if (available.contains(f) && !chosen.contains(f)) chosen << f;
     QFont f;
-    static const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
-    const QStringList families = QFontDatabase::families();
-    if (!family.isEmpty() && families.contains(family)) f.setFamily(family);
-    else
-        for (const QString& c : cjk)
-            if (families.contains(c)) { f.setFamily(c); break; }
+    if (!chosen.isEmpty()) f.setFamilies(chosen);
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     return f;
@@ -213,7 +218,9 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
         switch (it.kind) {
         case Item::Picture:
             if (!it.picture.isNull()) {
+                // Sharp squares, stored without loss (a QR code must not get JPEG's blur).
                 p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                p.setRenderHint(QPainter::LosslessImageRendering, true);
                 p.drawImage(r, it.picture);
             }
             break;
@@ -239,12 +246,19 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
             if (!it.wrap) {
                 p.drawText(inner, static_cast<int>(it.align), text);
             } else {
+                // The layout only breaks the lines; each is painted as text of
+                // its own, so that the PDF's text layer keeps every character.
                 QTextLayout layout(text, it.font, p.device());
                 const double h = layoutLines(layout, inner.width(), it.align);
                 double y = inner.top();
                 if (it.align & Qt::AlignVCenter) y += (inner.height() - h) / 2;
                 else if (it.align & Qt::AlignBottom) y += inner.height() - h;
-                layout.draw(&p, QPointF(inner.left(), y));
+                const int horizontal = static_cast<int>(it.align & Qt::AlignHorizontal_Mask);
+                for (int i = 0; i < layout.lineCount(); ++i) {
+                    const QTextLine line = layout.lineAt(i);
+                    const QRectF lineRect(inner.left(), y + line.y(), inner.width(), line.height());
+                    p.drawText(lineRect, horizontal | Qt::AlignTop, text.mid(line.textStart(), line.textLength()));
+                }
             }
             if (it.clip) p.restore();
             break;

@@ -137,7 +137,8 @@ TEST(Report, LabelPaperHasItsExactSizeAndFullPage) {
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     }
     TempFolder dir;
-    struct Case { double w, h; const char* size; } cases[] = {{60, 30, "170.079 x 85.0394"}, {90, 35, "255.118 x 99.2126"}};
+    // Qt's PDF writer gives a page whole points: 60 x 30 mm is 170 x 85 pt, 90 x 35 mm 255 x 99 pt.
+    struct Case { double w, h; const char* size; } cases[] = {{60, 30, "170 x 85 pts"}, {90, 35, "255 x 99 pts"}};
     for (const auto& c : cases) {
         Reports::Report r;
         r.pageSize = Reports::Report::customPage(c.w, c.h);
