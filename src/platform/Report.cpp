@@ -19,9 +19,10 @@ namespace Reports {
 
 namespace {
 
-// Bands that overshoot the page by less than this still fit: label pitches
-// given in report units (10 rows of 112.25 units on 297 mm) must not lose a
-// row to the last thousandth of a millimetre.
+// Bands that overshoot the page by less than this still fit: sizes given in
+// report units (a label of 105.83 units = 28.0009 mm on the 28 mm left by the
+// margins of 30 mm paper) must not lose a row to the last thousandth of a
+// millimetre.
 constexpr double kFitTolerance = 0.01;
 // Space between a cell's border and its text.
 constexpr double kInset = 0.6;
@@ -126,11 +127,11 @@ QFont Report::font(double pointSize, bool bold, const QString& family) {
 }
 
 double Report::textHeight(const QString& text, const QFont& font, double widthMm, bool wrap) {
+    // Laid out as painted: the line height is that of the fonts the text really uses.
     const double unitsPerMm = kMeasureDpi / 25.4;
-    if (!wrap) return QFontMetricsF(font, &measureDevice()).height() / unitsPerMm;
-    QTextLayout layout(text, font, &measureDevice());
-    const double h = layoutLines(layout, std::max(0.0, widthMm - 2 * kInset) * unitsPerMm, Qt::AlignLeft);
-    return std::max(h, QFontMetricsF(font, &measureDevice()).height()) / unitsPerMm;
+    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text, font, &measureDevice());
+    const double width = wrap ? std::max(0.0, widthMm - 2 * kInset) * unitsPerMm : 1e9;
+    return layoutLines(layout, width, Qt::AlignLeft) / unitsPerMm;
 }
 
 double Report::textWidth(const QString& text, const QFont& font) {

@@ -94,13 +94,14 @@ TEST(Report, DetailColumnsFillAcrossThenDownInExactMillimetres) {
     }
     ASSERT_EQ(r.pageCount(), 2);
     const auto at = r.detailPlacements();
+    const double row = 112.25 * 25.4 / 96;  // 29.6995 mm
     struct Case { int label, page; double x, y; } cases[] = {
-        {0, 0, 0, 0}, {1, 0, 69.33, 0}, {2, 0, 138.67, 0}, {3, 0, 0, 29.7003}, {29, 0, 138.67, 9 * 29.7003}, {30, 1, 0, 0},
+        {0, 0, 0, 0}, {1, 0, 69.33, 0}, {2, 0, 138.67, 0}, {3, 0, 0, row}, {29, 0, 138.67, 9 * row}, {30, 1, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(at[c.label].page, c.page) << c.label;
         EXPECT_NEAR(at[c.label].topLeft.x(), c.x, 1e-9) << c.label;
-        EXPECT_NEAR(at[c.label].topLeft.y(), c.y, 1e-3) << c.label;
+        EXPECT_NEAR(at[c.label].topLeft.y(), c.y, 1e-9) << c.label;
     }
 }
 
