@@ -1,6 +1,7 @@
 // kelvora-tool: the administrator's companion on the command line.
 
 #include "app/Checks.h"
+#include "documents/DocumentSaveChecks.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
@@ -8,6 +9,7 @@
 #include "platform/Db.h"
 #include "tool/Demo.h"
 #include "tool/ToolPrint.h"
+#include "tool/ToolBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +37,7 @@ void usage() {
              "  kelvora-tool init [DIR]               在 DIR/Data/db.edb 新建数据库（不覆盖已有文件）\n"
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
              "  kelvora-tool check [DIR]              检查库存与流水等数据是否一致\n"
+             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
              "                                        --emode -1..3 --mask -1..7 --mode single|connect|plus\n"
@@ -72,7 +75,7 @@ int check(const QStringList& args) {
     try {
         Db db;
         db.openExisting(file);
-        const QStringList problems = Checks::run(db);
+        const QStringList problems = Checks::all(db);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     int rc = 2;
     if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
+    else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
