@@ -4,7 +4,12 @@
 #include "platform/Report.h"
 #include "platform/ScriptedUi.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -170,4 +175,27 @@ TEST(Report, WrappedTextMakesItsCellTaller) {
     // A long word without spaces is broken too.
     EXPECT_GT(Reports::Report::textHeight(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ"), f, 25, true), one * 1.5);
     EXPECT_NEAR(Reports::Report::textHeight(QStringLiteral("很长的物品名称第七号需要折成两行"), f, 50, false), one, 1e-9);
+}
+
+TEST(Report, ThePreviewsPdfButtonWritesThePagesToTheChosenFile) {
+    ScriptedUi ui;
+    TempFolder dir;
+    const Reports::Report r = listOf(45);
+    QPrinter printer;
+    QPrintPreviewDialog dialog(&printer);
+    Reports::addPdfExport(&dialog, r.title, [&r](QPrinter* p) { r.render(p); });
+    auto* action = dialog.findChild<QAction*>(QStringLiteral("ExportPdf"));
+    ASSERT_NE(action, nullptr);
+    auto* bar = dialog.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->actions().contains(action));
+
+    ui.files.enqueue(QString());  // cancelled: nothing is written
+    action->trigger();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    ui.files.enqueue(dir.file(QStringLiteral("导出")));  // ".pdf" is added
+    action->trigger();
+    EXPECT_GT(QFileInfo(dir.file(QStringLiteral("导出.pdf"))).size(), 0);
+    EXPECT_TRUE(ui.messages.isEmpty());
 }
