@@ -49,7 +49,10 @@ TEST(Report, PaginatesRowsAndKeepsTheSummaryOnAPage) {
 
 TEST(Report, RendersTextIntoAPdf) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    if (pdftotext.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "pdftotext (poppler-utils) is missing";
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
     TempFolder dir;
     const QString file = dir.file(QStringLiteral("r.pdf"));
     ASSERT_TRUE(listOf(40).writePdf(file));
