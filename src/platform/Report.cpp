@@ -19,9 +19,10 @@ namespace Reports {
 
 namespace {
 
-// Bands that overshoot the page by less than this still fit: label pitches
-// given in report units (10 rows of 112.25 units on 297 mm) must not lose a
-// row to the last thousandth of a millimetre.
+// Bands that overshoot the page by less than this still fit: sizes given in
+// report units (a label of 105.83 units = 28.0009 mm on the 28 mm left by the
+// margins of 30 mm paper) must not lose a row to the last thousandth of a
+// millimetre.
 constexpr double kFitTolerance = 0.01;
 // Space between a cell's border and its text.
 constexpr double kInset = 0.6;
@@ -108,24 +109,29 @@ Item& Band::bars(const QRectF& rectMm, std::vector<std::pair<double, double>> b)
 }
 
 QFont Report::font(double pointSize, bool bold, const QString& family) {
+    // Latin letters and digits from the named family or Arial (Liberation Sans
+    // has its metrics), Chinese from the CJK font behind it. A CJK font alone
+    // would do for both, but its digits after a letter ("A001") come back
+    // from a PDF's text layer as nothing.
+    static const QStringList fallbacks = {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
+    const QStringList available = QFontDatabase::families();
+    QStringList chosen;
+    for (const QString& f : (family.isEmpty() ? QStringList() : QStringList{family}) + fallbacks)
+        if (available.contains(f) && !chosen.contains(f)) chosen << f;
     QFont f;
-    static const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
-    const QStringList families = QFontDatabase::families();
-    if (!family.isEmpty() && families.contains(family)) f.setFamily(family);
-    else
-        for (const QString& c : cjk)
-            if (families.contains(c)) { f.setFamily(c); break; }
+    if (!chosen.isEmpty()) f.setFamilies(chosen);
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     return f;
 }
 
 double Report::textHeight(const QString& text, const QFont& font, double widthMm, bool wrap) {
+    // Laid out as painted: the line height is that of the fonts the text really uses.
     const double unitsPerMm = kMeasureDpi / 25.4;
-    if (!wrap) return QFontMetricsF(font, &measureDevice()).height() / unitsPerMm;
-    QTextLayout layout(text, font, &measureDevice());
-    const double h = layoutLines(layout, std::max(0.0, widthMm - 2 * kInset) * unitsPerMm, Qt::AlignLeft);
-    return std::max(h, QFontMetricsF(font, &measureDevice()).height()) / unitsPerMm;
+    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text, font, &measureDevice());
+    const double width = wrap ? std::max(0.0, widthMm - 2 * kInset) * unitsPerMm : 1e9;
+    return layoutLines(layout, width, Qt::AlignLeft) / unitsPerMm;
 }
 
 double Report::textWidth(const QString& text, const QFont& font) {
@@ -213,7 +219,9 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
         switch (it.kind) {
         case Item::Picture:
             if (!it.picture.isNull()) {
+                // Sharp squares, stored without loss (a QR code must not get JPEG's blur).
                 p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                p.setRenderHint(QPainter::LosslessImageRendering, true);
                 p.drawImage(r, it.picture);
             }
             break;
@@ -239,12 +247,19 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
             if (!it.wrap) {
                 p.drawText(inner, static_cast<int>(it.align), text);
             } else {
+                // The layout only breaks the lines; each is painted as text of
+                // its own, so that the PDF's text layer keeps every character.
                 QTextLayout layout(text, it.font, p.device());
                 const double h = layoutLines(layout, inner.width(), it.align);
                 double y = inner.top();
                 if (it.align & Qt::AlignVCenter) y += (inner.height() - h) / 2;
                 else if (it.align & Qt::AlignBottom) y += inner.height() - h;
-                layout.draw(&p, QPointF(inner.left(), y));
+                const int horizontal = static_cast<int>(it.align & Qt::AlignHorizontal_Mask);
+                for (int i = 0; i < layout.lineCount(); ++i) {
+                    const QTextLine line = layout.lineAt(i);
+                    const QRectF lineRect(inner.left(), y + line.y(), inner.width(), line.height());
+                    p.drawText(lineRect, horizontal | Qt::AlignTop, text.mid(line.textStart(), line.textLength()));
+                }
             }
             if (it.clip) p.restore();
             break;

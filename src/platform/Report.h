@@ -16,7 +16,8 @@
 // Geometry stays in floating-point millimetres from the model to the device;
 // only the painter converts, so label pitches add up exactly on every
 // resolution. Fonts are in points. A printer gets the full page (no margins
-// of its own): the report's margins are the only ones.
+// of its own): the report's margins are the only ones. A PDF page has whole
+// points (Qt's PDF writer), so 35 mm becomes 99 pt = 34.93 mm there.
 
 #include <QFont>
 #include <QImage>
@@ -111,7 +112,8 @@ public:
     // Shows the print preview through the Ui seam.
     void preview() const;
 
-    // A font at a point size ("宋体"-like CJK fallback when the family is missing).
+    // A font at a point size: Latin text in the family (default Arial, or
+    // Liberation Sans with its metrics), Chinese in the CJK font behind it.
     static QFont font(double pointSize, bool bold = false, const QString& family = QString());
     // The height in millimetres a text takes in a cell of the given width,
     // painted as render paints an item (wrapped when wrap is set).

@@ -4,7 +4,12 @@
 #include "platform/Report.h"
 #include "platform/ScriptedUi.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -44,7 +49,10 @@ TEST(Report, PaginatesRowsAndKeepsTheSummaryOnAPage) {
 
 TEST(Report, RendersTextIntoAPdf) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    if (pdftotext.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "pdftotext (poppler-utils) is missing";
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
     TempFolder dir;
     const QString file = dir.file(QStringLiteral("r.pdf"));
     ASSERT_TRUE(listOf(40).writePdf(file));
@@ -94,13 +102,14 @@ TEST(Report, DetailColumnsFillAcrossThenDownInExactMillimetres) {
     }
     ASSERT_EQ(r.pageCount(), 2);
     const auto at = r.detailPlacements();
+    const double row = 112.25 * 25.4 / 96;  // 29.6995 mm
     struct Case { int label, page; double x, y; } cases[] = {
-        {0, 0, 0, 0}, {1, 0, 69.33, 0}, {2, 0, 138.67, 0}, {3, 0, 0, 29.7003}, {29, 0, 138.67, 9 * 29.7003}, {30, 1, 0, 0},
+        {0, 0, 0, 0}, {1, 0, 69.33, 0}, {2, 0, 138.67, 0}, {3, 0, 0, row}, {29, 0, 138.67, 9 * row}, {30, 1, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(at[c.label].page, c.page) << c.label;
         EXPECT_NEAR(at[c.label].topLeft.x(), c.x, 1e-9) << c.label;
-        EXPECT_NEAR(at[c.label].topLeft.y(), c.y, 1e-3) << c.label;
+        EXPECT_NEAR(at[c.label].topLeft.y(), c.y, 1e-9) << c.label;
     }
 }
 
@@ -137,7 +146,8 @@ TEST(Report, LabelPaperHasItsExactSizeAndFullPage) {
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     }
     TempFolder dir;
-    struct Case { double w, h; const char* size; } cases[] = {{60, 30, "170.079 x 85.0394"}, {90, 35, "255.118 x 99.2126"}};
+    // Qt's PDF writer gives a page whole points: 60 x 30 mm is 170 x 85 pt, 90 x 35 mm 255 x 99 pt.
+    struct Case { double w, h; const char* size; } cases[] = {{60, 30, "170 x 85 pts"}, {90, 35, "255 x 99 pts"}};
     for (const auto& c : cases) {
         Reports::Report r;
         r.pageSize = Reports::Report::customPage(c.w, c.h);
@@ -168,4 +178,27 @@ TEST(Report, WrappedTextMakesItsCellTaller) {
     // A long word without spaces is broken too.
     EXPECT_GT(Reports::Report::textHeight(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ"), f, 25, true), one * 1.5);
     EXPECT_NEAR(Reports::Report::textHeight(QStringLiteral("很长的物品名称第七号需要折成两行"), f, 50, false), one, 1e-9);
+}
+
+TEST(Report, ThePreviewsPdfButtonWritesThePagesToTheChosenFile) {
+    ScriptedUi ui;
+    TempFolder dir;
+    const Reports::Report r = listOf(45);
+    QPrinter printer;
+    QPrintPreviewDialog dialog(&printer);
+    Reports::addPdfExport(&dialog, r.title, [&r](QPrinter* p) { r.render(p); });
+    auto* action = dialog.findChild<QAction*>(QStringLiteral("ExportPdf"));
+    ASSERT_NE(action, nullptr);
+    auto* bar = dialog.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->actions().contains(action));
+
+    ui.files.enqueue(QString());  // cancelled: nothing is written
+    action->trigger();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    ui.files.enqueue(dir.file(QStringLiteral("导出")));  // ".pdf" is added
+    action->trigger();
+    EXPECT_GT(QFileInfo(dir.file(QStringLiteral("导出.pdf"))).size(), 0);
+    EXPECT_TRUE(ui.messages.isEmpty());
 }

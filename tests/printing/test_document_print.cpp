@@ -130,7 +130,7 @@ protected:
     void threeLines(const QString& kind, const QString& number) {
         header(kind, number);
         line(kind, number, 1, pen, 2.5, 1234.5, 0, s("急用"));
-        line(kind, number, 2, book, 4, 3);
+        line(kind, number, 2, book, 4, 3, 1);
         line(kind, number, 3, clip, 10, 1.25, 0, QString(), 2);
     }
 
@@ -316,7 +316,7 @@ TEST_F(DocumentPrintTest, LongDocumentsRepeatTheHeaderAndKeepRowsAndFooterWhole)
     for (int i = 1; i <= 99; ++i) {
         const qlonglong a = article(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("物品%1号").arg(i),
                                     QString(), s("个"), i);
-        if (i % 7 == 0) exec(s("update UArticle set AName=? where ID=?"), {QStringLiteral("很长的物品名称第%1号需要折成两行才能放下").arg(i), a});
+        if (i % 7 == 0) exec(s("update UArticle set AName=? where ID=?"), {QStringLiteral("签字笔物品名称第%1号需要折成两行才能放下").arg(i), a});
         line(s("UOut_LY"), s("L1"), i, a, 1, i);
     }
     const Reports::Report r = DocumentPrint::report(dm->db(), s("UOut_LY"), s("L1"));
@@ -344,7 +344,7 @@ TEST_F(DocumentPrintTest, LongDocumentsRepeatTheHeaderAndKeepRowsAndFooterWhole)
         const QString page = printtest::pdfPageText(file, p);
         int codes = 0;
         for (int i = 7; i <= 99; i += 7) codes += page.count(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')));
-        EXPECT_EQ(page.count(s("很长的物品名称第")), codes) << "page " << p;
+        EXPECT_EQ(page.count(s("签字笔物品名称第")), codes) << "page " << p;
         EXPECT_EQ(page.count(s("才能放下")), codes) << "page " << p;
         longRows += codes;
     }
@@ -403,7 +403,8 @@ TEST_F(DocumentPrintTest, CommandLinePrintsToPdfAndRefusesUnknownKinds) {
         {{s("print"), folder.path(), s("uin_cg"), s("1"), s("--pdf"), folder.file(s("x.pdf"))}, 1, "没有这种单据"},
         {{s("print"), folder.file(s("nowhere")), s("UIn_CG"), s("1"), s("--pdf"), folder.file(s("x.pdf"))}, 1, "找不到数据库"},
         {{s("print"), folder.path(), s("UIn_CG"), s("1")}, 2, "用法"},
-        {{s("print"), folder.path(), s("UIn_CG"), s("--pdf"), folder.file(s("x.pdf"))}, 2, "用法"},
+        {{s("print"), s("UIn_CG"), s("--pdf"), folder.file(s("x.pdf"))}, 2, "用法"},
+        {{s("print"), folder.path(), s("UIn_CG"), s("1"), s("2"), s("--pdf"), folder.file(s("x.pdf"))}, 2, "用法"},
     };
     for (const Case& c : cases) {
         r = printtest::run(tool, c.args);

@@ -235,7 +235,7 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     const printtest::PdfInfo info = printtest::pdfInfo(ui->previewPdf);
     EXPECT_EQ(info.pages, 1);
     EXPECT_NEAR(info.widthMm, 90, 0.05);
-    EXPECT_NEAR(info.heightMm, 35, 0.05);
+    EXPECT_NEAR(info.heightMm, 35, 0.18);  // whole points in a PDF
     const QString shown = printtest::pdfText(ui->previewPdf);
     for (const char* t : {"编码:A001", "分类:办公用品", "名称:签字笔", "规格:0.5mm", "单位:支", "单价:2.5"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(t))) << t;
@@ -255,7 +255,7 @@ TEST_F(QrLabelTest, TextsBeyondVersionTenAndTildesStillScanAsTheText) {
     struct Case { const char* code; const char* name; const char* standard; int minSize; };
     const Case cases[] = {
         // 151 bytes fit version 10 at level Q; this text has more and takes a larger symbol.
-        {"L1", "特别长的物品名称用来测试二维码版本自动增大到能装下全部文字为止", "规格型号也写满二十字", 69},
+        {"L1", "特别长的物品名称用来测试二维码版本自动增大到能装下全部文字为止再加九个字凑够四十", "规格型号也写满二十字", 69},
         {"T1", "A~~B~41~", "~", 65},   // "~" is an ordinary character on a label
     };
     for (const Case& c : cases) {
@@ -268,7 +268,7 @@ TEST_F(QrLabelTest, TextsBeyondVersionTenAndTildesStillScanAsTheText) {
         EXPECT_EQ(printtest::zbarQrBytes(picture.scaled(picture.size() * 5)), Gbk::encode(text)) << c.code;
         const printtest::PdfInfo info = printtest::pdfInfo(ui->previewPdf);
         EXPECT_NEAR(info.widthMm, 90, 0.05);   // the label keeps its size
-        EXPECT_NEAR(info.heightMm, 35, 0.05);
+        EXPECT_NEAR(info.heightMm, 35, 0.18);  // whole points in a PDF
         EXPECT_EQ(printtest::zbarQrBytes(printtest::pdfPages(ui->previewPdf, 300).at(0)), Gbk::encode(text)) << c.code;
     }
     EXPECT_GT(Gbk::byteLength(Labels::qrText(Labels::articlesByCode(dm->db(), {s("L1")}, nullptr).value(0))), 151);
