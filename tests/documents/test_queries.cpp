@@ -3,6 +3,7 @@
 #include "test_queries_fixture.h"
 
 #include "documents/QueryCancel.h"
+#include "documents/QueryDemo.h"
 #include "documents/QueryMembers.h"
 #include "documents/QueryStatements.h"
 #include "exchange/ExcelExport.h"
@@ -288,4 +289,43 @@ TEST_F(QueriesTest, FiltersAndTotals) {
     EXPECT_EQ(column(t, "数量"), QStringList{"3"});
     EXPECT_EQ(column(t, "金额"), QStringList{"10.5"});
     EXPECT_EQ(column(Query::totals(cg, "2020-01-01", "2020-01-31"), "金额"), QStringList{"0"});
+}
+
+TEST_F(QueriesTest, DemoShowsEveryCancellationAndAdjustment) {
+    for (qlonglong a : {a1, a2, a3}) {
+        setStock(a, 50, 1);
+        setStock(a, 50, 2);
+    }
+    const QList<Line> three = {{.aid = a1, .count = 2}, {.aid = a2, .count = 3}, {.aid = a3, .count = 1}};
+    for (const char* h : {"USQ", "UIn_CG", "UOut_TH", "UOut_LY", "UDB", "UOut_BS", "UIn_BY"}) {
+        book(h, three);
+        book(h, three);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString loan = book("UOut_JC", three);
+        QList<Line> back = three;
+        for (int l = 0; l < 3; ++l) {
+            back[l].jyt = "UOut_JC_Bill";
+            back[l].jyid = lineId("UOut_JC_Bill", loan, l + 1);
+        }
+        if (i < 2) book("UIn_GH", back);
+    }
+    const QueryDemo::Counts c = QueryDemo::run(1);
+    EXPECT_TRUE(ui->messages.isEmpty()) << ui->lastText().toStdString();
+    EXPECT_GT(c.linesCancelled, 9);
+    EXPECT_GE(c.documentsCancelled, 8);
+    EXPECT_GT(c.quantitiesChanged, 4);
+    EXPECT_GT(c.stockCorrected, 0);
+    QStringList types;
+    QSqlQuery q = dm->db().query("select distinct theType from UWList");
+    while (q.next()) types << q.value(0).toString();
+    for (const char* t : {"采购删除", "退货删除", "领用删除", "借用删除", "归还删除", "调拨删除", "报损删除", "报溢删除",
+                          "采购调整", "退货调整", "领用调整", "借用调整", "库存调整"})
+        EXPECT_TRUE(types.contains(QString::fromUtf8(t))) << t;
+    // No live line is left under a cancelled document; nothing returned beyond what was lent.
+    for (const Query::Member& m : Query::members())
+        EXPECT_EQ(count(QStringLiteral("select l.ID from %1 l join %2 h on h.theNum = l.theNum where h.theDel = 1 and l.theDel = 0")
+                            .arg(m.lines(), m.header())),
+                  0) << m.className.toStdString();
+    EXPECT_EQ(count("select ID from UOut_JC_Bill where GHCount > theCount or GHCount < 0"), 0);
 }
