@@ -7,6 +7,7 @@
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "documents/QueryDemo.h"
 #include "master/IMCode.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
@@ -135,6 +136,7 @@ int main(const QStringList& argsIn) {
         Context ctx{dm, rng, scale, first, today};
         const int documents = bookDocuments(ctx);
         // Steps that change booked documents afterwards go here, one call each.
+        QueryDemo::run(scale);
 
         s.LoginDate = Clock::todayText();
         const qlonglong ledger = db.scalar(QStringLiteral("select count(*) from UWList")).toLongLong();

@@ -3,6 +3,9 @@
 #include "test_queries_fixture.h"
 
 #include "documents/QueryCancel.h"
+#include "documents/DocumentSave.h"
+#include "documents/DocumentSaveChecks.h"
+#include "documents/LineEditors.h"
 #include "documents/QueryDemo.h"
 #include "documents/QueryMembers.h"
 #include "documents/QueryStatements.h"
@@ -328,4 +331,69 @@ TEST_F(QueriesTest, DemoShowsEveryCancellationAndAdjustment) {
                             .arg(m.lines(), m.header())),
                   0) << m.className.toStdString();
     EXPECT_EQ(count("select ID from UOut_JC_Bill where GHCount > theCount or GHCount < 0"), 0);
+}
+
+TEST_F(QueriesTest, CancellationsAndEditsOfSavedDocumentsKeepTheStoredInvariants) {
+    auto draft = [&](DocKind kind, std::vector<DraftLine> lines) {
+        DocumentDraft d;
+        d.kind = kind;
+        d.date = "2024-03-06";
+        d.person = "张三";
+        d.department = "办公室";
+        d.approver = "李四";
+        d.handler = "王经办";
+        d.storageId = "1";
+        d.storage2Id = "2";
+        d.supplierId = "1";
+        d.supplierName = "华北文具";
+        int row = 0;
+        for (DraftLine& l : lines) l.row = ++row;
+        d.lines = std::move(lines);
+        const SaveOutcome o = saveDocument(*dm, d);
+        EXPECT_TRUE(o.saved) << o.message.toStdString();
+        return o.number;
+    };
+    auto line = [&](qlonglong aid, const char* qty) {
+        DraftLine l;
+        l.code = scalar("select theNum from UArticle where ID=?", {aid}).toString();
+        l.name = scalar("select AName from UArticle where ID=?", {aid}).toString();
+        l.price = "2";
+        l.quantity = qty;
+        l.articleId = QString::number(aid);
+        l.loanDays = "30";
+        return l;
+    };
+    const QString cg = draft(DocKind::CG, {line(a1, "10"), line(a2, "5")});
+    const QString jc = draft(DocKind::JC, {line(a1, "4")});
+    const qlonglong loanLine = lineId("UOut_JC_Bill", jc);
+    DraftLine back = line(a1, "3");
+    back.outstanding = "4";
+    back.sourceStorageId = "1";
+    back.sourceTable = "UOut_JC_Bill";
+    back.sourceLineId = QString::number(loanLine);
+    const QString gh = draft(DocKind::GH, {back});
+    const QString db = draft(DocKind::DB, {line(a2, "2")});
+    ASSERT_FALSE(cg.isEmpty() || jc.isEmpty() || gh.isEmpty() || db.isEmpty());
+
+    auto target = [&](const char* table, const QString& num, int my = 1) {
+        return CountTarget{"", "", "", "1", table, QString::number(lineId(table, num, my)), num};
+    };
+    EXPECT_TRUE(LineEdits::changeCount(target("UIn_CG_Bill", cg), "12"));
+    EXPECT_TRUE(LineEdits::changeCount(target("UOut_JC_Bill", jc), "5"));
+    EXPECT_FALSE(LineEdits::changeCount(target("UOut_JC_Bill", jc), "2"));  // 3 already back
+    const Query::Member& loans = member("TfrmOut_JC_Q");
+    EXPECT_FALSE(Query::cancelLine(loans, QString::number(loanLine)));    // returns first
+    EXPECT_TRUE(Query::cancelLine(member("TfrmIn_GH_Q"), QString::number(lineId("UIn_GH_Bill", gh))));
+    EXPECT_EQ(scalar("select GHCount from UOut_JC_Bill where ID=?", {loanLine}).toDouble(), 0.0);
+    EXPECT_TRUE(Query::cancelLine(loans, QString::number(loanLine)));
+    EXPECT_TRUE(Query::cancelLine(member("TfrmDB_Q"), QString::number(lineId("UDB_Bill", db))));
+    EXPECT_TRUE(Query::cancelLine(member("TfrmIn_CG_Q"), QString::number(lineId("UIn_CG_Bill", cg, 2))));
+    for (const char* cls : {"TfrmOut_JC_Q", "TfrmIn_GH_Q", "TfrmDB_Q"})
+        EXPECT_TRUE(Query::cancelDocument(member(cls), cls == QString("TfrmOut_JC_Q") ? jc : cls == QString("TfrmIn_GH_Q") ? gh : db));
+    EXPECT_TRUE(LineEdits::changeCount({"", "", "", "", "UWare", scalar("select ID from UWare where AID=? and SID=2", {a2}).toString(), ""},
+                                       "1.5"));
+    EXPECT_DOUBLE_EQ(stock(a1, 1), 12);
+    EXPECT_DOUBLE_EQ(stock(a2, 1), 0);
+    EXPECT_DOUBLE_EQ(stock(a2, 2), 1.5);
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
