@@ -282,7 +282,7 @@ void TfrmDocQuery::BitBtn1Click() {
 void TfrmDocQuery::myRef() {
     const Query::Statement s = Query::headerList(m_, conditions());
     DBGrid1->setQuery(s.sql, s.params);
-    if (Label1) Label1->setText(QStringLiteral("记录：") + QString::number(DBGrid1->rowCount()));
+    if (Label1) Label1->setText(QStringLiteral("记录：") + Money::text(DBGrid1->rowCount()));
     if (!menu1Attached_) {
         menu1Attached_ = true;
         DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
