@@ -33,6 +33,20 @@ Counts run(int scale) {
     Db& db = DM().db();
     const int n = qMax(1, scale);
     for (const Query::Member& m : Query::members()) {
+        // A few quantities changed: one more than before (lines the cancellations below leave alone).
+        if (m.editCount) {
+            for (qlonglong id : liveLines(m, 2 * n, 2 * n)) {
+                QSqlQuery r = db.query(QStringLiteral("select theCount, theNum from %1 where ID=?").arg(m.lines()), {id});
+                if (!r.next()) continue;
+                CountTarget t;
+                t.table = m.lines();
+                t.rowId = QString::number(id);
+                t.number = r.value(1).toString();
+                t.oldCount = Money::text(r.value(0).toDouble());
+                r.finish();
+                if (LineEdits::changeCount(t, Money::text(t.oldCount.toDouble() + 1))) ++c.quantitiesChanged;
+            }
+        }
         // A few single lines cancelled.
         for (qlonglong id : liveLines(m, 2 * n, 0))
             if (Query::cancelLine(m, QString::number(id))) ++c.linesCancelled;
@@ -54,20 +68,6 @@ Counts run(int scale) {
             for (qlonglong id : ids)
                 if (Query::cancelLine(m, QString::number(id))) ++c.linesCancelled;
             if (Query::cancelDocument(m, num)) ++c.documentsCancelled;
-        }
-        // A few quantities changed: one more than before.
-        if (m.editCount) {
-            for (qlonglong id : liveLines(m, 2 * n, 4 * n)) {
-                QSqlQuery r = db.query(QStringLiteral("select theCount, theNum from %1 where ID=?").arg(m.lines()), {id});
-                if (!r.next()) continue;
-                CountTarget t;
-                t.table = m.lines();
-                t.rowId = QString::number(id);
-                t.number = r.value(1).toString();
-                t.oldCount = Money::text(r.value(0).toDouble());
-                r.finish();
-                if (LineEdits::changeCount(t, Money::text(t.oldCount.toDouble() + 1))) ++c.quantitiesChanged;
-            }
         }
     }
     // A few stock rows counted again: one more, or one less where there is stock.

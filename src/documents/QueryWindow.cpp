@@ -141,6 +141,7 @@ void TfrmDocQuery::buildFilters() {
     Edit1 = new QLineEdit(box);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(12);
+    Edit1->setFixedWidth(140);
     tickOnEdit(Edit1, CheckBox1);
     place(CheckBox1, Edit1);
 
@@ -162,6 +163,7 @@ void TfrmDocQuery::buildFilters() {
     dl->addWidget(DateTimePicker1);
     dl->addWidget(new QLabel(QStringLiteral("至："), dates));
     dl->addWidget(DateTimePicker2);
+    dl->addStretch(1);
     grid->addWidget(CheckBox2, 0, 2);
     grid->addWidget(dates, 0, 3, 1, 3);
     slot = 3;
@@ -177,12 +179,13 @@ void TfrmDocQuery::buildFilters() {
             auto* e = new QLineEdit(box);
             e->setObjectName(QStringLiteral("Edit%1").arg(++edits));
             e->setMaxLength(f.kind == Query::FilterKind::Supplier ? 50 : 100);
+            e->setFixedWidth(140);
             tickOnEdit(e, check);
             control = e;
         } else {
             auto* b = new QComboBox(box);
             b->setObjectName(QStringLiteral("DBLookupComboBox%1").arg(++combos));
-            b->setMinimumWidth(120);
+            b->setFixedWidth(140);
             switch (f.kind) {
             case Query::FilterKind::Department: DM().DBComDepartment(b); departmentBox = b; break;
             case Query::FilterKind::Storage: DM().DBComStorage(b); break;
@@ -218,8 +221,9 @@ void TfrmDocQuery::buildFilters() {
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
     buttons->addStretch(1);
-    grid->addLayout(buttons, 0, 8, qMax(1, (slot + 3) / 4), 1);
-    grid->setColumnStretch(7, 1);
+    // The filters keep their own widths; the space left goes before the buttons.
+    grid->setColumnStretch(8, 1);
+    grid->addLayout(buttons, 0, 9, qMax(1, (slot + 3) / 4), 1);
     static_cast<QVBoxLayout*>(layout())->addWidget(box);
 }
 
@@ -278,7 +282,7 @@ void TfrmDocQuery::BitBtn1Click() {
 void TfrmDocQuery::myRef() {
     const Query::Statement s = Query::headerList(m_, conditions());
     DBGrid1->setQuery(s.sql, s.params);
-    if (Label1) Label1->setText(QStringLiteral("记录：") + QString::number(DBGrid1->rowCount()));
+    if (Label1) Label1->setText(QStringLiteral("记录：") + Money::text(DBGrid1->rowCount()));
     if (!menu1Attached_) {
         menu1Attached_ = true;
         DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);

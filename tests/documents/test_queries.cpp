@@ -3,6 +3,10 @@
 #include "test_queries_fixture.h"
 
 #include "documents/QueryCancel.h"
+#include "documents/DocumentSave.h"
+#include "documents/DocumentSaveChecks.h"
+#include "documents/LineEditors.h"
+#include "documents/QueryDemo.h"
 #include "documents/QueryMembers.h"
 #include "documents/QueryStatements.h"
 #include "exchange/ExcelExport.h"
@@ -288,4 +292,108 @@ TEST_F(QueriesTest, FiltersAndTotals) {
     EXPECT_EQ(column(t, "数量"), QStringList{"3"});
     EXPECT_EQ(column(t, "金额"), QStringList{"10.5"});
     EXPECT_EQ(column(Query::totals(cg, "2020-01-01", "2020-01-31"), "金额"), QStringList{"0"});
+}
+
+TEST_F(QueriesTest, DemoShowsEveryCancellationAndAdjustment) {
+    for (qlonglong a : {a1, a2, a3}) {
+        setStock(a, 50, 1);
+        setStock(a, 50, 2);
+    }
+    const QList<Line> three = {{.aid = a1, .count = 2}, {.aid = a2, .count = 3}, {.aid = a3, .count = 1}};
+    for (const char* h : {"USQ", "UIn_CG", "UOut_TH", "UOut_LY", "UDB", "UOut_BS", "UIn_BY"}) {
+        book(h, three);
+        book(h, three);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString loan = book("UOut_JC", three);
+        QList<Line> back = three;
+        for (int l = 0; l < 3; ++l) {
+            back[l].jyt = "UOut_JC_Bill";
+            back[l].jyid = lineId("UOut_JC_Bill", loan, l + 1);
+        }
+        if (i < 2) book("UIn_GH", back);
+    }
+    const QueryDemo::Counts c = QueryDemo::run(1);
+    EXPECT_TRUE(ui->messages.isEmpty()) << ui->lastText().toStdString();
+    EXPECT_GT(c.linesCancelled, 9);
+    EXPECT_GE(c.documentsCancelled, 8);
+    EXPECT_GT(c.quantitiesChanged, 4);
+    EXPECT_GT(c.stockCorrected, 0);
+    QStringList types;
+    QSqlQuery q = dm->db().query("select distinct theType from UWList");
+    while (q.next()) types << q.value(0).toString();
+    for (const char* t : {"采购删除", "退货删除", "领用删除", "借用删除", "归还删除", "调拨删除", "报损删除", "报溢删除",
+                          "采购调整", "退货调整", "领用调整", "借用调整", "库存调整"})
+        EXPECT_TRUE(types.contains(QString::fromUtf8(t))) << t;
+    // No live line is left under a cancelled document; nothing returned beyond what was lent.
+    for (const Query::Member& m : Query::members())
+        EXPECT_EQ(count(QStringLiteral("select l.ID from %1 l join %2 h on h.theNum = l.theNum where h.theDel = 1 and l.theDel = 0")
+                            .arg(m.lines(), m.header())),
+                  0) << m.className.toStdString();
+    EXPECT_EQ(count("select ID from UOut_JC_Bill where GHCount > theCount or GHCount < 0"), 0);
+}
+
+TEST_F(QueriesTest, CancellationsAndEditsOfSavedDocumentsKeepTheStoredInvariants) {
+    auto draft = [&](DocKind kind, std::vector<DraftLine> lines) {
+        DocumentDraft d;
+        d.kind = kind;
+        d.date = "2024-03-06";
+        d.person = "张三";
+        d.department = "办公室";
+        d.approver = "李四";
+        d.handler = "王经办";
+        d.storageId = "1";
+        d.storage2Id = "2";
+        d.supplierId = "1";
+        d.supplierName = "华北文具";
+        int row = 0;
+        for (DraftLine& l : lines) l.row = ++row;
+        d.lines = std::move(lines);
+        const SaveOutcome o = saveDocument(*dm, d);
+        EXPECT_TRUE(o.saved) << o.message.toStdString();
+        return o.number;
+    };
+    auto line = [&](qlonglong aid, const char* qty) {
+        DraftLine l;
+        l.code = scalar("select theNum from UArticle where ID=?", {aid}).toString();
+        l.name = scalar("select AName from UArticle where ID=?", {aid}).toString();
+        l.price = "2";
+        l.quantity = qty;
+        l.articleId = QString::number(aid);
+        l.loanDays = "30";
+        return l;
+    };
+    const QString cg = draft(DocKind::CG, {line(a1, "10"), line(a2, "5")});
+    const QString jc = draft(DocKind::JC, {line(a1, "4")});
+    const qlonglong loanLine = lineId("UOut_JC_Bill", jc);
+    DraftLine back = line(a1, "3");
+    back.outstanding = "4";
+    back.sourceStorageId = "1";
+    back.sourceTable = "UOut_JC_Bill";
+    back.sourceLineId = QString::number(loanLine);
+    const QString gh = draft(DocKind::GH, {back});
+    const QString db = draft(DocKind::DB, {line(a2, "2")});
+    ASSERT_FALSE(cg.isEmpty() || jc.isEmpty() || gh.isEmpty() || db.isEmpty());
+
+    auto target = [&](const char* table, const QString& num, int my = 1) {
+        return CountTarget{"", "", "", "1", table, QString::number(lineId(table, num, my)), num};
+    };
+    EXPECT_TRUE(LineEdits::changeCount(target("UIn_CG_Bill", cg), "12"));
+    EXPECT_TRUE(LineEdits::changeCount(target("UOut_JC_Bill", jc), "5"));
+    EXPECT_FALSE(LineEdits::changeCount(target("UOut_JC_Bill", jc), "2"));  // 3 already back
+    const Query::Member& loans = member("TfrmOut_JC_Q");
+    EXPECT_FALSE(Query::cancelLine(loans, QString::number(loanLine)));    // returns first
+    EXPECT_TRUE(Query::cancelLine(member("TfrmIn_GH_Q"), QString::number(lineId("UIn_GH_Bill", gh))));
+    EXPECT_EQ(scalar("select GHCount from UOut_JC_Bill where ID=?", {loanLine}).toDouble(), 0.0);
+    EXPECT_TRUE(Query::cancelLine(loans, QString::number(loanLine)));
+    EXPECT_TRUE(Query::cancelLine(member("TfrmDB_Q"), QString::number(lineId("UDB_Bill", db))));
+    EXPECT_TRUE(Query::cancelLine(member("TfrmIn_CG_Q"), QString::number(lineId("UIn_CG_Bill", cg, 2))));
+    for (const char* cls : {"TfrmOut_JC_Q", "TfrmIn_GH_Q", "TfrmDB_Q"})
+        EXPECT_TRUE(Query::cancelDocument(member(cls), cls == QString("TfrmOut_JC_Q") ? jc : cls == QString("TfrmIn_GH_Q") ? gh : db));
+    EXPECT_TRUE(LineEdits::changeCount({"", "", "", "", "UWare", scalar("select ID from UWare where AID=? and SID=2", {a2}).toString(), ""},
+                                       "1.5"));
+    EXPECT_DOUBLE_EQ(stock(a1, 1), 12);
+    EXPECT_DOUBLE_EQ(stock(a2, 1), 0);
+    EXPECT_DOUBLE_EQ(stock(a2, 2), 1.5);
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
