@@ -199,7 +199,8 @@ std::vector<FlowFigures::RowKey> allStockRows() {
 
 FlowFigures::Period periodOf(const benchmark::State& state) {
     if (state.range(0) == 0) return {};
-    return {true, QStringLiteral("2015-01-01"), QStringLiteral("2016-12-31")};
+    // A year within the demo database's dates.
+    return {true, QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")};
 }
 
 // The flow report's figures for every stock row: one grouped statement per figure.
