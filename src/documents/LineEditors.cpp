@@ -1,37 +1,35 @@
 #include "documents/LineEditors.h"
 
 #include "app/TfrmDM.h"
+#include "documents/DocumentKinds.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
 
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace LineEdits {
 
 namespace {
 
-// How a quantity change of each line table is booked. direction: +1 the line
-// moved goods into stock, -1 out of stock, 0 no stock effect (a request).
+// How a quantity change of a line table is booked, from the kinds table.
+// direction: +1 the line moved goods into stock, -1 out of stock, 0 no stock
+// effect (a request). Only kinds whose lines may be changed have one.
 struct CountKind {
-    const char* table;
-    const char* ledgerType;
-    int direction;
-    bool hasReturns;  // the line carries a returned quantity (GHCount)
+    QString table;
+    QString ledgerType;
+    int direction = 0;
+    bool hasReturns = false;  // the line carries a returned quantity (GHCount)
 };
 
-const CountKind kCountKinds[] = {
-    {"UIn_CG_Bill", "采购调整", +1, false},
-    {"UOut_TH_Bill", "退货调整", -1, false},
-    {"UOut_LY_Bill", "领用调整", -1, true},
-    {"UOut_JC_Bill", "借用调整", -1, true},
-    {"USQ_Bill", "", 0, false},
-};
-
-const CountKind* countKind(const QString& table) {
-    for (const CountKind& k : kCountKinds)
-        if (table.compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0) return &k;
-    return nullptr;
+std::optional<CountKind> countKind(const QString& table) {
+    const DocKindInfo* k = docKindByLines(table);
+    if (!k) return std::nullopt;
+    if (k->move == StockMove::None) return CountKind{k->linesTable, QString(), 0, false};
+    if (k->adjustType.isEmpty()) return std::nullopt;
+    return CountKind{k->linesTable, k->adjustType, k->move == StockMove::In ? +1 : -1, k->returnable};
 }
 
 const QString kWare = QStringLiteral("UWare");
@@ -84,7 +82,7 @@ bool changeStockRow(qlonglong id, double q) {
 
 bool changeLineCount(const CountKind& k, qlonglong id, double q) {
     Db& db = DM().db();
-    const QString table = QString::fromLatin1(k.table);
+    const QString& table = k.table;
     Transaction tx(db);
     const QString returned = k.hasReturns ? QStringLiteral("GHCount") : QStringLiteral("0");
     const QString storage = k.direction != 0 ? QStringLiteral("SID") : QStringLiteral("0");
@@ -105,7 +103,7 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         return false;
     }
     if (k.direction != 0) {
-        const QString type = QString::fromUtf8(k.ledgerType);
+        const QString& type = k.ledgerType;
         const QString zero = QStringLiteral("0");
         // The old quantity's effect taken back, then the new one applied.
         if (k.direction > 0) {
@@ -128,7 +126,7 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
 } // namespace
 
 bool countTable(const QString& table) {
-    return countKind(table) || table.compare(kWare, Qt::CaseInsensitive) == 0;
+    return countKind(table).has_value() || table.compare(kWare, Qt::CaseInsensitive) == 0;
 }
 bool priceTable(const QString& table) { return !priceCanonical(table).isEmpty(); }
 bool remarkTable(const QString& table) { return !remarkCanonical(table).isEmpty(); }
@@ -158,7 +156,7 @@ bool changeCount(const CountTarget& target, const QString& newCountText) {
         return false;
     }
     if (target.table.compare(kWare, Qt::CaseInsensitive) == 0) return changeStockRow(id, q);
-    const CountKind* k = countKind(target.table);
+    const std::optional<CountKind> k = countKind(target.table);
     if (!k) throw DbError(QStringLiteral("no such line table: %1").arg(target.table));
     return changeLineCount(*k, id, q);
 }

@@ -28,11 +28,11 @@ bool cancelLine(const Member& m, const QString& lineId) {
     Db& db = DM().db();
     Transaction tx(db);
     QString cols = QStringLiteral("AID, theCount, theNum");
-    switch (m.cancel) {
+    switch (m.cancel()) {
     case CancelKind::Transfer: cols += QStringLiteral(", DBID, RKID"); break;
     case CancelKind::Return: cols += QStringLiteral(", SID, JYID, JYT"); break;
     case CancelKind::Request: break;
-    default: cols += m.hasReturns ? QStringLiteral(", SID, GHCount") : QStringLiteral(", SID"); break;
+    default: cols += m.hasReturns() ? QStringLiteral(", SID, GHCount") : QStringLiteral(", SID"); break;
     }
     QSqlQuery r = db.query(QStringLiteral("select %1 from %2 where ID=? and theDel=0").arg(cols, m.lines()), {ok ? id : -1});
     if (!r.next()) {
@@ -43,10 +43,10 @@ bool cancelLine(const Member& m, const QString& lineId) {
     const double q = Money::round4(r.value(1).toDouble());
     const QString qty = Money::text(q), minus = Money::text(-q), zero = QStringLiteral("0");
     const QString num = r.value(2).toString();
-    const QString type = m.cancelType;
+    const QString type = m.cancelType();
     TfrmDM& dm = DM();
     const QString markCancelled = QStringLiteral("update %1 Set theDel=1 Where ID=? and theDel=0").arg(m.lines());
-    switch (m.cancel) {
+    switch (m.cancel()) {
     case CancelKind::StockIn: {
         const QString sid = r.value(3).toString();
         r.finish();
@@ -57,7 +57,7 @@ bool cancelLine(const Member& m, const QString& lineId) {
     }
     case CancelKind::StockOut: {
         const QString sid = r.value(3).toString();
-        const double returned = m.hasReturns ? Money::round4(r.value(4).toDouble()) : 0.0;
+        const double returned = m.hasReturns() ? Money::round4(r.value(4).toDouble()) : 0.0;
         r.finish();
         if (returned > 0) {
             showMessage(m.returnsRefusal.arg(Money::text(returned)));
@@ -107,7 +107,7 @@ bool hasLiveLines(const Member& m, const QString& number) {
 bool cancelDocument(const Member& m, const QString& number) {
     Db& db = DM().db();
     Transaction tx(db);
-    if (db.count(QStringLiteral("select ID from %1 where theNum=? and theDel=0").arg(m.header), {number}) == 0) {
+    if (db.count(QStringLiteral("select ID from %1 where theNum=? and theDel=0").arg(m.header()), {number}) == 0) {
         showMessage(QStringLiteral("该单据已删除或不存在！"));
         return false;
     }
@@ -115,7 +115,7 @@ bool cancelDocument(const Member& m, const QString& number) {
         showMessage(m.hasLinesMessage);
         return false;
     }
-    db.exec(QStringLiteral("update %1 Set theDel=1 Where theNum=? and theDel=0").arg(m.header), {number});
+    db.exec(QStringLiteral("update %1 Set theDel=1 Where theNum=? and theDel=0").arg(m.header()), {number});
     tx.commit();
     return true;
 }

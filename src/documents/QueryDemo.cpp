@@ -18,7 +18,7 @@ namespace {
 // named by a live return are left alone (they cannot be cancelled).
 QList<qlonglong> liveLines(const Query::Member& m, int limit, int skip) {
     QString sql = QStringLiteral("select ID from %1 where theDel=0").arg(m.lines());
-    if (m.hasReturns) sql += QStringLiteral(" and GHCount=0");
+    if (m.hasReturns()) sql += QStringLiteral(" and GHCount=0");
     sql += QStringLiteral(" order by ID desc limit ? offset ?");
     QList<qlonglong> ids;
     QSqlQuery q = DM().db().query(sql, {limit, skip});
@@ -38,16 +38,16 @@ Counts run(int scale) {
             if (Query::cancelLine(m, QString::number(id))) ++c.linesCancelled;
         // A few whole documents: every line, then the header.
         QStringList nums;
-        QSqlQuery q = db.query(QStringLiteral("select theNum from %1 where theDel=0 order by ID limit ?").arg(m.header), {n});
+        QSqlQuery q = db.query(QStringLiteral("select theNum from %1 where theDel=0 order by ID limit ?").arg(m.header()), {n});
         while (q.next()) nums << q.value(0).toString();
         for (const QString& num : nums) {
             bool all = true;
             QSqlQuery l = db.query(QStringLiteral("select ID%1 from %2 where theNum=? and theDel=0")
-                                       .arg(m.hasReturns ? QStringLiteral(", GHCount") : QString(), m.lines()),
+                                       .arg(m.hasReturns() ? QStringLiteral(", GHCount") : QString(), m.lines()),
                                    {num});
             QList<qlonglong> ids;
             while (l.next()) {
-                if (m.hasReturns && l.value(1).toDouble() > 0) all = false;
+                if (m.hasReturns() && l.value(1).toDouble() > 0) all = false;
                 ids << l.value(0).toLongLong();
             }
             if (!all) continue;

@@ -6,6 +6,8 @@
 // the statements (QueryStatements.h) and the cancellations (QueryCancel.h)
 // read only this table.
 
+#include "documents/DocumentKinds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +32,7 @@ struct Filter {
     QString column;   // header column (with its alias "h.")
 };
 
-// How cancelling a line reverses its effect.
+// How cancelling a line reverses its effect (from the kind's stock move).
 enum class CancelKind {
     StockIn,    // the line brought goods in: stock - quantity, ledger out
     StockOut,   // the line took goods out: stock + quantity, ledger in
@@ -42,7 +44,7 @@ enum class CancelKind {
 struct Member {
     QString className;    // "TfrmIn_CG_Q"
     QString caption;      // "采购入库查询"
-    QString header;       // header table "UIn_CG"
+    DocKind kind;         // tables, ledger types and returned quantities come from the kinds table
     QString kindTitle;    // "采购入库单": the popup texts "打印采购入库单 &P", "删除采购入库单 &D"
     QString dateCaption;  // "采购日期": the date filter and the header list's date column
     std::vector<Filter> filters;  // after 编号 and the date
@@ -55,10 +57,7 @@ struct Member {
     bool editPrice, editCount, editRemark, addDays;
     QString priceCaption, remarkCaption;
     // Cancelling a line.
-    CancelKind cancel;
-    QString cancelType;        // ledger type ("采购删除"); empty for a request
-    bool hasReturns;           // lines carry GHCount: a line with returns cannot be cancelled
-    QString returnsRefusal;    // the message then
+    QString returnsRefusal;    // requisition and loan: the refusal of a line with returns (%1: the returned quantity)
     bool reloadHeaderAfterLineCancel;
     // Cancelling a document.
     QString hasLinesMessage;   // "当前选中采购入库单 有明细信息，不能删除！"
@@ -66,7 +65,12 @@ struct Member {
     bool totals;               // record count and totals under the lists
     bool conversions;          // the request's header menu offers conversions
 
-    QString lines() const { return header + QStringLiteral("_Bill"); }
+    const DocKindInfo& info() const { return docKind(kind); }
+    QString header() const { return info().headerTable; }
+    QString lines() const { return info().linesTable; }
+    QString cancelType() const { return info().cancelType; }  // "采购删除"; empty for a request
+    bool hasReturns() const { return info().returnable; }     // lines carry GHCount
+    CancelKind cancel() const;
 };
 
 // The nine members, in menu order (request first).

@@ -10,7 +10,7 @@ QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1
 
 Statement headerList(const Member& m, const Conditions& c) {
     Statement s;
-    s.sql = QStringLiteral("select %1 from %2 h%3 where h.theDel=0").arg(m.headerSelect, m.header, m.headerJoins);
+    s.sql = QStringLiteral("select %1 from %2 h%3 where h.theDel=0").arg(m.headerSelect, m.header(), m.headerJoins);
     if (m.storageLimit) s.sql += TfrmDM::storageClause(QStringLiteral("h.SName"), s.params);
     if (c.numberOn) {
         s.sql += QStringLiteral(" AND (h.theNum like ?)");
@@ -53,7 +53,7 @@ Statement totals(const Member& m, const QString& from, const QString& to) {
     return {QStringLiteral("select coalesce(sum(l.theCount), 0) as 数量, coalesce(sum(l.APrice * l.theCount), 0) as 金额 "
                            "from %1 h join %2 l on l.theNum = h.theNum "
                            "where h.myDate >= ? and h.myDate <= ? and h.theDel = 0 and l.theDel = 0")
-                .arg(m.header, m.lines()),
+                .arg(m.header(), m.lines()),
             {from, to}};
 }
 

@@ -320,7 +320,7 @@ void TfrmDocQuery::myMXRef(const QString& number) {
 void TfrmDocQuery::P1Click() {
     const int row = DBGrid1->currentRow();
     if (row < 0) return;
-    DocumentPrinter::print(m_.header, DBGrid1->text(row, QStringLiteral("编号")));
+    DocumentPrinter::print(m_.header(), DBGrid1->text(row, QStringLiteral("编号")));
 }
 
 void TfrmDocQuery::D1Click() {
@@ -365,7 +365,7 @@ void TfrmDocQuery::P2Click() {
 void TfrmDocQuery::N3Click() {
     const int row = DBGrid2->currentRow();
     if (!m_.editCount || row < 0 || !session().mayModify()) return;
-    const bool request = m_.cancel == Query::CancelKind::Request;
+    const bool request = m_.cancel() == Query::CancelKind::Request;
     const CountTarget t{DBGrid2->text(row, QStringLiteral("物品名称")), DBGrid2->text(row, QStringLiteral("AID")),
                         DBGrid2->text(row, QStringLiteral("数量")),
                         request ? QStringLiteral("0") : DBGrid2->text(row, QStringLiteral("SID")), m_.lines(),

@@ -1,17 +1,20 @@
 // kelvora-tool: the administrator's companion on the command line.
 
 #include "app/Checks.h"
+#include "documents/DocumentSaveChecks.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
 #include "tool/Demo.h"
+#include "tool/ToolPrint.h"
+#include "tool/ToolBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -34,10 +37,13 @@ void usage() {
              "  kelvora-tool init [DIR]               在 DIR/Data/db.edb 新建数据库（不覆盖已有文件）\n"
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
              "  kelvora-tool check [DIR]              检查库存与流水等数据是否一致\n"
+             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
              "                                        --emode -1..3 --mask -1..7 --mode single|connect|plus\n"
              "                                        --count N --pxmag N --escapes）\n"
+             "  kelvora-tool print [DIR] KIND NUMBER --pdf FILE   把单据输出为 PDF（KIND 为单据表名 UIn_CG … USQ）\n"
+             "  kelvora-tool labels [DIR] barcode|a4|qr --pdf FILE [物品编码...]   把物品标签输出为 PDF（无编码为全部物品）\n"
              "DIR 为程序文件夹，缺省为当前文件夹。\n";
     err().flush();
 }
@@ -69,7 +75,7 @@ int check(const QStringList& args) {
     try {
         Db db;
         db.openExisting(file);
-        const QStringList problems = Checks::run(db);
+        const QStringList problems = Checks::all(db);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
@@ -86,7 +92,7 @@ int check(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Some subcommands render pictures (QR) and need a GUI application, but never a display.
+    // Some subcommands render pictures (QR, labels with the QR component) and need a widget application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/kelvora-runtime-" + QByteArray::number(getuid());
@@ -94,16 +100,19 @@ int main(int argc, char** argv) {
         QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
     int rc = 2;
     if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
+    else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
+    else if (cmd == QLatin1String("print")) rc = toolPrint(args);
+    else if (cmd == QLatin1String("labels")) rc = toolLabels(args);
     else usage();
     out().flush();
     err().flush();

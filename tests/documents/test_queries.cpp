@@ -77,13 +77,13 @@ TEST_F(QueriesTest, EveryMemberListsCancelsALineAndThenTheDocument) {
         const Query::Member& m = member(c.cls);
         QString loan;
         QList<Line> lines = {{.aid = a1, .count = 3}, {.aid = a2, .count = 1}};
-        if (m.header == "UIn_GH") {
+        if (m.header() == "UIn_GH") {
             loan = book("UOut_JC", {{.aid = a1, .count = 5}, {.aid = a2, .count = 1}});
             lines[0].jyt = lines[1].jyt = "UOut_JC_Bill";
             lines[0].jyid = lineId("UOut_JC_Bill", loan, 1);
             lines[1].jyid = lineId("UOut_JC_Bill", loan, 2);
         }
-        const QString num = book(m.header, lines);
+        const QString num = book(m.header(), lines);
 
         // The list shows it with every column the export reads.
         const Query::Statement list = Query::headerList(m, monthPair());
@@ -132,7 +132,7 @@ TEST_F(QueriesTest, EveryMemberListsCancelsALineAndThenTheDocument) {
         const int ledgerBefore = ledgerCount();
         EXPECT_TRUE(Query::askCancelDocument(m, num));
         EXPECT_EQ(ui->texts(), QStringList({m.numberMessage + num, "确认要删除吗？该删除将不可恢复！"}));
-        EXPECT_EQ(scalar(QStringLiteral("select theDel from %1 where theNum=?").arg(m.header), {num}).toInt(), 1);
+        EXPECT_EQ(scalar(QStringLiteral("select theDel from %1 where theNum=?").arg(m.header()), {num}).toInt(), 1);
         EXPECT_FALSE(column(list, "编号").contains(num));
         EXPECT_EQ(ledgerCount(), ledgerBefore);  // a header alone has no stock effect
     }
