@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -103,7 +104,8 @@ struct Setup {
             "printf('20%02d-%02d-%02d', 14 + i / 100000, 1 + i % 12, 1 + i % 28), '系统管理员', 1 + i / 10000 from n")
                     .arg(kArticles)
                     .arg(kStorages));
-        db.exec(QStringLiteral("insert into UWare(AID, SID, WCount) select AID, SID, max(KCCount) from UWList group by AID, SID"));
+        db.exec(QStringLiteral("insert into UWare(AID, SID, WCount) select AID, SID, (AID * 7 + SID * 13) % 600 - 20 "
+                               "from UWList group by AID, SID"));
         // Every kind of document: 10,000 documents of five lines each, one in fifty cancelled.
         for (const QString& h : Schema::documentTables()) {
             db.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 9999) "
@@ -197,7 +199,8 @@ std::vector<FlowFigures::RowKey> allStockRows() {
 
 FlowFigures::Period periodOf(const benchmark::State& state) {
     if (state.range(0) == 0) return {};
-    return {true, QStringLiteral("2015-01-01"), QStringLiteral("2016-12-31")};
+    // A year within the demo database's dates.
+    return {true, QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")};
 }
 
 // The flow report's figures for every stock row: one grouped statement per figure.
@@ -208,9 +211,11 @@ void BM_FlowFiguresGrouped(benchmark::State& state) {
 }
 BENCHMARK(BM_FlowFiguresGrouped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same figures one statement per row and figure, for the ratio.
+// The same figures one statement per row and figure, for the ratio: over the
+// first 1,000 stock rows (the time for all rows is ten times as long).
 void BM_FlowFiguresPerRow(benchmark::State& state) {
-    const auto rows = allStockRows();
+    auto rows = allStockRows();
+    rows.resize(std::min<size_t>(rows.size(), 1000));
     for (auto _ : state)
         for (const auto& r : rows) benchmark::DoNotOptimize(FlowFigures::perRow(setup().dm->db(), r, periodOf(state)));
     state.counters["rows"] = double(rows.size());

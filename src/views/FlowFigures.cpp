@@ -39,17 +39,18 @@ const Figure kFigures[Count] = {
 // cheaper than looking each article up.
 constexpr int kArticlesNamed = 400;
 
-// "FROM H INNER JOIN H_Bill ON ... WHERE (live)" with the period's clause.
+// "FROM H_Bill WHERE (live line of a live document)" with the period's
+// clause. The live documents are one list the engine builds once; each line
+// is then checked against it, which reads every line table once in the order
+// of its documents instead of looking each line's document up in turn.
 QString fromLive(const Figure& f, const Period& p, QVariantList& params) {
     const QString h = QString::fromLatin1(f.header);
-    QString s = QStringLiteral(" FROM %1 INNER JOIN %1_Bill ON %1.theNum = %1_Bill.theNum WHERE (%1.theDel = 0) AND "
-                               "(%1_Bill.theDel = 0)")
-                    .arg(h);
+    QString s = QStringLiteral(" FROM %1_Bill WHERE (theDel = 0) AND (theNum IN (SELECT theNum FROM %1 WHERE (theDel = 0)").arg(h);
     if (p.on) {
         s += QStringLiteral(" AND (myDate >= ?) AND (myDate <= ?)");
         params << p.from << p.to;
     }
-    return s;
+    return s + QStringLiteral("))");
 }
 
 QString storageColumn(const Figure& f) {

@@ -12,6 +12,7 @@
 // single row and as the yardstick the grouped way must agree with.
 
 #include <QString>
+#include <QStandardItemModel>
 #include <QStringList>
 
 #include <array>
@@ -20,7 +21,7 @@
 
 class Db;
 class QAbstractItemModel;
-class QStandardItemModel;
+
 
 namespace FlowFigures {
 

@@ -7,6 +7,8 @@
 #include "app/Session.h"
 #include "app/TfrmMain.h"
 #include "app/WindowRegistry.h"
+#include "documents/LineEditors.h"
+#include "platform/Money.h"
 #include "views/StockList.h"
 #include "views/TfrmWare_Q.h"
 #include "views/ViewWindows.h"
@@ -17,6 +19,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -269,4 +272,49 @@ TEST_F(StockListTest, StartUpRemindersOpenTheListOnTheirOption) {
         EXPECT_EQ(loanOption, c.remind ? s("超出归还天数") : QString());
         main.myfrmClose();
     }
+}
+
+TEST_F(StockListTest, CorrectionWritesOneAdjustmentRowOfTheDifference) {
+    const qlonglong row = stock(article("C-001", "卷尺"), s1, 12);
+    TfrmWare_Q w;
+    w.CheckBox[1]->setChecked(true);
+    w.Edit1->setText(s("C-001"));
+    w.BitBtn1Click();
+    ASSERT_EQ(w.grid()->rowCount(), 1);
+    const int ledgerBefore = count(s("select * from UWList"));
+
+    struct Case {
+        const char* typed;
+        double stock;
+        int newLedgerRows;
+    };
+    // 12 to 12 changes nothing in the ledger; 12 to 9 writes one row of 3 out.
+    for (const Case& c : {Case{"12", 12, 0}, Case{"9", 9, 1}}) {
+        SCOPED_TRACE(c.typed);
+        QString caption, preset;
+        ArticleTools::setModalRunner([&](QDialog* d) {
+            auto* m = qobject_cast<TfrmMCount*>(d);
+            EXPECT_NE(m, nullptr);
+            if (!m) return 0;
+            caption = m->windowTitle();
+            preset = m->Edit1->text();
+            m->Edit1->setText(s(c.typed));
+            m->BitBtn1Click();
+            return 1;
+        });
+        w.K1Click();
+        EXPECT_EQ(caption, s("卷尺 修改数量"));
+        EXPECT_EQ(preset, s("12")) << "preset with the listed stock";
+        EXPECT_EQ(scalar(s("select WCount from UWare where ID = ?"), {row}).toDouble(), c.stock);
+        EXPECT_EQ(count(s("select * from UWList")), ledgerBefore + c.newLedgerRows);
+        EXPECT_EQ(w.grid()->text(0, s("库存数量")), Money::text(c.stock)) << "the list searched again";
+    }
+    QSqlQuery q = dm->db().query(s("select theType, theNum, theIn, theOut, KCCount, SID from UWList order by ID desc limit 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), s("库存调整"));
+    EXPECT_EQ(q.value(1).toString(), QString());
+    EXPECT_EQ(q.value(2).toDouble(), 0);
+    EXPECT_EQ(q.value(3).toDouble(), 3);
+    EXPECT_EQ(q.value(4).toDouble(), 9);
+    EXPECT_EQ(q.value(5).toLongLong(), s1);
 }
