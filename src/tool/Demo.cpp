@@ -143,7 +143,6 @@ int main(const QStringList& argsIn) {
         const QueryDemo::Counts changed = QueryDemo::run(scale);
         out << "已作废明细 " << changed.linesCancelled << "，整单 " << changed.documentsCancelled << "，改数量 "
             << changed.quantitiesChanged << "，库存调整 " << changed.stockCorrected << "\n";
-        QueryDemo::run(scale);
 
         s.LoginDate = Clock::todayText();
         const qlonglong ledger = db.scalar(QStringLiteral("select count(*) from UWList")).toLongLong();
