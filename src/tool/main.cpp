@@ -1,12 +1,14 @@
 // kelvora-tool: the administrator's companion on the command line.
 
 #include "app/Checks.h"
+#include "app/Integrity.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
 #include "tool/Demo.h"
+#include "tool/ToolImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +35,9 @@ void usage() {
     err() << "用法：\n"
              "  kelvora-tool init [DIR]               在 DIR/Data/db.edb 新建数据库（不覆盖已有文件）\n"
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
-             "  kelvora-tool check [DIR]              检查库存与流水等数据是否一致\n"
+             "  kelvora-tool check [DIR]              检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件）\n"
+             "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
+             "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
              "                                        --emode -1..3 --mask -1..7 --mode single|connect|plus\n"
@@ -68,8 +72,17 @@ int check(const QStringList& args) {
     const QString file = dbFileOf(args.value(0));
     try {
         Db db;
-        db.openExisting(file);
-        const QStringList problems = Checks::run(db);
+        // Read-only: checking never changes the file, not even its journal mode.
+        db.openReadOnly(file);
+        Schema::checkOpenable(db);
+        QStringList problems = Integrity::problems(db);
+        try {
+            problems += Checks::run(db);
+        } catch (const DbError& e) {
+            // A damaged file may not even let the data checks read it.
+            if (problems.isEmpty()) throw;
+            problems << e.text();
+        }
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
@@ -102,6 +115,7 @@ int main(int argc, char** argv) {
     if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
+    else if (cmd == QLatin1String("import")) rc = toolImport(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else usage();
