@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Checkers.h"
+
 #include "TempFolder.h"
 #include "platform/Report.h"
 #include "platform/ScriptedUi.h"
@@ -44,7 +46,7 @@ TEST(Report, PaginatesRowsAndKeepsTheSummaryOnAPage) {
 
 TEST(Report, RendersTextIntoAPdf) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    KELVORA_REQUIRE_CHECKER(!pdftotext.isEmpty(), "pdftotext (poppler-utils)");
     TempFolder dir;
     const QString file = dir.file(QStringLiteral("r.pdf"));
     ASSERT_TRUE(listOf(40).writePdf(file));
