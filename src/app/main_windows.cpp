@@ -1,11 +1,21 @@
 #include "app/Windows.h"
 
+#include "documents/DocumentWindows.h"
+#include "documents/QueryWindow.h"
 #include "exchange/ExchangeWindows.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "master/MasterWindows.h"
 #include "master/PartyQueries.h"
+#include "printing/PrintingWindows.h"
+#include "views/ViewWindows.h"
 
 void registerAllWindows() {
     registerMasterWindows();
     registerPartyQueryWindows();
     registerExchangeWindows();
+    registerDocumentWindows();
+    registerPrintingWindows();
+    registerQueryWindows();
+    registerViewWindows();
+    registerMaintenanceWindows();
 }

@@ -1,5 +1,7 @@
 #include "platform/QtUi.h"
 
+#include "platform/Report.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -65,5 +67,6 @@ void QtUi::printPreview(const QString& title, const std::function<void(QPrinter*
     dlg.setWindowTitle(title);
     dlg.resize(1000, 760);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) { paint(p); });
+    Reports::addPdfExport(&dlg, title, paint);
     dlg.exec();
 }

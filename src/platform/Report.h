@@ -7,29 +7,56 @@
 // the column heads, on the first page the title after the page header; then
 // detail rows until a page is full; the summary once after the last detail
 // row (moved to a new page when it does not fit); the page footer at the
-// bottom of every page. A text may contain [Page#] and [TotalPages#].
+// bottom of every page. A row is never split across pages. A text may
+// contain [Page#] and [TotalPages#].
+//
+// Detail bands may be laid out in several columns (labels three across an A4
+// sheet): they fill a row of columns left to right, then the next row.
+//
+// Geometry stays in floating-point millimetres from the model to the device;
+// only the painter converts, so label pitches add up exactly on every
+// resolution. Fonts are in points. A printer gets the full page (no margins
+// of its own): the report's margins are the only ones.
 
 #include <QFont>
+#include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
+class QPrintPreviewDialog;
 
 namespace Reports {
 
+// Millimetres of a length in report units (pixels at 96 per inch).
+constexpr double unitsToMm(double units) { return units * 25.4 / 96.0; }
+
+// Two decimals with a ',' every three digits and a '.' before the cents,
+// whatever the locale: 1234.5 -> "1,234.50", -0.004 -> "0.00".
+QString amountText(double v);
+
 struct Item {
+    enum Kind { Text, Picture, Bars };
+    Kind kind = Text;
     QRectF rect;                 // millimetres, relative to the band's top-left corner
     QString text;
     QFont font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool frame = false;          // a thin border around the cell
-    bool wrap = false;           // wrap words inside the rectangle
+    bool wrap = false;           // wrap inside the rectangle (at words, or anywhere in a long word)
+    bool clip = false;           // nothing of the text outside the rectangle (labels side by side)
+    QImage picture;              // Picture: scaled into rect, every pixel a sharp square
+    // Bars: dark bars as (left, width) in millimetres from the rectangle's
+    // left edge, each the rectangle's full height.
+    std::vector<std::pair<double, double>> bars;
 };
 
 struct Band {
@@ -38,6 +65,10 @@ struct Band {
     // Adds a text cell and returns it for further settings.
     Item& text(const QRectF& rectMm, const QString& text, const QFont& font,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool frame = false);
+    // Adds a picture scaled into the rectangle.
+    Item& picture(const QRectF& rectMm, const QImage& image);
+    // Adds dark bars across the rectangle's height.
+    Item& bars(const QRectF& rectMm, std::vector<std::pair<double, double>> bars);
 };
 
 class Report {
@@ -53,11 +84,26 @@ public:
     std::vector<Band> details;
     Band summary;
     Band pageFooter;
+    // Left edges (millimetres from the left margin) of the columns the detail
+    // bands fill across before going down; empty means one column at 0.
+    std::vector<double> detailColumns;
 
-    // The printable width in millimetres.
+    // A page of exactly this size in millimetres (label stock).
+    static QPageSize customPage(double widthMm, double heightMm);
+
+    // The paper's size and the printable width in millimetres.
+    QSizeF paperSize() const;
     double bodyWidth() const;
     // Number of pages the report takes.
     int pageCount() const;
+    // Where each detail band lands: page (0-based) and top-left corner in
+    // millimetres from the paper's corner.
+    struct Placement {
+        int page = 0;
+        QPointF topLeft;
+    };
+    std::vector<Placement> detailPlacements() const;
+
     // Paints every page on the device (a QPrinter or a QPdfWriter).
     void render(QPagedPaintDevice* device) const;
     // Writes a PDF file; false when it cannot be written.
@@ -67,16 +113,32 @@ public:
 
     // A font at a point size ("宋体"-like CJK fallback when the family is missing).
     static QFont font(double pointSize, bool bold = false, const QString& family = QString());
+    // The height in millimetres a text takes in a cell of the given width,
+    // painted as render paints an item (wrapped when wrap is set).
+    static double textHeight(const QString& text, const QFont& font, double widthMm, bool wrap);
+    // The width in millimetres of a one-line text.
+    static double textWidth(const QString& text, const QFont& font);
 
 private:
-    struct PagePlan {
+    struct Row {
         int firstDetail = 0;
-        int detailCount = 0;
+        int count = 0;
+        double height = 0;
+    };
+    struct PagePlan {
+        int firstRow = 0;
+        int rowCount = 0;
         bool title = false;
         bool summary = false;
     };
-    std::vector<PagePlan> paginate() const;
-    void paintBand(QPainter& p, const Band& band, double topMm, double unitsPerMm, int page, int pages) const;
+    std::vector<Row> rows() const;
+    std::vector<PagePlan> paginate(const std::vector<Row>& rows) const;
+    void paintBand(QPainter& p, const Band& band, double leftMm, double topMm, double unitsPerMm, int page,
+                   int pages) const;
 };
+
+// Adds an "导出PDF" button to a print preview: it asks for a file through the
+// Ui seam and paints the pages into it with the same callback.
+void addPdfExport(QPrintPreviewDialog* dialog, const QString& title, const std::function<void(QPrinter*)>& paint);
 
 } // namespace Reports

@@ -1,6 +1,7 @@
 // Sample data for trying the program and for benchmarks: storages, places,
 // departments, persons, suppliers, types and articles, with opening stock
-// booked through the data module's services.
+// booked through the data module's services, then two years of documents
+// (DemoDocuments.cpp).
 
 #include "tool/Demo.h"
 
@@ -10,7 +11,10 @@
 #include "platform/Clock.h"
 #include "platform/Money.h"
 
+#include <QSqlQuery>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -64,8 +68,15 @@ int main(const QStringList& argsIn) {
         Db& db = dm.db();
         Session& s = session();
         s.UserName = QStringLiteral("系统管理员");
-        s.LoginDate = Clock::todayText();
+        const QDate today = Clock::today();
+        const QDate first = today.addYears(-2);
+        // The master data is entered on the first day of the documents.
+        s.LoginDate = Clock::dateText(first);
+        s.DefReturnDays = QStringLiteral("30");
+        s.AllowNegativeStock = false;
         QRandomGenerator rng(20261211);
+        QElapsedTimer timer;
+        timer.start();
 
         Transaction tx(db);
         for (const char* name : kStorages) {
@@ -92,23 +103,43 @@ int main(const QStringList& argsIn) {
                      QStringLiteral("138%1").arg(rng.bounded(10000000, 99999999)), PinyinCodeOf(name)});
         }
         const int articles = 50 * scale;
-        const int storages = db.scalar(QStringLiteral("select count(*) from SStorage")).toInt();
+        const QStringList storageIds = [&db] {
+            QStringList ids;
+            QSqlQuery q = db.query(QStringLiteral("select ID from SStorage order by ID"));
+            while (q.next()) ids << q.value(0).toString();
+            return ids;
+        }();
+        // Article numbers as NewNum draws them, counted on from the first.
+        const QString firstNum = dm.NewNum(QStringLiteral("UArticle"));
+        const qlonglong firstSeq = firstNum.mid(6).toLongLong();
         for (int i = 0; i < articles; ++i) {
             const Item& it = kItems[i % (sizeof kItems / sizeof kItems[0])];
             const QString name = u(it.name);
-            const QString num = dm.NewNum(QStringLiteral("UArticle"));
+            QString seq = QString::number(firstSeq + i);
+            if (seq.size() < 4) seq = seq.rightJustified(4, QLatin1Char('0'));
+            const QString num = firstNum.left(6) + seq;
             db.exec(QStringLiteral("insert into UArticle(theNum, theDate, AType, AName, AStandard, AUnit, APrice, thePY, Remark, "
                                    "PName, FJCount, YJMin, YJMax, theYJ) values(?, ?, ?, ?, ?, ?, ?, ?, '', ?, 0, 9, 99, ?)"),
                     {num, s.LoginDate, u(it.type), name, QStringLiteral("型号%1").arg(i / 18 + 1), u(it.unit), it.price,
                      PinyinCodeOf(name), u(kPlaces[i % 5]), i % 4 == 0 ? u("是") : u("否")});
-            const QString aid = db.scalar(QStringLiteral("select max(ID) from UArticle")).toString();
-            const QString sid = QString::number(1 + i % storages);
+            const QString aid = QString::number(db.lastInsertId());
+            const QString sid = storageIds.at(i % storageIds.size());
             const QString qty = Money::text(rng.bounded(1, 200));
             dm.SaveWare(aid, qty, sid);
             dm.mySaveUWList(u("物品导入"), QString(), sid, aid, qty, QStringLiteral("0"));
         }
         tx.commit();
-        out << "示例数据已写入：" << file << "（人员 " << persons << "，物品 " << articles << "）\n";
+        out << "基础资料已写入：人员 " << persons << "，物品 " << articles << "\n";
+        out.flush();
+
+        Context ctx{dm, rng, scale, first, today};
+        const int documents = bookDocuments(ctx);
+        // Steps that change booked documents afterwards go here, one call each.
+
+        s.LoginDate = Clock::todayText();
+        const qlonglong ledger = db.scalar(QStringLiteral("select count(*) from UWList")).toLongLong();
+        out << "示例数据已写入：" << file << "（单据 " << documents << "，流水 " << ledger << " 条，用时 "
+            << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " 秒）\n";
         return 0;
     } catch (const DbError& e) {
         err << e.text() << "\n";

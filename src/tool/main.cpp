@@ -2,6 +2,7 @@
 
 #include "app/Checks.h"
 #include "app/Integrity.h"
+#include "documents/DocumentSaveChecks.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
@@ -9,11 +10,13 @@
 #include "platform/Db.h"
 #include "tool/Demo.h"
 #include "tool/ToolImport.h"
+#include "tool/ToolPrint.h"
+#include "tool/ToolBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -38,10 +41,13 @@ void usage() {
              "  kelvora-tool check [DIR]              检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件）\n"
              "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
              "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
+             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
              "                                        --emode -1..3 --mask -1..7 --mode single|connect|plus\n"
              "                                        --count N --pxmag N --escapes）\n"
+             "  kelvora-tool print [DIR] KIND NUMBER --pdf FILE   把单据输出为 PDF（KIND 为单据表名 UIn_CG … USQ）\n"
+             "  kelvora-tool labels [DIR] barcode|a4|qr --pdf FILE [物品编码...]   把物品标签输出为 PDF（无编码为全部物品）\n"
              "DIR 为程序文件夹，缺省为当前文件夹。\n";
     err().flush();
 }
@@ -77,7 +83,7 @@ int check(const QStringList& args) {
         Schema::checkOpenable(db);
         QStringList problems = Integrity::problems(db);
         try {
-            problems += Checks::run(db);
+            problems += Checks::all(db);
         } catch (const DbError& e) {
             // A damaged file may not even let the data checks read it.
             if (problems.isEmpty()) throw;
@@ -99,7 +105,7 @@ int check(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Some subcommands render pictures (QR) and need a GUI application, but never a display.
+    // Some subcommands render pictures (QR, labels with the QR component) and need a widget application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/kelvora-runtime-" + QByteArray::number(getuid());
@@ -107,17 +113,20 @@ int main(int argc, char** argv) {
         QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
     int rc = 2;
     if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
+    else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
+    else if (cmd == QLatin1String("print")) rc = toolPrint(args);
+    else if (cmd == QLatin1String("labels")) rc = toolLabels(args);
     else usage();
     out().flush();
     err().flush();

@@ -72,3 +72,102 @@ TEST(Report, PreviewGoesThroughTheUi) {
     EXPECT_EQ(ui.previews[0], QStringLiteral("测试报表"));
     EXPECT_GT(QFileInfo(ui.previewPdf).size(), 0);
 }
+
+TEST(Report, AmountsHaveTwoDecimalsAndSeparatorsWhateverTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Case { double v; const char* text; } cases[] = {
+        {0, "0.00"},           {1234.5, "1,234.50"},     {3086.25, "3,086.25"},  {999.995, "1,000.00"},
+        {0.005, "0.01"},       {-1234.5, "-1,234.50"},   {-0.004, "0.00"},       {1e6, "1,000,000.00"},
+        {123456789012.34, "123,456,789,012.34"},         {0.1 + 0.2, "0.30"},    {100, "100.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Reports::amountText(c.v), QString::fromUtf8(c.text)) << c.v;
+    QLocale::setDefault(before);
+}
+
+TEST(Report, DetailColumnsFillAcrossThenDownInExactMillimetres) {
+    Reports::Report r;
+    r.margins = QMarginsF(0, 0, 0, 0);
+    r.detailColumns = {0, 69.33, 138.67};
+    for (int i = 0; i < 31; ++i) {
+        Reports::Band b;
+        b.height = Reports::unitsToMm(112.25);  // 29.70 mm: ten rows on 297 mm
+        r.details.push_back(b);
+    }
+    ASSERT_EQ(r.pageCount(), 2);
+    const auto at = r.detailPlacements();
+    struct Case { int label, page; double x, y; } cases[] = {
+        {0, 0, 0, 0}, {1, 0, 69.33, 0}, {2, 0, 138.67, 0}, {3, 0, 0, 29.7003}, {29, 0, 138.67, 9 * 29.7003}, {30, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(at[c.label].page, c.page) << c.label;
+        EXPECT_NEAR(at[c.label].topLeft.x(), c.x, 1e-9) << c.label;
+        EXPECT_NEAR(at[c.label].topLeft.y(), c.y, 1e-3) << c.label;
+    }
+}
+
+TEST(Report, RowsOfEveryHeightStayWholeAndTheSummaryMovesWithTheLastRows) {
+    // 271 mm for rows after 16 mm of heads: rows of 10, 40 and 6 mm.
+    Reports::Report r = listOf(0);
+    const double heights[] = {10, 40, 6, 6, 40, 40, 40, 40, 40, 6};
+    for (double h : heights) {
+        Reports::Band b;
+        b.height = h;
+        r.details.push_back(b);
+    }
+    const auto at = r.detailPlacements();
+    const double bottom = 297 - 10 - 6;  // above the page footer
+    for (std::size_t i = 0; i < at.size(); ++i)
+        EXPECT_LE(at[i].topLeft.y() + heights[i], bottom + 0.01) << i;
+    // 16 + 10 + 40 + 6 + 6 + 40 * 4 = 238 fits the 271 mm; a fifth row of 40 goes over.
+    EXPECT_EQ(at[7].page, 0);
+    EXPECT_EQ(at[8].page, 1);
+    EXPECT_EQ(r.pageCount(), 2);
+    // A row taller than a page gets a page of its own instead of looping.
+    Reports::Report tall = listOf(0);
+    Reports::Band huge;
+    huge.height = 400;
+    tall.details.push_back(huge);
+    tall.details.push_back(huge);
+    EXPECT_EQ(tall.pageCount(), 3);
+}
+
+TEST(Report, LabelPaperHasItsExactSizeAndFullPage) {
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "pdfinfo (poppler-utils) is missing";
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    }
+    TempFolder dir;
+    struct Case { double w, h; const char* size; } cases[] = {{60, 30, "170.079 x 85.0394"}, {90, 35, "255.118 x 99.2126"}};
+    for (const auto& c : cases) {
+        Reports::Report r;
+        r.pageSize = Reports::Report::customPage(c.w, c.h);
+        r.margins = QMarginsF(0, 0, 0, 0);
+        Reports::Band b;
+        b.height = c.h;  // exactly the page
+        b.text(QRectF(0, 0, c.w, c.h), QStringLiteral("标签"), Reports::Report::font(9));
+        r.details = {b, b};
+        EXPECT_EQ(r.pageCount(), 2);
+        const QString file = dir.file(QStringLiteral("l.pdf"));
+        ASSERT_TRUE(r.writePdf(file));
+        QProcess p;
+        p.start(pdfinfo, {file});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(info.contains(QString::fromUtf8(c.size))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << info.toStdString();
+    }
+}
+
+TEST(Report, WrappedTextMakesItsCellTaller) {
+    const QFont f = Reports::Report::font(9);
+    const double one = Reports::Report::textHeight(QStringLiteral("签字笔"), f, 50, true);
+    const double two = Reports::Report::textHeight(QStringLiteral("很长的物品名称第七号需要折成两行才能放下"), f, 50, true);
+    EXPECT_GT(one, 3.0);
+    EXPECT_LT(one, 5.5);
+    EXPECT_NEAR(two, 2 * one, 0.5);
+    // A long word without spaces is broken too.
+    EXPECT_GT(Reports::Report::textHeight(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ"), f, 25, true), one * 1.5);
+    EXPECT_NEAR(Reports::Report::textHeight(QStringLiteral("很长的物品名称第七号需要折成两行"), f, 50, false), one, 1e-9);
+}

@@ -1,0 +1,480 @@
+// The saves of the nine document kinds. One class walks every kind through
+// the same steps; the kind table (DocumentKinds) and a few switches on the
+// kind give each its checks, columns and movements.
+//
+// Stock is checked inside the save's transaction against the stock as it is
+// now, adding up the lines of the same article and storage, so neither a
+// stock cell picked under another storage nor two lines of one article can
+// take a storage below zero. A return re-reads its source line there too.
+
+#include "documents/DocumentSave.h"
+
+#include "app/Session.h"
+#include "app/TfrmDM.h"
+#include "master/IMCode.h"
+#include "platform/Db.h"
+#include "platform/Money.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// A refusal travels as an exception from the check that fires to the top of
+// the save, rolling back what the transaction holds on its way.
+struct Refused {
+    QString message;
+    DocField focus = DocField::None;
+    int row = 0;
+    int column = 0;
+};
+
+[[noreturn]] void refuse(const QString& message, DocField focus, int row = 0, int column = 0) {
+    throw Refused{message, focus, row, column};
+}
+
+qlonglong idOf(const QString& text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok) throw DbError(u("编号格式不正确：%1").arg(text));
+    return v;
+}
+
+// The widths of the text columns a line writes.
+constexpr int RemarkWidth = 50;
+
+struct Line {
+    const DraftLine* d = nullptr;
+    double qty = 0;
+    bool qtyEmpty = true;
+    double price = 0;
+    bool priceEmpty = true;
+    int days = 0;
+    qlonglong aid = 0;     // 0 until known (a purchase line typed by code)
+    qlonglong sid = 0;     // the line's storage (the source line's for returns)
+    QString text() const { return d->code + QLatin1Char(' ') + d->name; }
+};
+
+class Saver {
+public:
+    Saver(TfrmDM& dm, const DocumentDraft& d) : dm_(dm), db_(dm.db()), d_(d), k_(docKind(d.kind)) {}
+
+    SaveOutcome run() {
+        SaveOutcome out;
+        try {
+            collectLines();
+            if (d_.kind == DocKind::CG) out.supplierId = purchaseSupplier();
+            {
+                Transaction tx(db_);
+                headerChecks();
+                if (lines_.empty()) refuse(k_.emptyLinesText, DocField::Lines);
+                parseLines();
+                lineChecks();
+                number_ = dm_.NewNum(k_.headerTable);
+                writeHeader();
+                int myId = 0;
+                for (Line& l : lines_) writeLine(l, ++myId);
+                tx.commit();
+            }
+        } catch (const Refused& r) {
+            out.saved = false;
+            out.message = r.message;
+            out.focus = r.focus;
+            out.row = r.row;
+            out.column = r.column;
+            return out;
+        }
+        out.saved = true;
+        out.number = number_;
+        out.message = k_.successText;
+        return out;
+    }
+
+private:
+    // ---- The lines of the document ---------------------------------------
+    void collectLines() {
+        std::vector<const DraftLine*> rows;
+        for (const DraftLine& l : d_.lines) {
+            const bool isLine = d_.kind == DocKind::CG ? !l.code.trimmed().isEmpty() : !l.articleId.trimmed().isEmpty();
+            if (isLine) rows.push_back(&l);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const DraftLine* a, const DraftLine* b) { return a->row < b->row; });
+        for (const DraftLine* r : rows) {
+            Line l;
+            l.d = r;
+            lines_.push_back(l);
+        }
+    }
+
+    // Every number is read strictly before anything is checked against it
+    // or written: a malformed text is refused naming its row.
+    void parseLines() {
+        for (Line& l : lines_) {
+            const DraftLine& d = *l.d;
+            l.qtyEmpty = d.quantity.trimmed().isEmpty();
+            if (!l.qtyEmpty && !Money::parse(d.quantity, &l.qty))
+                refuse(u("第%1行 %2 的数量“%3”不是有效的数字！").arg(d.row).arg(l.text(), d.quantity), DocField::Lines, d.row, 6);
+            l.qty = Money::round4(l.qty);
+            if (d_.kind != DocKind::GH) {
+                l.priceEmpty = d.price.trimmed().isEmpty();
+                if (!l.priceEmpty && !Money::parse(d.price, &l.price))
+                    refuse(u("第%1行 %2 的单价“%3”不是有效的数字！").arg(d.row).arg(l.text(), d.price), DocField::Lines, d.row, 5);
+                l.price = Money::round4(l.price);
+            }
+            if (k_.loanDays) {
+                const QString days = d.loanDays.trimmed();
+                bool ok = true;
+                if (!days.isEmpty()) {
+                    for (QChar c : days) ok = ok && c.isDigit() && c.unicode() < 128;
+                    ok = ok && days.size() <= 6;
+                    if (ok) l.days = days.toInt();
+                }
+                if (!ok) refuse(u("第%1行 %2 的归还天数“%3”不是有效的天数！").arg(d.row).arg(l.text(), d.loanDays), DocField::Lines, d.row, 9);
+            }
+            if (d.remark.size() > RemarkWidth)
+                refuse(u("第%1行 %2 的备注不能超过 %3 个字！").arg(d.row).arg(l.text()).arg(RemarkWidth), DocField::Lines, d.row, 8);
+            if (d_.kind == DocKind::CG && d.articleId.trimmed().isEmpty()) {
+                // A line typed by code may create the article: its texts must fit the register.
+                struct W { const QString* text; int width; const char* what; int col; } ws[] = {
+                    {&d.code, 16, "物品编码", 1}, {&d.name, 50, "物品名称", 2}, {&d.model, 20, "规格型号", 3}, {&d.unit, 10, "单位", 4}};
+                for (const W& w : ws)
+                    if (w.text->trimmed().size() > w.width)
+                        refuse(u("第%1行 %2 不能超过 %3 个字！").arg(d.row).arg(u(w.what)).arg(w.width), DocField::Lines, d.row, w.col);
+            } else {
+                l.aid = idOf(d.articleId);
+            }
+            if (k_.hasStorage) l.sid = storageId_;
+        }
+    }
+
+    // ---- Header ------------------------------------------------------------
+    static bool empty(const QString& s) { return s.trimmed().isEmpty(); }
+
+    // The shown name of a storage, "" when the ID names none.
+    QString storageName(const QString& id) {
+        if (empty(id)) return QString();
+        bool ok = false;
+        const qlonglong v = id.trimmed().toLongLong(&ok);
+        if (!ok) return QString();
+        const QVariant n = db_.scalar(QStringLiteral("SELECT SName FROM SStorage WHERE ID = ?"), {v});
+        return n.isValid() ? n.toString() : QString();
+    }
+
+    void needStorage(const QString& text) {
+        storageName_ = storageName(d_.storageId);
+        if (storageName_.isEmpty()) refuse(text, DocField::Storage);
+        storageId_ = idOf(d_.storageId);
+    }
+    void need(const QString& value, const QString& text, DocField focus) {
+        if (empty(value)) refuse(text, focus);
+    }
+
+    void headerChecks() {
+        const QString handler = u("经办人 不能为空！请选择 经办人！");
+        const QString approver = u("审批人 不能为空！请选择 审批人！");
+        switch (d_.kind) {
+        case DocKind::CG:
+            need(d_.person, u("采购人 不能为空！请选择 采购人！"), DocField::Person);
+            need(d_.handler, handler, DocField::Handler);
+            needStorage(u("入库仓库 不能为空！请选择 入库仓库！"));
+            break;
+        case DocKind::TH:
+            need(d_.supplierName, u("商家名称 不能为空！请选择 商家名称！"), DocField::Supplier);
+            need(d_.supplierId, u("商家名称 不能为空！请选择 商家名称！"), DocField::Supplier);
+            supplierId_ = idOf(d_.supplierId);
+            need(d_.person, u("退货人 不能为空！请选择 退货人！"), DocField::Person);
+            need(d_.handler, handler, DocField::Handler);
+            needStorage(u("出库仓库 不能为空！请选择 出库仓库！"));
+            break;
+        case DocKind::LY:
+            needStorage(u("出库仓库 不能为空！请选择 出库仓库！"));
+            need(d_.person, u("领用人 不能为空！请选择 领用人！"), DocField::Person);
+            need(d_.department, u("请按回车选择 领用人！"), DocField::Person);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        case DocKind::JC:
+            needStorage(u("出库仓库 不能为空！请选择 出库仓库！"));
+            need(d_.person, u("借用人 不能为空！请选择 借出人！"), DocField::Person);
+            need(d_.department, u("请按回车选择 借用人！"), DocField::Person);
+            need(d_.approver, approver, DocField::Approver);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        case DocKind::BS:
+            needStorage(u("出库仓库 不能为空！请选择 出库仓库！"));
+            need(d_.approver, approver, DocField::Approver);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        case DocKind::BY:
+            needStorage(u("入库仓库 不能为空！请选择 入库仓库！"));
+            need(d_.approver, approver, DocField::Approver);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        case DocKind::GH:
+            need(d_.person, u("归还人 不能为空！请选择 归还人！"), DocField::Person);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        case DocKind::DB:
+            needStorage(u("调拨仓库 不能为空！请选择 调拨仓库！"));
+            storage2Name_ = storageName(d_.storage2Id);
+            if (storage2Name_.isEmpty()) refuse(u("入库仓库 不能为空！请选择 入库仓库！"), DocField::Storage2);
+            storage2Id_ = idOf(d_.storage2Id);
+            if (storageName_ == storage2Name_) refuse(u("调拨仓库 不能和 入库仓库 相同！"), DocField::Storage);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        case DocKind::SQ:
+            need(d_.person, u("申请人 不能为空！请选择 申请人！"), DocField::Person);
+            need(d_.department, u("请按回车选择 申请人！"), DocField::Person);
+            need(d_.handler, handler, DocField::Handler);
+            break;
+        }
+    }
+
+    // Purchase: a supplier typed by name is found or created before the other
+    // checks, in a step of its own that stays even when a later check refuses.
+    QString purchaseSupplier() {
+        if (!empty(d_.supplierId)) {
+            supplierId_ = idOf(d_.supplierId);
+            return QString::number(supplierId_);
+        }
+        if (empty(d_.supplierName)) refuse(u("商家名称 不能为空！请录入 商家名称！"), DocField::Supplier);
+        Transaction tx(db_);
+        const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID LIMIT 1"), {d_.supplierName});
+        if (found.isValid()) {
+            supplierId_ = found.toLongLong();
+        } else {
+            db_.exec(QStringLiteral("INSERT INTO UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) VALUES(?, ?, ?, ?, ?, ?)"),
+                     {d_.supplierName, d_.supplierPhone, d_.supplierContact, d_.supplierAddress, d_.supplierRemark,
+                      PinyinCodeOf(d_.supplierName)});
+            supplierId_ = db_.lastInsertId();
+        }
+        tx.commit();
+        return QString::number(supplierId_);
+    }
+
+    // ---- Lines -------------------------------------------------------------
+    void quantityChecks(bool emptyMessage, bool nameInMessage) {
+        for (const Line& l : lines_) {
+            if (emptyMessage && l.qtyEmpty) refuse(l.d->code + u(" 数量 不能为空！"), DocField::Lines, l.d->row, 6);
+            if (l.qty <= 0)
+                refuse((nameInMessage ? l.text() : l.d->code) + u(" 数量不能小于或等于0！"), DocField::Lines, l.d->row, 6);
+        }
+    }
+
+    // Running totals per article and storage against the stock as it is now.
+    void stockChecks() {
+        if (session().AllowNegativeStock) return;
+        std::map<std::pair<qlonglong, qlonglong>, double> taken;
+        for (const Line& l : lines_) {
+            double& t = taken[{l.aid, l.sid}];
+            t = Money::round4(t + std::max(l.qty, 0.0));
+            const QVariant now = db_.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {l.aid, l.sid});
+            const double available = now.isValid() ? now.toDouble() : 0;
+            if (t > available && !Money::equal(t, available))
+                refuse(l.text() + k_.shortageEnding, DocField::Lines, l.d->row, 6);
+        }
+    }
+
+    // Returns: the source line is read again; it must be live, of the same
+    // article, and its outstanding quantity must cover every return line
+    // against it.
+    void returnChecks() {
+        std::map<std::pair<QString, qlonglong>, double> returned;
+        for (Line& l : lines_) {
+            const QString table = l.d->sourceTable.trimmed();
+            const DocKindInfo* src = docKindByLines(table);
+            if (!isReturnSource(table) || !src || empty(l.d->sourceLineId))
+                refuse(l.text() + u(" 的借用来源不正确，请重新选择！"), DocField::Lines, l.d->row, 1);
+            const qlonglong lineId = idOf(l.d->sourceLineId);
+            QSqlQuery q = db_.query(QStringLiteral("SELECT b.AID, b.SID, b.theCount, b.GHCount FROM %1 b WHERE b.ID = ? AND b.theDel = 0 "
+                                                   "AND EXISTS (SELECT 1 FROM %2 h WHERE h.theNum = b.theNum AND h.theDel = 0)")
+                                        .arg(src->linesTable, src->headerTable),
+                                    {lineId});
+            const QString over = l.text() + u(" 的归还数大于借用数！");
+            if (!q.next() || q.value(0).toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
+            l.sid = q.value(1).toLongLong();
+            const double outstanding = Money::round4(q.value(2).toDouble() - q.value(3).toDouble());
+            double& r = returned[{src->linesTable, lineId}];
+            r = Money::round4(r + l.qty);
+            if (r > outstanding && !Money::equal(r, outstanding)) refuse(over, DocField::Lines, l.d->row, 6);
+        }
+    }
+
+    void lineChecks() {
+        switch (d_.kind) {
+        case DocKind::CG:
+            quantityChecks(true, true);
+            for (const Line& l : lines_)
+                if (l.priceEmpty) refuse(l.d->code + u(" 单价 不能为空！"), DocField::Lines, l.d->row, 5);
+            break;
+        case DocKind::TH:
+            quantityChecks(false, true);
+            stockChecks();
+            break;
+        case DocKind::LY:
+        case DocKind::JC:
+        case DocKind::BS:
+            stockChecks();
+            quantityChecks(false, true);
+            break;
+        case DocKind::BY:
+            quantityChecks(false, true);
+            break;
+        case DocKind::GH:
+            quantityChecks(false, true);
+            returnChecks();
+            break;
+        case DocKind::DB:
+            quantityChecks(true, false);
+            stockChecks();
+            break;
+        case DocKind::SQ:
+            quantityChecks(true, true);
+            break;
+        }
+    }
+
+    // ---- Writing -----------------------------------------------------------
+    void insert(const QString& table, const QStringList& columns, const QVariantList& values) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+        db_.exec(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                 values);
+    }
+
+    void writeHeader() {
+        const Session& s = session();
+        QStringList c = {QStringLiteral("theNum"), QStringLiteral("theUser"), QStringLiteral("myDate"), QStringLiteral("theBGPro"),
+                         QStringLiteral("Remark"), QStringLiteral("theDate"), QStringLiteral("theDel")};
+        QVariantList v = {number_, s.UserName, d_.date, d_.handler, d_.remark, s.LoginDate, 0};
+        auto add = [&](const QString& column, const QVariant& value) {
+            if (column.isEmpty()) return;
+            c << column;
+            v << value;
+        };
+        add(k_.personColumn, d_.person);
+        add(k_.approverColumn, d_.approver);
+        add(k_.departmentColumn, d_.department);
+        add(k_.storageNameColumn, storageName_);
+        add(k_.storage2NameColumn, storage2Name_);
+        add(k_.headerStorageColumn, storageId_);
+        add(k_.supplierColumn, supplierId_);
+        insert(k_.headerTable, c, v);
+    }
+
+    // A purchase line typed by code: the article of that code, or a new one.
+    qlonglong purchaseArticle(const Line& l) {
+        const DraftLine& d = *l.d;
+        const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? ORDER BY ID LIMIT 1"), {d.code.trimmed()});
+        if (found.isValid()) return found.toLongLong();
+        db_.exec(QStringLiteral("INSERT INTO UArticle(AName, AStandard, AUnit, APrice, thePY, theNum, theDate, FJCount) "
+                                "VALUES(?, ?, ?, ?, ?, ?, ?, 0)"),
+                 {d.name.trimmed(), d.model.trimmed(), d.unit.trimmed(), l.price, PinyinCodeOf(d.model.trimmed()), d.code.trimmed(),
+                  session().LoginDate});
+        return db_.lastInsertId();
+    }
+
+    void move(const Line& l, qlonglong sid, bool in, const QString& type) {
+        const QString q = Money::text(l.qty), a = QString::number(l.aid), s = QString::number(sid);
+        const QString zero = QStringLiteral("0");
+        dm_.SaveWare(a, in ? q : QLatin1Char('-') + q, s);
+        dm_.mySaveUWList(type, number_, s, a, in ? q : zero, in ? zero : q);
+    }
+
+    void countRequest(const Line& l) {
+        if (k_.requestCounter.isEmpty() || empty(l.d->requestLineId)) return;
+        db_.exec(QStringLiteral("UPDATE USQ_Bill SET %1 = round(%1 + ?, 4) WHERE ID = ?").arg(k_.requestCounter),
+                 {l.qty, idOf(l.d->requestLineId)});
+    }
+
+    void writeBill(const Line& l, int myId) {
+        QStringList c = {QStringLiteral("theNum"), QStringLiteral("AID"), QStringLiteral("theCount"), QStringLiteral("Remark"),
+                         QStringLiteral("myID"), QStringLiteral("theDel")};
+        QVariantList v = {number_, l.aid, l.qty, l.d->remark, myId, 0};
+        auto add = [&](const QString& column, const QVariant& value) {
+            if (column.isEmpty()) return;
+            c << column;
+            v << value;
+        };
+        add(k_.priceColumn, l.price);
+        add(k_.lineStorageColumn, l.sid);
+        add(k_.lineStorage2Column, storage2Id_);
+        if (k_.returnable) add(QStringLiteral("GHCount"), 0);
+        if (k_.loanDays) add(QStringLiteral("theGH"), l.days);
+        if (d_.kind == DocKind::SQ) {
+            add(QStringLiteral("theCG"), 0);
+            add(QStringLiteral("theLY"), 0);
+            add(QStringLiteral("theJY"), 0);
+        }
+        if (d_.kind == DocKind::GH) {
+            add(QStringLiteral("JYID"), idOf(l.d->sourceLineId));
+            add(QStringLiteral("JYT"), docKindByLines(l.d->sourceTable.trimmed())->linesTable);
+        }
+        insert(k_.linesTable, c, v);
+    }
+
+    void writeLine(Line& l, int myId) {
+        switch (d_.kind) {
+        case DocKind::CG:
+            if (!l.aid) l.aid = purchaseArticle(l);
+            dm_.SaveWare(QString::number(l.aid), Money::text(l.qty), QString::number(l.sid));
+            writeBill(l, myId);
+            db_.exec(QStringLiteral("UPDATE UArticle SET APrice = ? WHERE ID = ?"), {l.price, l.aid});
+            dm_.mySaveUWList(k_.saveType, number_, QString::number(l.sid), QString::number(l.aid), Money::text(l.qty),
+                             QStringLiteral("0"));
+            countRequest(l);
+            break;
+        case DocKind::GH: {
+            const DocKindInfo* src = docKindByLines(l.d->sourceTable.trimmed());
+            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = round(GHCount + ?, 4) WHERE ID = ?").arg(src->linesTable),
+                     {l.qty, idOf(l.d->sourceLineId)});
+            dm_.SaveWare(QString::number(l.aid), Money::text(l.qty), QString::number(l.sid));
+            writeBill(l, myId);
+            dm_.mySaveUWList(k_.saveType, number_, QString::number(l.sid), QString::number(l.aid), Money::text(l.qty),
+                             QStringLiteral("0"));
+            break;
+        }
+        case DocKind::DB:
+            move(l, l.sid, false, k_.saveType);
+            move(l, storage2Id_, true, k_.saveTypeIn);
+            writeBill(l, myId);
+            break;
+        case DocKind::SQ:
+            writeBill(l, myId);
+            break;
+        case DocKind::TH:
+        case DocKind::LY:
+        case DocKind::JC:
+        case DocKind::BS:
+        case DocKind::BY: {
+            const bool in = k_.move == StockMove::In;
+            const QString q = Money::text(l.qty), a = QString::number(l.aid), s = QString::number(l.sid);
+            dm_.SaveWare(a, in ? q : QLatin1Char('-') + q, s);
+            writeBill(l, myId);
+            dm_.mySaveUWList(k_.saveType, number_, s, a, in ? q : QStringLiteral("0"), in ? QStringLiteral("0") : q);
+            countRequest(l);
+            break;
+        }
+        }
+    }
+
+    TfrmDM& dm_;
+    Db& db_;
+    const DocumentDraft& d_;
+    const DocKindInfo& k_;
+    std::vector<Line> lines_;
+    QString number_;
+    QString storageName_, storage2Name_;
+    qlonglong storageId_ = 0, storage2Id_ = 0, supplierId_ = 0;
+};
+
+} // namespace
+
+SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft) {
+    Saver s(dm, draft);
+    return s.run();
+}

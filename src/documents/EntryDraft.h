@@ -1,0 +1,31 @@
+#pragma once
+// Between an entry window and the document saves: the window's rows and
+// header controls as a DocumentDraft, and loaded lines (request, pack) as
+// the cells of a row. Each member keeps its hidden cells in its own columns
+// (EntryMember); this is the one place that knows which is which.
+
+#include "documents/DocumentSave.h"
+#include "documents/EntryMembers.h"
+
+#include <QStringList>
+
+class EntryWindow;
+
+namespace EntryDraft {
+
+// The document kind of a member.
+DocKind kindOf(const EntryMember& m);
+
+// The cells of a row (index = column, 0 unused) that a loaded line fills.
+QStringList cellsOf(const EntryMember& m, const DraftLine& line);
+// A row as a draft line (all cells, whether or not the row is a line).
+DraftLine lineOf(const EntryMember& m, const QStringList& cells, int row);
+
+// The whole document as the window holds it: header controls and every row
+// that holds a code or an article.
+DocumentDraft gather(EntryWindow& w);
+
+// The control of the window that holds a header role ("" when none).
+QString controlOf(const EntryMember& m, DocField field);
+
+} // namespace EntryDraft

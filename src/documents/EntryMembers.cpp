@@ -1,0 +1,366 @@
+#include "documents/EntryMembers.h"
+
+#include "app/Session.h"
+
+#include <stdexcept>
+
+namespace {
+
+using R = FieldRole;
+using K = KeyRule;
+
+const QString kHandler = QStringLiteral("经  办  人：");
+const QString kRemark = QStringLiteral("备        注：");
+
+EntryField field(const char* name, const QString& label, FieldRole role, int group, int maxLength = 0,
+                 const char* def = "") {
+    return EntryField{QString::fromLatin1(name), label, role, group, maxLength, QString::fromLatin1(def)};
+}
+
+std::vector<EntryField> supplierGroup() {
+    return {
+        field("Edit1", QStringLiteral("商家名称："), R::SupplierName, 0, 40),
+        field("Edit2", QStringLiteral("电话号码："), R::SupplierInfo, 0, 30),
+        field("Edit3", QStringLiteral("联  系  人："), R::SupplierInfo, 0, 20),
+        field("Edit4", QStringLiteral("地        址："), R::SupplierInfo, 0, 100),
+        field("Edit5", kRemark, R::SupplierInfo, 0, 50),
+    };
+}
+
+QString personHint(const QString& persons, const QString& example) {
+    return QStringLiteral("温馨提示：%1 按回车或鼠标双击即可选择，如%2为 张三 ，录入 ZS 按回车").arg(persons, example);
+}
+
+// Keys of the windows whose lines come only from a lookup: code locked once
+// chosen, name to price swallowed, quantity decimal, amount fixed, remark free.
+void lookupKeys(EntryMember& m) {
+    const K k[10] = {K::EnterOnly, K::CodeLocked, K::Swallowed, K::Swallowed, K::Swallowed,
+                     K::Decimal,   K::Decimal,    K::EnterOnly, K::Free,      K::Swallowed};
+    std::copy(std::begin(k), std::end(k), m.keys);
+    m.keys[5] = K::Swallowed;
+}
+
+std::vector<EntryMember> build() {
+    std::vector<EntryMember> out;
+
+    {   // The request: any article of the register, no stock effect.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmSQ_In");
+        m.objectName = QStringLiteral("frmSQ_In");
+        m.caption = QStringLiteral("物品申请单");
+        m.headerTable = QStringLiteral("USQ");
+        m.kind = EntryKind::Request;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("申请信息")};
+        m.fields = {
+            field("Edit2", QStringLiteral("申  请  人："), R::Person, 0, 20),
+            field("DateTimePicker1", QStringLiteral("申请日期："), R::Date, 0),
+            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("Edit1", kRemark, R::Remark, 2, 100),
+        };
+        m.departmentLabel = QStringLiteral("Label3");
+        m.mainPerson = QStringLiteral("Edit2");
+        m.handler = QStringLiteral("Edit3");
+        m.remark = QStringLiteral("Edit1");
+        m.firstFocus = QStringLiteral("DateTimePicker1");
+        m.personHint = personHint(QStringLiteral("申请人，经办人"), QStringLiteral("申请人"));
+        lookupKeys(m);
+        m.keys[1] = K::Free;
+        m.articleIdColumn = 9;
+        m.lastHiddenColumn = 9;
+        m.finderMode = QStringLiteral("sq");
+        m.quickEntry = QStringLiteral("SQ");
+        out.push_back(m);
+    }
+    {   // The purchase: the one window whose lines may create articles.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmIN_CG");
+        m.objectName = QStringLiteral("frmIN_CG");
+        m.caption = QStringLiteral("采购入库单");
+        m.headerTable = QStringLiteral("UIn_CG");
+        m.kind = EntryKind::Purchase;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("供应商信息"), QStringLiteral("采购信息")};
+        m.fields = supplierGroup();
+        m.fields.push_back(field("DateTimePicker1", QStringLiteral("采购日期："), R::Date, 1));
+        m.fields.push_back(field("Edit7", QStringLiteral("采  购  人："), R::Person, 1, 20, "DefBuyer"));
+        m.fields.push_back(field("Edit8", kHandler, R::Person, 1, 20, "DefHandler"));
+        m.fields.push_back(field("DBLookupComboBox1", QStringLiteral("入库仓库："), R::Storage, 1, 0, "DefStorageID"));
+        m.fields.push_back(field("Edit6", kRemark, R::Remark, 1, 100));
+        m.mainPerson = QStringLiteral("Edit7");
+        m.handler = QStringLiteral("Edit8");
+        m.remark = QStringLiteral("Edit6");
+        m.firstFocus = QStringLiteral("Edit1");
+        m.personHint = personHint(QStringLiteral("采购人，经办人"), QStringLiteral("采购人"));
+        const K k[10] = {K::EnterOnly, K::Free,    K::Free,      K::Free, K::Free,
+                         K::Decimal,   K::Decimal, K::EnterOnly, K::Free, K::Swallowed};
+        std::copy(std::begin(k), std::end(k), m.keys);
+        m.articleIdColumn = 9;
+        m.requestLineColumn = 10;
+        m.lastHiddenColumn = 10;
+        m.navigateByCode = true;
+        m.finderMode = QStringLiteral("cg");
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.requestPrefill = true;
+        m.quickEntry = QStringLiteral("CG");
+        m.importButton = true;
+        out.push_back(m);
+    }
+    {   // The return to a supplier: a supplier chosen with the finder, prices editable.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmOut_TH");
+        m.objectName = QStringLiteral("frmOut_TH");
+        m.caption = QStringLiteral("退货出库单");
+        m.headerTable = QStringLiteral("UOut_TH");
+        m.kind = EntryKind::ReturnToSupplier;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("供应商信息"), QStringLiteral("退货信息")};
+        m.fields = supplierGroup();
+        m.fields.push_back(field("DateTimePicker1", QStringLiteral("退货日期："), R::Date, 1));
+        m.fields.push_back(field("Edit7", QStringLiteral("退  货  人："), R::Person, 1, 20, "DefBuyer"));
+        m.fields.push_back(field("Edit8", kHandler, R::Person, 1, 20, "DefHandler"));
+        m.fields.push_back(field("DBLookupComboBox1", QStringLiteral("出库仓库："), R::Storage, 1, 0, "DefStorageID"));
+        m.fields.push_back(field("Edit6", kRemark, R::Remark, 1, 100));
+        m.mainPerson = QStringLiteral("Edit7");
+        m.handler = QStringLiteral("Edit8");
+        m.remark = QStringLiteral("Edit6");
+        m.firstFocus = QStringLiteral("Edit1");
+        m.personHint = personHint(QStringLiteral("退货人，经办人"), QStringLiteral("退货人"));
+        lookupKeys(m);
+        m.keys[5] = K::Decimal;
+        m.articleIdColumn = 9;
+        m.stockColumn = 10;
+        m.lastHiddenColumn = 10;
+        m.navigateByCode = true;
+        m.finderMode = QStringLiteral("th");
+        m.stockBound = true;
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
+        out.push_back(m);
+    }
+    {   // The requisition: lines from the lookup, a request or an article pack.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmOut_LY");
+        m.objectName = QStringLiteral("frmOut_LY");
+        m.caption = QStringLiteral("领用出库单");
+        m.headerTable = QStringLiteral("UOut_LY");
+        m.kind = EntryKind::Requisition;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("领用信息")};
+        m.fields = {
+            field("Edit2", QStringLiteral("领  用  人："), R::Person, 0, 20),
+            field("DateTimePicker1", QStringLiteral("领用日期："), R::Date, 0),
+            field("DBLookupComboBox1", QStringLiteral("出库仓库："), R::Storage, 0, 0, "DefStorageID"),
+            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("DBLookupComboBox2", QStringLiteral("物  品  包："), R::Pack, 0),
+            field("Edit1", kRemark, R::Remark, 2, 100),
+        };
+        m.departmentLabel = QStringLiteral("Label3");
+        m.mainPerson = QStringLiteral("Edit2");
+        m.handler = QStringLiteral("Edit3");
+        m.remark = QStringLiteral("Edit1");
+        m.firstFocus = QStringLiteral("Edit2");
+        m.personHint = personHint(QStringLiteral("领用人，经办人"), QStringLiteral("领用人"));
+        lookupKeys(m);
+        m.articleIdColumn = 9;
+        m.stockColumn = 10;
+        m.requestLineColumn = 11;
+        m.lastHiddenColumn = 11;
+        m.finderMode = QStringLiteral("ly");
+        m.stockBound = true;
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
+        m.requestPrefill = true;
+        m.packField = QStringLiteral("DBLookupComboBox2");
+        out.push_back(m);
+    }
+    {   // The loan: a visible loan-days column 9, hidden cells from 10 on.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmOut_JC");
+        m.objectName = QStringLiteral("frmOut_JC");
+        m.caption = QStringLiteral("借用出库单");
+        m.headerTable = QStringLiteral("UOut_JC");
+        m.kind = EntryKind::Loan;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("借用信息")};
+        m.fields = {
+            field("Edit2", QStringLiteral("借  用  人："), R::Person, 0, 20),
+            field("DateTimePicker1", QStringLiteral("借用日期："), R::Date, 0),
+            field("Edit3", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
+            field("Edit4", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("DBLookupComboBox1", QStringLiteral("出库仓库："), R::Storage, 0, 0, "DefStorageID"),
+            field("DBLookupComboBox2", QStringLiteral("物  品  包："), R::Pack, 0),
+            field("Edit1", kRemark, R::Remark, 2, 100),
+        };
+        m.departmentLabel = QStringLiteral("Label4");
+        m.mainPerson = QStringLiteral("Edit2");
+        m.handler = QStringLiteral("Edit4");
+        m.remark = QStringLiteral("Edit1");
+        m.firstFocus = QStringLiteral("Edit2");
+        m.personHint = personHint(QStringLiteral("借用人，审批人，经办人"), QStringLiteral("借用人"));
+        lookupKeys(m);
+        m.keys[9] = K::Digits;
+        m.visibleColumns = 10;
+        m.articleIdColumn = 10;
+        m.stockColumn = 11;
+        m.requestLineColumn = 12;
+        m.lastHiddenColumn = 12;
+        m.finderMode = QStringLiteral("jy");
+        m.stockBound = true;
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
+        m.requestPrefill = true;
+        m.packField = QStringLiteral("DBLookupComboBox2");
+        m.defaultLoanDays = true;
+        out.push_back(m);
+    }
+    {   // The return: lines are a person's outstanding loan or requisition lines.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmIn_GH");
+        m.objectName = QStringLiteral("frmIn_GH");
+        m.caption = QStringLiteral("归还入库单");
+        m.headerTable = QStringLiteral("UIn_GH");
+        m.kind = EntryKind::Return;
+        m.personPrefix = QStringLiteral("frmIN_GH");
+        m.groupTitles = {QStringLiteral("归还信息")};
+        m.fields = {
+            field("Edit2", QStringLiteral("归  还  人："), R::Person, 0, 20),
+            field("DateTimePicker1", QStringLiteral("归还日期："), R::Date, 0),
+            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("Edit1", kRemark, R::Remark, 2, 100),
+        };
+        m.mainPerson = QStringLiteral("Edit2");
+        m.handler = QStringLiteral("Edit3");
+        m.remark = QStringLiteral("Edit1");
+        m.firstFocus = QStringLiteral("Edit2");
+        m.personHint = personHint(QStringLiteral("归还人，经办人"), QStringLiteral("归还人"));
+        lookupKeys(m);
+        m.articleIdColumn = 9;
+        m.lastHiddenColumn = 13;
+        m.clearsOnPersonChange = true;
+        out.push_back(m);
+    }
+    {   // The transfer: a source and a destination storage, no storage default.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmDB_In");
+        m.objectName = QStringLiteral("frmDB_In");
+        m.caption = QStringLiteral("物品调拨单");
+        m.headerTable = QStringLiteral("UDB");
+        m.kind = EntryKind::Transfer;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("调拨信息")};
+        m.fields = {
+            field("DBLookupComboBox1", QStringLiteral("调拨仓库："), R::Storage, 0),
+            field("DateTimePicker1", QStringLiteral("调拨日期："), R::Date, 0),
+            field("DBLookupComboBox2", QStringLiteral("入库名称："), R::Storage, 0),
+            field("Edit1", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("Edit2", kRemark, R::Remark, 2, 100),
+        };
+        m.handler = QStringLiteral("Edit1");
+        m.remark = QStringLiteral("Edit2");
+        m.firstFocus = QStringLiteral("DBLookupComboBox1");
+        m.personHint = personHint(QStringLiteral("经办人"), QStringLiteral("经办人"));
+        lookupKeys(m);
+        m.articleIdColumn = 9;
+        m.stockColumn = 10;
+        m.lastHiddenColumn = 10;
+        m.finderMode = QStringLiteral("db");
+        m.stockBound = true;
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.destinationField = QStringLiteral("DBLookupComboBox2");
+        m.storageMissing = QStringLiteral("调拨仓库 不能为空！请选择 调拨仓库！");
+        m.clearsOnStorageChange = true;
+        out.push_back(m);
+    }
+    {   // The write-off.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmOut_BS");
+        m.objectName = QStringLiteral("frmOut_BS");
+        m.caption = QStringLiteral("报损出库单");
+        m.headerTable = QStringLiteral("UOut_BS");
+        m.kind = EntryKind::WriteOff;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("报损信息")};
+        m.fields = {
+            field("Edit2", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
+            field("DateTimePicker1", QStringLiteral("报损日期："), R::Date, 0),
+            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("DBLookupComboBox1", QStringLiteral("出库仓库："), R::Storage, 0, 0, "DefStorageID"),
+            field("Edit1", kRemark, R::Remark, 2, 100),
+        };
+        m.handler = QStringLiteral("Edit3");
+        m.remark = QStringLiteral("Edit1");
+        m.firstFocus = QStringLiteral("Edit2");
+        m.personHint = personHint(QStringLiteral("审批人，经办人"), QStringLiteral("审批人"));
+        lookupKeys(m);
+        m.articleIdColumn = 9;
+        m.stockColumn = 10;
+        m.lastHiddenColumn = 10;
+        m.finderMode = QStringLiteral("bs");
+        m.stockBound = true;
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
+        m.clearsOnStorageChange = true;
+        out.push_back(m);
+    }
+    {   // The surplus: any stock row of the storage, whatever its quantity.
+        EntryMember m{};
+        m.className = QStringLiteral("TfrmIn_BY");
+        m.objectName = QStringLiteral("frmIn_BY");
+        m.caption = QStringLiteral("报溢入库单");
+        m.headerTable = QStringLiteral("UIn_BY");
+        m.kind = EntryKind::Surplus;
+        m.personPrefix = m.objectName;
+        m.groupTitles = {QStringLiteral("报溢信息")};
+        m.fields = {
+            field("Edit2", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
+            field("DateTimePicker1", QStringLiteral("报溢日期："), R::Date, 0),
+            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
+            field("DBLookupComboBox1", QStringLiteral("入库仓库："), R::Storage, 0, 0, "DefStorageID"),
+            field("Edit1", kRemark, R::Remark, 2, 100),
+        };
+        m.handler = QStringLiteral("Edit3");
+        m.remark = QStringLiteral("Edit1");
+        m.firstFocus = QStringLiteral("Edit2");
+        m.personHint = personHint(QStringLiteral("审批人，经办人"), QStringLiteral("审批人"));
+        lookupKeys(m);
+        m.articleIdColumn = 9;
+        m.stockColumn = 10;
+        m.lastHiddenColumn = 10;
+        m.finderMode = QStringLiteral("by");
+        m.stockBound = true;
+        m.storageField = QStringLiteral("DBLookupComboBox1");
+        m.storageMissing = QStringLiteral("入库仓库 不能为空！请选择 入库仓库！");
+        m.clearsOnStorageChange = true;
+        out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace
+
+namespace EntryMembers {
+
+const std::vector<EntryMember>& all() {
+    static const std::vector<EntryMember> members = build();
+    return members;
+}
+
+const EntryMember& byClass(const QString& className) {
+    for (const EntryMember& m : all())
+        if (m.className == className) return m;
+    throw std::invalid_argument("EntryMembers: unknown window " + className.toStdString());
+}
+
+bool zeroPrice(const EntryMember& m) {
+    const Session& s = session();
+    switch (m.kind) {
+    case EntryKind::Requisition: return s.ZeroPriceLY;
+    case EntryKind::Loan: return s.ZeroPriceJY;
+    case EntryKind::Transfer: return s.ZeroPriceDB;
+    case EntryKind::Return: return s.ZeroPriceGH;
+    default: return false;
+    }
+}
+
+} // namespace EntryMembers

@@ -1,0 +1,227 @@
+#include "documents/LineEditors.h"
+
+#include "app/TfrmDM.h"
+#include "documents/DocumentKinds.h"
+#include "platform/Db.h"
+#include "platform/Money.h"
+#include "platform/Ui.h"
+
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace LineEdits {
+
+namespace {
+
+// How a quantity change of a line table is booked, from the kinds table.
+// direction: +1 the line moved goods into stock, -1 out of stock, 0 no stock
+// effect (a request). Only kinds whose lines may be changed have one.
+struct CountKind {
+    QString table;
+    QString ledgerType;
+    int direction = 0;
+    bool hasReturns = false;  // the line carries a returned quantity (GHCount)
+};
+
+std::optional<CountKind> countKind(const QString& table) {
+    const DocKindInfo* k = docKindByLines(table);
+    if (!k) return std::nullopt;
+    if (k->move == StockMove::None) return CountKind{k->linesTable, QString(), 0, false};
+    if (k->adjustType.isEmpty()) return std::nullopt;
+    return CountKind{k->linesTable, k->adjustType, k->move == StockMove::In ? +1 : -1, k->returnable};
+}
+
+const QString kWare = QStringLiteral("UWare");
+
+bool rowId(const QString& text, qlonglong* out) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v <= 0) return false;
+    *out = v;
+    return true;
+}
+
+void refuse(const QString& text) { showMessage(text); }
+
+QString lineGone() { return QStringLiteral("该明细已删除或不存在，未作修改！"); }
+
+// The canonical spelling of a table name of the list (names are matched
+// ignoring case, and only names of the list ever reach a statement).
+QString canonical(const QString& table, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (table.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return QString::fromLatin1(n);
+    return QString();
+}
+
+QString priceCanonical(const QString& table) { return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill"}); }
+QString remarkCanonical(const QString& table) {
+    return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill", "UOut_LY_Bill", "UOut_JC_Bill", "USQ_Bill"});
+}
+
+bool changeStockRow(qlonglong id, double q) {
+    Db& db = DM().db();
+    Transaction tx(db);
+    QSqlQuery r = db.query(QStringLiteral("select AID, SID, WCount from UWare where ID=?"), {id});
+    if (!r.next()) {
+        refuse(QStringLiteral("该库存记录已不存在，未作修改！"));
+        return false;
+    }
+    const QString aid = r.value(0).toString(), sid = r.value(1).toString();
+    const double c = Money::round4(r.value(2).toDouble());
+    r.finish();
+    db.exec(QStringLiteral("update UWare Set WCount=? Where ID=?"), {q, id});
+    const double d = Money::round4(q - c);
+    if (d > 0)
+        DM().mySaveUWList(QStringLiteral("库存调整"), QString(), sid, aid, Money::text(d), QStringLiteral("0"));
+    else if (d < 0)
+        DM().mySaveUWList(QStringLiteral("库存调整"), QString(), sid, aid, QStringLiteral("0"), Money::text(-d));
+    tx.commit();
+    return true;
+}
+
+bool changeLineCount(const CountKind& k, qlonglong id, double q) {
+    Db& db = DM().db();
+    const QString& table = k.table;
+    Transaction tx(db);
+    const QString returned = k.hasReturns ? QStringLiteral("GHCount") : QStringLiteral("0");
+    const QString storage = k.direction != 0 ? QStringLiteral("SID") : QStringLiteral("0");
+    QSqlQuery r = db.query(QStringLiteral("select AID, %1, theCount, %2, theNum from %3 where ID=? and theDel=0")
+                               .arg(storage, returned, table),
+                           {id});
+    if (!r.next()) {
+        refuse(lineGone());
+        return false;
+    }
+    const QString aid = r.value(0).toString(), sid = r.value(1).toString();
+    const double o = Money::round4(r.value(2).toDouble());
+    const double gh = Money::round4(r.value(3).toDouble());
+    const QString num = r.value(4).toString();
+    r.finish();
+    if (k.hasReturns && q < gh && !Money::equal(q, gh)) {
+        refuse(QStringLiteral("修改后的数量不能小于已归还数量 %1！").arg(Money::text(gh)));
+        return false;
+    }
+    if (k.direction != 0) {
+        const QString& type = k.ledgerType;
+        const QString zero = QStringLiteral("0");
+        // The old quantity's effect taken back, then the new one applied.
+        if (k.direction > 0) {
+            DM().SaveWare(aid, Money::text(-o), sid);
+            DM().mySaveUWList(type, num, sid, aid, zero, Money::text(o));
+            DM().SaveWare(aid, Money::text(q), sid);
+            DM().mySaveUWList(type, num, sid, aid, Money::text(q), zero);
+        } else {
+            DM().SaveWare(aid, Money::text(o), sid);
+            DM().mySaveUWList(type, num, sid, aid, Money::text(o), zero);
+            DM().SaveWare(aid, Money::text(-q), sid);
+            DM().mySaveUWList(type, num, sid, aid, zero, Money::text(q));
+        }
+    }
+    db.exec(QStringLiteral("update %1 Set theCount=? Where ID=? and theDel=0").arg(table), {q, id});
+    tx.commit();
+    return true;
+}
+
+} // namespace
+
+bool countTable(const QString& table) {
+    return countKind(table).has_value() || table.compare(kWare, Qt::CaseInsensitive) == 0;
+}
+bool priceTable(const QString& table) { return !priceCanonical(table).isEmpty(); }
+bool remarkTable(const QString& table) { return !remarkCanonical(table).isEmpty(); }
+
+bool parseAmount(const QString& text, double* out) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String(".")) {
+        *out = 0;
+        return true;
+    }
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) return false;
+    double v = 0;
+    if (!Money::parse(t, &v)) return false;
+    *out = Money::round4(v);
+    return true;
+}
+
+bool changeCount(const CountTarget& target, const QString& newCountText) {
+    double q = 0;
+    if (!parseAmount(newCountText, &q)) {
+        refuse(QStringLiteral("数量必须是数字，请重新输入！"));
+        return false;
+    }
+    qlonglong id = 0;
+    if (!rowId(target.rowId, &id)) {
+        refuse(lineGone());
+        return false;
+    }
+    if (target.table.compare(kWare, Qt::CaseInsensitive) == 0) return changeStockRow(id, q);
+    const std::optional<CountKind> k = countKind(target.table);
+    if (!k) throw DbError(QStringLiteral("no such line table: %1").arg(target.table));
+    return changeLineCount(*k, id, q);
+}
+
+bool changePrice(const QString& table, const QString& lineId, const QString& priceText) {
+    const QString t = priceCanonical(table);
+    if (t.isEmpty()) throw DbError(QStringLiteral("no such line table: %1").arg(table));
+    double p = 0;
+    if (!parseAmount(priceText, &p)) {
+        refuse(QStringLiteral("单价必须是数字，请重新输入！"));
+        return false;
+    }
+    qlonglong id = 0;
+    Db& db = DM().db();
+    Transaction tx(db);
+    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(t), {id}) != 1) {
+        refuse(lineGone());
+        return false;
+    }
+    db.exec(QStringLiteral("UPDATE %1 SET APrice = ? WHERE (ID = ?) and theDel=0").arg(t), {p, id});
+    tx.commit();
+    return true;
+}
+
+bool changeRemark(const QString& table, const QString& lineId, const QString& remark) {
+    const QString t = remarkCanonical(table);
+    if (t.isEmpty()) throw DbError(QStringLiteral("no such line table: %1").arg(table));
+    if (remark.size() > 50) {
+        refuse(QStringLiteral("备注不能超过50个字符！"));
+        return false;
+    }
+    qlonglong id = 0;
+    Db& db = DM().db();
+    Transaction tx(db);
+    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(t), {id}) != 1) {
+        refuse(lineGone());
+        return false;
+    }
+    db.exec(QStringLiteral("UPDATE %1 SET Remark = ? WHERE (ID = ?) and theDel=0").arg(t), {remark, id});
+    tx.commit();
+    return true;
+}
+
+bool addLoanDays(const QString& lineId, const QString& daysText) {
+    const QString t = daysText.trimmed();
+    qlonglong days = 0;
+    if (!t.isEmpty()) {
+        bool digits = t.size() <= 6;
+        for (QChar c : t) digits = digits && c.isDigit() && c.unicode() < 128;
+        if (!digits) {
+            refuse(QStringLiteral("借用天数必须是整数，请重新输入！"));
+            return false;
+        }
+        days = t.toLongLong();
+    }
+    qlonglong id = 0;
+    Db& db = DM().db();
+    Transaction tx(db);
+    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from UOut_JC_Bill where ID=? and theDel=0"), {id}) != 1) {
+        refuse(lineGone());
+        return false;
+    }
+    db.exec(QStringLiteral("UPDATE UOut_JC_Bill SET theGH = theGH + ? WHERE (ID = ?) and theDel=0"), {days, id});
+    tx.commit();
+    return true;
+}
+
+} // namespace LineEdits

@@ -1,0 +1,139 @@
+#include "documents/QueryCancel.h"
+
+#include "app/TfrmDM.h"
+#include "platform/Db.h"
+#include "platform/Money.h"
+#include "platform/Ui.h"
+
+#include <QSqlQuery>
+
+namespace Query {
+
+namespace {
+
+QString lineGone() { return QStringLiteral("该明细已删除或不存在！"); }
+
+// The table a return line names as its source, spelt as the schema spells it.
+QString sourceTable(const QString& jyt) {
+    for (const char* t : {"UOut_JC_Bill", "UOut_LY_Bill"})
+        if (jyt.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return QString::fromLatin1(t);
+    return QString();
+}
+
+} // namespace
+
+bool cancelLine(const Member& m, const QString& lineId) {
+    bool ok = false;
+    const qlonglong id = lineId.trimmed().toLongLong(&ok);
+    Db& db = DM().db();
+    Transaction tx(db);
+    QString cols = QStringLiteral("AID, theCount, theNum");
+    switch (m.cancel()) {
+    case CancelKind::Transfer: cols += QStringLiteral(", DBID, RKID"); break;
+    case CancelKind::Return: cols += QStringLiteral(", SID, JYID, JYT"); break;
+    case CancelKind::Request: break;
+    default: cols += m.hasReturns() ? QStringLiteral(", SID, GHCount") : QStringLiteral(", SID"); break;
+    }
+    QSqlQuery r = db.query(QStringLiteral("select %1 from %2 where ID=? and theDel=0").arg(cols, m.lines()), {ok ? id : -1});
+    if (!r.next()) {
+        showMessage(lineGone());
+        return false;
+    }
+    const QString aid = r.value(0).toString();
+    const double q = Money::round4(r.value(1).toDouble());
+    const QString qty = Money::text(q), minus = Money::text(-q), zero = QStringLiteral("0");
+    const QString num = r.value(2).toString();
+    const QString type = m.cancelType();
+    TfrmDM& dm = DM();
+    const QString markCancelled = QStringLiteral("update %1 Set theDel=1 Where ID=? and theDel=0").arg(m.lines());
+    switch (m.cancel()) {
+    case CancelKind::StockIn: {
+        const QString sid = r.value(3).toString();
+        r.finish();
+        dm.SaveWare(aid, minus, sid);
+        db.exec(markCancelled, {id});
+        dm.mySaveUWList(type, num, sid, aid, zero, qty);
+        break;
+    }
+    case CancelKind::StockOut: {
+        const QString sid = r.value(3).toString();
+        const double returned = m.hasReturns() ? Money::round4(r.value(4).toDouble()) : 0.0;
+        r.finish();
+        if (returned > 0) {
+            showMessage(m.returnsRefusal.arg(Money::text(returned)));
+            return false;
+        }
+        dm.SaveWare(aid, qty, sid);
+        db.exec(markCancelled, {id});
+        dm.mySaveUWList(type, num, sid, aid, qty, zero);
+        break;
+    }
+    case CancelKind::Return: {
+        const QString sid = r.value(3).toString();
+        const qlonglong source = r.value(4).toLongLong();
+        const QString table = sourceTable(r.value(5).toString());
+        r.finish();
+        dm.SaveWare(aid, minus, sid);
+        db.exec(markCancelled, {id});
+        dm.mySaveUWList(type, num, sid, aid, zero, qty);
+        // The source line is outstanding again by the quantity returned here.
+        if (!table.isEmpty())
+            db.exec(QStringLiteral("update %1 Set GHCount=round(GHCount-?, 4) Where ID=?").arg(table), {q, source});
+        break;
+    }
+    case CancelKind::Transfer: {
+        const QString from = r.value(3).toString(), to = r.value(4).toString();
+        r.finish();
+        dm.SaveWare(aid, minus, to);
+        dm.mySaveUWList(type, num, to, aid, zero, qty);
+        dm.SaveWare(aid, qty, from);
+        dm.mySaveUWList(type, num, from, aid, qty, zero);
+        db.exec(markCancelled, {id});
+        break;
+    }
+    case CancelKind::Request:
+        r.finish();
+        db.exec(markCancelled, {id});
+        break;
+    }
+    tx.commit();
+    return true;
+}
+
+bool hasLiveLines(const Member& m, const QString& number) {
+    return DM().db().count(QStringLiteral("select ID from %1 where theNum=? and theDel=0 limit 1").arg(m.lines()), {number}) > 0;
+}
+
+bool cancelDocument(const Member& m, const QString& number) {
+    Db& db = DM().db();
+    Transaction tx(db);
+    if (db.count(QStringLiteral("select ID from %1 where theNum=? and theDel=0").arg(m.header()), {number}) == 0) {
+        showMessage(QStringLiteral("该单据已删除或不存在！"));
+        return false;
+    }
+    if (hasLiveLines(m, number)) {
+        showMessage(m.hasLinesMessage);
+        return false;
+    }
+    db.exec(QStringLiteral("update %1 Set theDel=1 Where theNum=? and theDel=0").arg(m.header()), {number});
+    tx.commit();
+    return true;
+}
+
+bool askCancelLine(const Member& m, const QString& lineId, const QString& articleName) {
+    showMessage(QStringLiteral("当前选中物品名称为 ") + articleName);
+    if (!confirmDelete()) return false;
+    return cancelLine(m, lineId);
+}
+
+bool askCancelDocument(const Member& m, const QString& number) {
+    if (hasLiveLines(m, number)) {
+        showMessage(m.hasLinesMessage);
+        return false;
+    }
+    showMessage(m.numberMessage + number);
+    if (!confirmDelete()) return false;
+    return cancelDocument(m, number);
+}
+
+} // namespace Query

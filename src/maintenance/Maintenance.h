@@ -1,0 +1,87 @@
+#pragma once
+// The database file as a whole: backup, restore and clearing, without windows.
+//
+// A backup is read through SQLite's online backup API from a connection to the
+// live database, so it is one consistent snapshot of what was committed when
+// it began, whatever other connections are writing at the time; it is
+// written beside its target and renamed over it, so a failed backup never
+// leaves a half-written file under the backup's name.
+//
+// A restore first proves that the chosen file is a database of this program
+// (opened read-only: it passes the integrity check, holds RUser and SUnit and
+// is of no newer version than this program), copies it beside the live
+// database, closes the live connection, swaps the files with one rename and
+// reopens. When anything fails the old database stays (or is put back) in
+// place and the connection is open on it again.
+//
+// Clearing empties the chosen groups of tables in one transaction. Rows are
+// deleted, the autonumbers of the tables are kept, so a new article never
+// takes the ID (and with it the pictures and files) of an old one.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Db;
+class TfrmDM;
+
+namespace Maintenance {
+
+// ---- backup --------------------------------------------------------------
+
+// folder/<date>.edb, a doubled separator (from a root folder) reduced to one.
+QString backupFileName(const QString& folder, const QString& date);
+
+// Writes a consistent copy of the database open on source to target,
+// replacing a file of that name. The copy is a single self-contained file
+// (rollback journal, no -wal beside it). Throws DbError with the reason; on
+// failure target is untouched. Refuses while source has a transaction of its
+// own open (the copy would hold its uncommitted rows).
+void backupTo(Db& source, const QString& target);
+
+// The reason a folder cannot take a backup ("" when it can): missing, not a
+// folder, not writable.
+QString folderProblem(const QString& folder);
+
+// ---- restore -------------------------------------------------------------
+
+// The reason file cannot be restored over the database open on current (""
+// when it can): missing, the open database itself, not a database, damaged,
+// not of this program, of a newer version. Reads the file only.
+QString restoreProblem(const QString& file, const QString& currentDatabase);
+
+// Replaces the database open in dm by a copy of file and reopens it. Throws
+// DbError with the reason when file is refused or anything fails; the old
+// database is then in place and open again.
+void restore(TfrmDM& dm, const QString& file);
+
+// After a restore: reloads what the run holds of the database (the defaults,
+// the organisation's name, the picture folder, and the rights and storages
+// of the user with the logged-in name when the restored database has one).
+void reloadSession(Db& db);
+
+// ---- clearing ------------------------------------------------------------
+
+struct CleanGroup {
+    QString caption;      // the check box: "申请单"
+    QString group;        // "业务数据" or "基础数据"
+    QStringList tables;   // emptied in this order
+};
+
+// The groups in the order they are processed.
+const QList<CleanGroup>& cleanGroups();
+
+// Empties the tables of the groups named by caption, in the order of
+// cleanGroups(), all in one transaction: a failure leaves every table as it
+// was and throws DbError.
+void clean(Db& db, const QStringList& captions);
+
+// ---- ending the program -------------------------------------------------
+
+// Ends the run (after clearing or a saved setting). Tests install a hook.
+void endProgram();
+void setEndProgramHook(std::function<void()> hook);
+
+} // namespace Maintenance

@@ -1,0 +1,253 @@
+// Backup and restore of the database file while the program holds it open.
+
+#include "AppFixture.h"
+
+#include "app/Schema.h"
+#include "app/Session.h"
+#include "app/TfrmDM.h"
+#include "maintenance/Maintenance.h"
+#include "maintenance/MaintenanceWindows.h"
+#include "platform/AppPaths.h"
+#include "platform/Db.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QByteArray fileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The database as it lies on disk: the file and its log.
+QByteArray checksum(const QString& database) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(fileBytes(database));
+    h.addData(fileBytes(database + QStringLiteral("-wal")));
+    return h.result();
+}
+
+void writeFile(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+int countIn(const QString& file, const QString& sql) {
+    Db db;
+    db.openExisting(file);
+    return db.count(sql);
+}
+
+class BackupRestore : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        loginAsAdmin();
+        backups = folder.path() + QStringLiteral("/备份");
+        QDir().mkpath(backups);
+    }
+    QString database() const { return AppPaths::databaseFile(); }
+    // A backup of the database as it is now.
+    QString takeBackup(const QString& name = QStringLiteral("2024-03-07.edb")) {
+        const QString file = backups + QLatin1Char('/') + name;
+        Maintenance::backupTo(dm->db(), file);
+        return file;
+    }
+    QString backups;
+};
+
+TEST_F(BackupRestore, FileNameIsFolderAndDateWithOneSeparator) {
+    struct Case { const char* folder; const char* expected; };
+    const Case cases[] = {
+        {"/srv/备份", "/srv/备份/2024-03-07.edb"},
+        {"/srv/备份/", "/srv/备份/2024-03-07.edb"},
+        {"/", "/2024-03-07.edb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Maintenance::backupFileName(QString::fromUtf8(c.folder), QStringLiteral("2024-03-07")),
+                  QString::fromUtf8(c.expected))
+            << c.folder;
+}
+
+TEST_F(BackupRestore, BackupDuringAnotherConnectionsWriteHoldsExactlyTheCommittedRows) {
+    addArticle(QStringLiteral("A001"));
+    addArticle(QStringLiteral("A002"));
+    Db other;
+    other.openExisting(database());
+    other.begin();
+    other.exec(QStringLiteral("insert into UArticle(theNum, AName) values('X999', '未提交')"));
+    other.exec(QStringLiteral("delete from SUnit"));
+
+    const QString file = takeBackup();
+    other.rollback();
+
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    Db copy;
+    copy.openExisting(file);
+    EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(copy.count(QStringLiteral("select ID from UArticle")), 2);
+    EXPECT_EQ(copy.count(QStringLiteral("select ID from UArticle where theNum='X999'")), 0);
+    EXPECT_EQ(copy.count(QStringLiteral("select ID from SUnit")), 1);
+    copy.close();
+    // No temporary file is left beside the backup.
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(BackupRestore, SecondBackupOfTheDayOverwritesTheFirst) {
+    addArticle(QStringLiteral("A001"));
+    const QString first = takeBackup();
+    addArticle(QStringLiteral("A002"));
+    const QString second = takeBackup();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(countIn(second, QStringLiteral("select ID from UArticle")), 2);
+}
+
+TEST_F(BackupRestore, BackupIntoAMissingFolderOrAFileFailsAndWritesNothing) {
+    writeFile(backups + QStringLiteral("/plain.txt"), "x");
+    const QString targets[] = {backups + QStringLiteral("/无此文件夹/2024-03-07.edb"),
+                               backups + QStringLiteral("/plain.txt/2024-03-07.edb")};
+    for (const QString& t : targets) {
+        EXPECT_THROW(Maintenance::backupTo(dm->db(), t), DbError) << t.toStdString();
+        EXPECT_FALSE(QFile::exists(t));
+    }
+}
+
+TEST_F(BackupRestore, RefusedSourcesLeaveTheDatabaseUnchanged) {
+    addArticle(QStringLiteral("A001"));
+    const QString good = takeBackup();
+
+    // A database of another program.
+    const QString foreign = backups + QStringLiteral("/foreign.edb");
+    {
+        Db f;
+        f.createNew(foreign);
+        f.exec(QStringLiteral("create table Customers(ID integer primary key, Name text)"));
+    }
+    // This program's database with its catalogue overwritten.
+    const QString damaged = backups + QStringLiteral("/damaged.edb");
+    QByteArray bytes = fileBytes(good);
+    for (int i = 100; i < 1500; ++i) bytes[i] = char(0xA5 ^ i);
+    writeFile(damaged, bytes);
+    // Cut in half.
+    const QString truncated = backups + QStringLiteral("/truncated.edb");
+    writeFile(truncated, fileBytes(good).left(fileBytes(good).size() / 2));
+    // Not a database at all.
+    const QString text = backups + QStringLiteral("/notes.edb");
+    writeFile(text, QByteArray("这不是数据库\n").repeated(400));
+    // Made by a newer version of the program.
+    const QString newer = backups + QStringLiteral("/newer.edb");
+    QFile::copy(good, newer);
+    {
+        Db n;
+        n.openExisting(newer);
+        n.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::latestVersion() + 1));
+    }
+
+    struct Case { QString source; QString says; };
+    const Case cases[] = {
+        {foreign, QStringLiteral("缺少 RUser 表")},
+        {damaged, QString()},
+        {truncated, QString()},
+        {text, QStringLiteral("不是有效的数据库文件")},
+        {newer, QStringLiteral("更新版本")},
+        {database(), QStringLiteral("正在使用的数据库")},
+        // The same file under another spelling of its path.
+        {QFileInfo(database()).absolutePath() + QStringLiteral("/../Data/db.edb"), QStringLiteral("正在使用的数据库")},
+        {backups + QStringLiteral("/missing.edb"), QStringLiteral("不存在")},
+    };
+    for (const auto& [source, says] : cases) {
+        const QByteArray before = checksum(database());
+        const QString problem = Maintenance::restoreProblem(source, dm->db().fileName());
+        EXPECT_FALSE(problem.isEmpty()) << source.toStdString();
+        EXPECT_TRUE(problem.contains(says)) << problem.toStdString();
+        EXPECT_THROW(Maintenance::restore(*dm, source), DbError) << source.toStdString();
+        EXPECT_EQ(checksum(database()), before) << source.toStdString();
+        EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1) << source.toStdString();
+    }
+    EXPECT_TRUE(Maintenance::restoreProblem(good, dm->db().fileName()).isEmpty());
+}
+
+TEST_F(BackupRestore, RestoreReplacesTheDatabaseAndTheProgramGoesOnWithIt) {
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    addArticle(QStringLiteral("A002"));
+    exec(QStringLiteral("update SUnit set UName='后来的单位'"));
+
+    Maintenance::restore(*dm, file);
+
+    EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select UName from SUnit")).toString(), QStringLiteral("Kelvora示范单位"));
+    // It writes as before.
+    addArticle(QStringLiteral("A003"));
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
+    // Nothing of the swap is left in the data folder, and the backup is untouched.
+    const QStringList left = QDir(QFileInfo(database()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : left) EXPECT_TRUE(f.startsWith(QStringLiteral("db.edb"))) << f.toStdString();
+    EXPECT_EQ(countIn(file, QStringLiteral("select ID from UArticle")), 1);
+}
+
+TEST_F(BackupRestore, ARestoreThatCannotReopenPutsTheOldDatabaseBack) {
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    addArticle(QStringLiteral("A002"));
+    // The first statement after the swap (reading the schema version) fails.
+    dm->db().failAt(1);
+    EXPECT_THROW(Maintenance::restore(*dm, file), DbError);
+    ASSERT_TRUE(dm->db().isOpen());
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
+    addArticle(QStringLiteral("A003"));
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 3);
+}
+
+TEST_F(BackupRestore, WindowsBackUpAndRestoreWithTheirMessages) {
+    addArticle(QStringLiteral("A001"));
+    {
+        TfrmBackup w;
+        w.BitBtn1->click();
+        EXPECT_EQ(ui->lastText(), QStringLiteral("路径不能为空！"));
+        ui->files.enqueue(backups);
+        w.Button1->click();
+        EXPECT_EQ(w.Edit1->text(), backups + QStringLiteral("/2024-03-07.edb"));
+        w.BitBtn1->click();
+        EXPECT_EQ(ui->lastText(), QStringLiteral("数据备份成功！"));
+    }
+    const QString file = backups + QStringLiteral("/2024-03-07.edb");
+    addArticle(QStringLiteral("A002"));
+    exec(QStringLiteral("update SUnit set UName='后来的单位'"));
+    session().UnitName = QStringLiteral("后来的单位");
+
+    TfrmRecover w;
+    w.BitBtn1->click();
+    EXPECT_EQ(ui->lastText(), QStringLiteral("请选择备份文件"));
+    ui->files.enqueue(file);
+    w.Button1->click();
+    EXPECT_EQ(w.Edit1->text(), file);
+    // No: nothing happens.
+    ui->answers.enqueue(false);
+    w.BitBtn1->click();
+    EXPECT_EQ(ui->messages.last().caption, QStringLiteral("恢复数据"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("确认要恢复数据吗?"));
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
+    // The open database itself is refused and the window stays.
+    w.Edit1->setText(database());
+    ui->answers.enqueue(true);
+    w.BitBtn1->click();
+    EXPECT_TRUE(ui->lastText().startsWith(QStringLiteral("数据恢复失败！"))) << ui->lastText().toStdString();
+    EXPECT_EQ(w.result(), 0);
+    // Yes: restored, and the session reads the restored organisation.
+    w.Edit1->setText(file);
+    ui->answers.enqueue(true);
+    w.BitBtn1->click();
+    EXPECT_EQ(ui->lastText(), QStringLiteral("数据恢复成功！"));
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    EXPECT_EQ(session().UnitName, QStringLiteral("Kelvora示范单位"));
+}
+
+} // namespace

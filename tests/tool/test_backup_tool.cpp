@@ -1,0 +1,85 @@
+// kelvora-tool backup from the shell, also while the program writes.
+
+#include "TempFolder.h"
+
+#include "app/Schema.h"
+#include "platform/Db.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct ToolRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+ToolRun tool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KELVORA_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ToolBackup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = dir.path() + QStringLiteral("/程序");
+        backups = dir.path() + QStringLiteral("/备份");
+        QDir().mkpath(backups);
+        database = program + QStringLiteral("/Data/db.edb");
+        Schema::createFile(database);
+        Db db;
+        db.openExisting(database);
+        db.exec(QStringLiteral("insert into UArticle(theNum, AName) values('A001', '签字笔')"));
+    }
+    TempFolder dir;
+    QString program, backups, database;
+};
+
+TEST_F(ToolBackup, WritesTodaysBackupWithTheCommittedRowsWhileAnotherConnectionWrites) {
+    Db writer;
+    writer.openExisting(database);
+    writer.begin();
+    writer.exec(QStringLiteral("insert into UArticle(theNum, AName) values('X999', '未提交')"));
+
+    const ToolRun r = tool({QStringLiteral("backup"), program, backups});
+    writer.rollback();
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString expected = backups + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                             QStringLiteral(".edb");
+    EXPECT_EQ(r.out.trimmed(), expected);
+    Db copy;
+    copy.openExisting(expected);
+    EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(copy.count(QStringLiteral("select ID from UArticle")), 1);
+}
+
+TEST_F(ToolBackup, RefusesWithAMessageAndANonZeroExit) {
+    QFile plain(backups + QStringLiteral("/plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case { QStringList args; const char* says; };
+    const Case cases[] = {
+        {{QStringLiteral("backup"), program, backups + QStringLiteral("/无此文件夹")}, "不存在"},
+        {{QStringLiteral("backup"), program, plain.fileName()}, "不是文件夹"},
+        {{QStringLiteral("backup"), dir.path() + QStringLiteral("/无程序"), backups}, "数据库文件不存在"},
+        {{QStringLiteral("backup")}, "用法"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_NE(r.code, 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain.txt")});
+}
+
+} // namespace
