@@ -1,6 +1,12 @@
-// Speed of the article import: a workbook of 10,000 articles with an opening
-// stock each, read and imported into a fresh database (new types, places,
-// articles, stock rows and ledger rows in one transaction).
+// Speed and memory of the spreadsheet import.
+// - BM_ImportArticlesWithStock: a workbook of 100,000 articles with an
+//   opening stock each, a quarter of them without a code (they draw the login
+//   date's numbers), read and imported into a fresh database (new types,
+//   places, articles, stock rows and ledger rows in one transaction).
+//   Target: under 5 s.
+// - BM_ReadMillionRows: a worksheet of 1,000,000 rows x 8 columns (shared
+//   strings, numbers, inline strings) read as a table. Target: under 15 s and
+//   a peak memory growth under 400 MB (counter PeakMB).
 #include <benchmark/benchmark.h>
 
 #include "app/Schema.h"
@@ -12,16 +18,20 @@
 #include "platform/SheetReader.h"
 #include "platform/Workbook.h"
 
+#include <zip.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr int kArticles = 10000;
+constexpr int kArticles = 100000;
+constexpr int kBigRows = 1000000;
 
 QString makeWorkbook(const QString& file) {
     static const char* names[] = {"扳手", "螺丝刀", "签字笔", "订书机", "打印纸", "安全帽", "手套", "电缆", "插座", "灯管"};
@@ -29,7 +39,8 @@ QString makeWorkbook(const QString& file) {
     const QStringList headers = SheetImport::articleHeaders();
     for (int c = 0; c < headers.size(); ++c) wb.setText(0, c, headers[c]);
     for (int i = 1; i <= kArticles; ++i) {
-        wb.setText(i, 0, QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0')));
+        // Every fourth row has no code: the import numbers it.
+        if (i % 4 != 0) wb.setText(i, 0, QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')));
         wb.setText(i, 1, QStringLiteral("分类%1").arg(i % 20));
         wb.setText(i, 2, QString::fromUtf8(names[i % 10]) + QString::number(i));
         wb.setText(i, 3, QStringLiteral("%1型").arg(i % 50));
@@ -41,6 +52,70 @@ QString makeWorkbook(const QString& file) {
     }
     wb.save(file);
     return file;
+}
+
+// A large worksheet written straight into the package, row by row.
+QString makeBigSheet(const QString& file) {
+    zipFile z = zipOpen64(QFile::encodeName(file).constData(), 0);
+    auto put = [&](const char* name, const QByteArray& data) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1);
+        zipWriteInFileInZip(z, data.constData(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(z);
+    };
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    put("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                       "Target=\"xl/workbook.xml\"/></Relationships>");
+    put("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + "><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                           "</sheets></workbook>");
+    put("xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "</Relationships>");
+    QByteArray sst = "<?xml version=\"1.0\"?><sst " + ns + ">";
+    for (const char* h : {"物品编码", "物品分类", "物品名称", "规格型号", "单位", "单价", "库存数量", "货位名称"})
+        sst += QByteArray("<si><t>") + h + "</t></si>";
+    for (int i = 0; i < 100; ++i) sst += "<si><t>" + QStringLiteral("分类%1").arg(i).toUtf8() + "</t></si>";
+    put("xl/sharedStrings.xml", sst + "</sst>");
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(z, "xl/worksheets/sheet1.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1);
+    QByteArray buf = "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData><row r=\"1\">";
+    for (int c = 0; c < 8; ++c) buf += QStringLiteral("<c t=\"s\"><v>%1</v></c>").arg(c).toLatin1();
+    buf += "</row>";
+    for (int r = 2; r <= kBigRows + 1; ++r) {
+        buf += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>A%2</t></is></c><c r=\"B%1\" t=\"s\"><v>%3</v></c>"
+                              "<c r=\"C%1\" t=\"inlineStr\"><is><t>物品%1</t></is></c><c r=\"D%1\" t=\"inlineStr\"><is><t>%4型</t></is></c>"
+                              "<c r=\"E%1\" t=\"s\"><v>4</v></c><c r=\"F%1\"><v>%5</v></c><c r=\"G%1\"><v>%6</v></c>"
+                              "<c r=\"H%1\" t=\"s\"><v>%7</v></c></row>")
+                   .arg(r).arg(r, 7, 10, QLatin1Char('0')).arg(8 + r % 100).arg(r % 50).arg(1.25 + r % 1000).arg(r % 30)
+                   .arg(8 + r % 100)
+                   .toUtf8();
+        if (buf.size() > (1 << 20)) {
+            zipWriteInFileInZip(z, buf.constData(), static_cast<unsigned>(buf.size()));
+            buf.clear();
+        }
+    }
+    buf += "</sheetData></worksheet>";
+    zipWriteInFileInZip(z, buf.constData(), static_cast<unsigned>(buf.size()));
+    zipCloseFileInZip(z);
+    zipClose(z, nullptr);
+    return file;
+}
+
+qint64 status(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 void BM_ImportArticlesWithStock(benchmark::State& state) {
@@ -70,15 +145,26 @@ void BM_ImportArticlesWithStock(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kArticles);
 }
-BENCHMARK(BM_ImportArticlesWithStock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportArticlesWithStock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_ReadSheetOnly(benchmark::State& state) {
+void BM_ReadMillionRows(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString sheet = makeWorkbook(dir.filePath(QStringLiteral("articles.xlsx")));
-    for (auto _ : state) benchmark::DoNotOptimize(SheetReader::readTable(sheet).rows.size());
-    state.SetItemsProcessed(state.iterations() * kArticles);
+    const QString sheet = makeBigSheet(dir.filePath(QStringLiteral("big.xlsx")));
+    qint64 peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const qint64 base = status("VmRSS:");
+        {
+            const SheetTable t = SheetReader::readTable(sheet);
+            if (t.rows.size() != kBigRows || t.headers.size() != 8) state.SkipWithError("the sheet was not read whole");
+            benchmark::DoNotOptimize(t.rows.cell(kBigRows - 1, 7));
+        }
+        peak = std::max(peak, status("VmHWM:") - base);
+    }
+    state.counters["PeakMB"] = static_cast<double>(peak) / (1 << 20);
+    state.SetItemsProcessed(state.iterations() * kBigRows);
 }
-BENCHMARK(BM_ReadSheetOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // The data module's booking services on an organisation's decade of data:
-// 100,000 stock rows and 1,000,000 ledger rows, generated directly.
+// 100,000 stock rows and 1,000,000 ledger rows, generated directly. The
+// database is opened as the program opens it (write-ahead log, flushed at
+// every commit).
 
 #include "app/Schema.h"
 #include "app/Session.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -94,6 +97,42 @@ void BM_Book99LinesCommitPerStatement(benchmark::State& state) {
         for (int i = 0; i < 99; ++i) d.bookOne(d.article());
 }
 BENCHMARK(BM_Book99LinesCommitPerStatement)->Unit(benchmark::kMillisecond);
+
+// One saved document of ten lines as a user's save commits it: with the
+// write-ahead log flushed at every commit (synchronous=FULL, the program's
+// setting, arg 1) and, for comparison, without (NORMAL, arg 0).
+void BM_SaveDocumentOfTenLines(benchmark::State& state) {
+    Data& d = data();
+    Db& db = d.dm->db();
+    const bool durable = state.range(0) == 1;
+    db.exec(durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    for (auto _ : state) {
+        Transaction tx(db);
+        db.exec(QStringLiteral("insert into UOut_LY(theNum, myDate, theDate, theUser, theBGPro, Remark, theDel, theLYPro, DName, SName) "
+                               "values('2403070001', '2024-03-07', '2024-03-07', '系统管理员', '', '', 0, '张三', '办公室', '物品仓库')"));
+        for (int i = 0; i < 10; ++i) {
+            const QString aid = d.article();
+            db.exec(QStringLiteral("insert into UOut_LY_Bill(theNum, AID, theCount, Remark, myID, theDel, thePrice, SID, GHCount) "
+                                   "values('2403070001', ?, 1, '', ?, 0, 1, 1, 0)"), {aid.toLongLong(), i + 1});
+            d.bookOne(aid);
+        }
+        tx.commit();
+    }
+    db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+BENCHMARK(BM_SaveDocumentOfTenLines)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The GBK collation over the 50,000 article names, as the lists order them.
+void BM_OrderByGbk(benchmark::State& state) {
+    Data& d = data();
+    for (auto _ : state) {
+        QSqlQuery q = d.dm->db().query(QStringLiteral("select AName from UArticle order by AName COLLATE GBK"));
+        int n = 0;
+        while (q.next()) ++n;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_OrderByGbk)->Unit(benchmark::kMillisecond);
 
 void BM_NewNum(benchmark::State& state) {
     Data& d = data();

@@ -12,6 +12,10 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QSortFilterProxyModel>
+
+#include "platform/Gbk.h"
+
+#include <vector>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -85,6 +89,47 @@ public:
 
     // The titles' fonts and colours follow the sort.
     void refreshTitles() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
+
+    // Sorting reads each cell of the column once into a key, then compares
+    // keys only: numbers by value, texts in the GBK order of the lists'
+    // ORDER BY ... COLLATE GBK (pinyin for the common characters), empty
+    // cells first. A title click on 100,000 rows stays well under a second.
+    void sortByKeys(int column, Qt::SortOrder o) {
+        keys_.clear();
+        QAbstractItemModel* src = sourceModel();
+        const int rows = src ? src->rowCount() : 0;
+        keys_.resize(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = src->index(r, column).data(Qt::EditRole);
+            Key& k = keys_[static_cast<size_t>(r)];
+            if (!v.isValid() || v.isNull()) k.kind = 0;
+            else if (isNumber(v)) { k.kind = 1; k.number = v.toDouble(); }
+            else { k.kind = 2; k.text = Gbk::sortKey(v.toString()); if (k.text.isEmpty()) k.kind = 0; }
+        }
+        sort(column, o);
+        keys_.clear();
+        keys_.shrink_to_fit();
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const size_t l = static_cast<size_t>(left.row()), r = static_cast<size_t>(right.row());
+        if (l >= keys_.size() || r >= keys_.size()) return QSortFilterProxyModel::lessThan(left, right);
+        const Key& a = keys_[l];
+        const Key& b = keys_[r];
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.kind == 1) return a.number < b.number;
+        if (a.kind == 2) return a.text < b.text;
+        return false;
+    }
+
+private:
+    struct Key {
+        int kind = 0;  // 0 empty, 1 number, 2 text
+        double number = 0;
+        QByteArray text;
+    };
+    std::vector<Key> keys_;
 };
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
@@ -309,7 +354,7 @@ void DataGrid::sortBy(const QString& field, Qt::SortOrder order) {
     if (c < 0) return;
     proxy_->sortedColumn = c;
     proxy_->order = order;
-    proxy_->sort(c, order);
+    proxy_->sortByKeys(c, order);
     proxy_->refreshTitles();
     if (currentRow() >= 0) scrollTo(currentIndex());
     emit sortChanged(sortText());
@@ -347,6 +392,21 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         const int row = currentRow();
         if (row >= 0) emit chosen(row);
+        return;
+    }
+    // The Menu key and Shift+F10 open the grid's popup on the current row,
+    // where a right click on that row would open it.
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    if (menuKey && contextMenuPolicy() == Qt::CustomContextMenu) {
+        event->accept();
+        const QModelIndex current = currentIndex();
+        QPoint pos(4, 4);
+        if (current.isValid()) {
+            scrollTo(current);
+            pos = visualRect(current).center();
+        }
+        emit customContextMenuRequested(pos);
         return;
     }
     QTableView::keyPressEvent(event);

@@ -2,12 +2,15 @@
 
 #include "app/MenuCatalogue.h"
 #include "platform/Db.h"
+#include "platform/Money.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -20,13 +23,25 @@ QString text(const char* name, int width = 0) {
     if (width > 0) s += QStringLiteral(" CHECK (length(%1) <= %2)").arg(n).arg(width);
     return s;
 }
-QString integer(const char* name, int def = 0, bool withDefault = true) {
-    QString s = QString::fromLatin1(name) + QStringLiteral(" INTEGER");
-    if (withDefault) s += QStringLiteral(" DEFAULT %1").arg(def);
-    return s;
+// Number columns refuse text: a value the engine cannot take for a number
+// ("1..2", "") is an error, never a stored text.
+QString numeric(const QString& name) {
+    return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(name);
 }
-QString money(const char* name) { return QString::fromLatin1(name) + QStringLiteral(" REAL DEFAULT 0"); }
-QString bit(const char* name) { return QString::fromLatin1(name) + QStringLiteral(" INTEGER DEFAULT 0"); }
+QString integer(const char* name, int def = 0, bool withDefault = true) {
+    const QString n = QString::fromLatin1(name);
+    QString s = n + QStringLiteral(" INTEGER");
+    if (withDefault) s += QStringLiteral(" DEFAULT %1").arg(def);
+    return s + numeric(n);
+}
+QString money(const char* name) {
+    const QString n = QString::fromLatin1(name);
+    return n + QStringLiteral(" REAL DEFAULT 0") + numeric(n);
+}
+QString bit(const char* name) {
+    const QString n = QString::fromLatin1(name);
+    return n + QStringLiteral(" INTEGER DEFAULT 0") + numeric(n);
+}
 
 QString table(const QString& name, const QStringList& columns) {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2)").arg(name, columns.join(QStringLiteral(", ")));
@@ -114,9 +129,10 @@ QList<QPair<QString, QString>> tableStatements() {
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
     for (const char* k : {"SQ", "CG", "LY", "JY", "GH", "BS"}) {
-        ubb << QStringLiteral("%1 INTEGER DEFAULT 0").arg(QString::fromLatin1(k) + "1");
-        ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(QString::fromLatin1(k) + "2");
-        ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(QString::fromLatin1(k) + "3");
+        const QString c1 = QString::fromLatin1(k) + "1", c2 = QString::fromLatin1(k) + "2", c3 = QString::fromLatin1(k) + "3";
+        ubb << QStringLiteral("%1 INTEGER DEFAULT 0").arg(c1) + numeric(c1);
+        ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(c2) + numeric(c2);
+        ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(c3) + numeric(c3);
     }
     s << table("UBB", ubb);
 
@@ -139,6 +155,12 @@ QStringList indexStatements() {
         s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
+        // The person columns the finders and queries filter on (theLYPro, theCGPro, ...).
+        for (const QString& c : k.headerExtra) {
+            const QString col = c.section(QLatin1Char(' '), 0, 0);
+            if (col.endsWith(QLatin1String("Pro")))
+                s << QStringLiteral("CREATE INDEX %1_%2 ON %1(%2)").arg(h, col);
+        }
     }
     // The periodic reports read a range of document dates and, per document,
     // its live lines' quantity and price (or article): covering indexes.
@@ -167,6 +189,8 @@ QStringList indexStatements() {
     s << QStringLiteral("CREATE INDEX SLevel_UID ON SLevel(UID)");
     s << QStringLiteral("CREATE INDEX SLW_UID ON SLW(UID)");
     s << QStringLiteral("CREATE INDEX SPerson_DName ON SPerson(DName)");
+    s << QStringLiteral("CREATE INDEX SPerson_theNum ON SPerson(theNum)");
+    s << QStringLiteral("CREATE INDEX UMerchant_MName ON UMerchant(MName)");
     for (QString& st : s) {
         st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
         st.replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
@@ -207,8 +231,54 @@ const std::vector<Migration>& migrations() {
     static const std::vector<Migration> m = {
         // A return to supplier from a storage with a long name did not fit.
         {2, "UOut_TH.SName 20 wide", [](Db& db) { Schema::rebuildTable(db, QStringLiteral("UOut_TH")); }},
+        // Number columns refuse text; every table is rebuilt with the checks.
+        {3, "number columns refuse text", [](Db& db) {
+             for (const auto& t : tableStatements())
+                 if (db.hasTable(t.first)) Schema::rebuildTable(db, t.first);
+         }},
     };
     return m;
+}
+
+// Before a table is copied into its new definition, text left in a column
+// that is a number there becomes a number: an empty text becomes the
+// column's default (0, or nothing where there is none), a text that reads as
+// a number (" 12", "2.5") that number. Any other text refuses the migration
+// with the table, column, row and value, so nothing is guessed and the file
+// stays as it was.
+void numbersFromText(Db& db, const QString& table, const QString& newTable, const QStringList& columns) {
+    struct Col { QString name; bool real; QVariant def; };
+    QList<Col> numberCols;
+    {
+        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(newTable));
+        while (q.next()) {
+            const QString type = q.value(2).toString().toUpper();
+            const QString name = q.value(1).toString();
+            if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
+                && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+                numberCols.append({name, type == QLatin1String("REAL"),
+                                   q.value(4).isNull() ? QVariant() : QVariant(q.value(4).toString().toLongLong())});
+        }
+    }
+    for (const Col& c : numberCols) {
+        QList<QPair<qlonglong, QString>> texts;
+        {
+            QSqlQuery q = db.query(QStringLiteral("SELECT ID, CAST(%1 AS TEXT) FROM %2 WHERE typeof(%1) IN ('text', 'blob')").arg(c.name, table));
+            while (q.next()) texts.append({q.value(0).toLongLong(), q.value(1).toString()});
+        }
+        for (const auto& t : texts) {
+            const QString v = t.second.trimmed();
+            QVariant number = c.def;
+            if (!v.isEmpty()) {
+                double d = 0;
+                if (!Money::parse(v, &d) || (!c.real && d != std::floor(d)))
+                    throw DbError(QStringLiteral("数据库升级失败：表 %1 的 %2 列（ID=%3）存的是文字“%4”，不是数字。请先改正这个值，数据库未做任何改动。")
+                                      .arg(table, c.name).arg(t.first).arg(t.second));
+                number = c.real ? QVariant(Money::round4(d)) : QVariant(static_cast<qlonglong>(d));
+            }
+            db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, c.name), {number, t.first});
+        }
+    }
 }
 
 int storedVersion(Db& db) {
@@ -233,16 +303,55 @@ QString indexName(const QString& statement) {
 
 } // namespace
 
+QHash<QString, int> columnWidths(Db& db, const QString& table) {
+    QHash<QString, int> out;
+    const QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    static const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
+    auto it = check.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.insert(m.captured(1).toLower(), m.captured(2).toInt());
+    }
+    return out;
+}
+
+int columnWidth(Db& db, const QString& table, const QString& column) {
+    return columnWidths(db, table).value(column.toLower(), 0);
+}
+
+int characterCount(const QString& text) {
+    int n = 0;
+    for (QChar c : text)
+        if (!c.isLowSurrogate()) ++n;
+    return n;
+}
+
 int latestVersion() { return migrations().empty() ? 1 : migrations().back().version; }
 
 int version(Db& db) { return storedVersion(db); }
 
+namespace {
+void refuseNewer(Db& db, int from) {
+    if (from > latestVersion())
+        throw DbError(QStringLiteral("数据库文件由较新版本的程序创建（版本 %1，本程序支持到版本 %2），请使用新版本的程序打开：%3")
+                          .arg(from).arg(latestVersion()).arg(QDir::toNativeSeparators(db.fileName())));
+}
+} // namespace
+
+void checkOpenable(Db& db) {
+    QStringList missing;
+    for (const QString& t : requiredTables())
+        if (!db.hasTable(t)) missing << t;
+    if (!missing.isEmpty())
+        throw DbError(QStringLiteral("不是本程序的数据库文件（缺少表 %1）：%2")
+                          .arg(missing.join(QStringLiteral("、")), QDir::toNativeSeparators(db.fileName())));
+    refuseNewer(db, storedVersion(db));
+}
+
 bool upgrade(Db& db) {
     const int from = storedVersion(db);
     const int latest = latestVersion();
-    if (from > latest)
-        throw DbError(QStringLiteral("数据库文件由较新版本的程序创建（版本 %1，本程序支持到版本 %2），请使用新版本的程序打开：%3")
-                          .arg(from).arg(latest).arg(db.fileName()));
+    refuseNewer(db, from);
     const QStringList have = existingIndexes(db);
     bool indexesMissing = false;
     for (const QString& st : indexStatements())
@@ -282,6 +391,7 @@ void rebuildTable(Db& db, const QString& name) {
     for (const QString& c : columnsOf(name))
         for (const QString& n : newCols)
             if (n.compare(c, Qt::CaseInsensitive) == 0) common << n;
+    numbersFromText(db, name, temp, common);
     const QString list = common.join(QStringLiteral(", "));
     db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(temp, list, name));
     db.exec(QStringLiteral("DROP TABLE %1").arg(name));

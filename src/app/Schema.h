@@ -2,6 +2,7 @@
 // The one definition of the database: every table, column and index, and the
 // rows a new database starts with.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,19 @@ int version(Db& db);
 // nothing when the file is already current (returns false). A file of a
 // newer version is refused with DbError.
 bool upgrade(Db& db);
+// The widths of the text columns of a table that refuse longer values
+// (lower-case column name -> characters), read from the stored definition.
+QHash<QString, int> columnWidths(Db& db, const QString& table);
+// One column's width; 0 when the column has none.
+int columnWidth(Db& db, const QString& table, const QString& column);
+// Characters as the engine's length() and the width checks count them: a
+// character outside the basic plane (an emoji) is one.
+int characterCount(const QString& text);
+
+// Refuses, through a read-only connection, a file that is not this
+// program's database (a required table missing) or that a newer program
+// wrote. Throws DbError; reads only.
+void checkOpenable(Db& db);
 // Rebuilds one table from its newest definition keeping its rows and its
 // autonumber (create new, copy, drop, rename, indexes), inside the caller's
 // transaction. For migrations that change a column.

@@ -42,8 +42,9 @@ TfrmDM::~TfrmDM() {
 }
 
 void TfrmDM::open(const QString& file) {
-    db_.openExisting(file);
-    Schema::upgrade(db_);
+    // The file is read first and refused unless it is ours and not newer than
+    // this program; only then are the journal, the pragmas and the migrations written.
+    db_.openExisting(file, Schema::checkOpenable, [](Db& db) { Schema::upgrade(db); });
 }
 
 void TfrmDM::myESQL(const QString& sql, const QVariantList& params) { db_.exec(sql, params); }
@@ -77,16 +78,43 @@ void TfrmDM::mySaveUWList(const QString& eventType, const QString& docNum, const
               session().LoginDate, session().UserName, quantity(stock)});
 }
 
-QString TfrmDM::NewNum(const QString& table) {
+qint64 TfrmDM::rowsOfLoginDate(const QString& table) {
     // A table name cannot be bound; only plain identifiers of existing tables pass.
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!ident.match(table).hasMatch() || !db_.hasTable(table))
         throw DbError(QStringLiteral("no such table: %1").arg(table));
-    const int n = db_.scalar(QStringLiteral("select count(*) from %1 Where theDate=?").arg(table), {session().LoginDate}).toInt();
-    QString seq = QString::number(n + 1);
+    return db_.scalar(QStringLiteral("select count(*) from %1 Where theDate=?").arg(table), {session().LoginDate}).toLongLong();
+}
+
+QString TfrmDM::numberOf(qint64 n) {
+    QString seq = QString::number(n);
     if (seq.size() < 4) seq = seq.rightJustified(4, QLatin1Char('0'));
     const QDate d = QDate::fromString(session().LoginDate, QStringLiteral("yyyy-MM-dd"));
     return d.toString(QStringLiteral("yyMMdd")) + seq;
+}
+
+QString TfrmDM::NewNum(const QString& table) { return numberOf(rowsOfLoginDate(table) + 1); }
+
+// The count is read at once, before the batch inserts its first row.
+NumberSeries::NumberSeries(TfrmDM& dm, const QString& table) : dm_(dm), table_(table) { draw(); }
+
+void NumberSeries::draw() {
+    if (count_ < 0) count_ = dm_.rowsOfLoginDate(table_);
+}
+
+QString NumberSeries::next() {
+    draw();
+    return TfrmDM::numberOf(count_ + skipped_ + 1);
+}
+
+void NumberSeries::rowAdded() {
+    draw();
+    ++count_;
+}
+
+void NumberSeries::skip() {
+    draw();
+    ++skipped_;
 }
 
 QString TfrmDM::myRetAF(const QString& articleId) {

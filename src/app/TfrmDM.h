@@ -46,6 +46,11 @@ public:
                       const QString& articleId, const QString& quantityIn, const QString& quantityOut);
     // The next number of a row of table entered on the login date: yymmdd + 4-digit sequence.
     QString NewNum(const QString& table);
+    // The n-th number of the login date: yymmdd + the sequence, at least 4 digits.
+    static QString numberOf(qint64 n);
+    // How many rows of table are dated the login date (the table checked as NewNum does).
+    qint64 rowsOfLoginDate(const QString& table);
+
     // The attached file name of an article ("17.pdf"), empty when it has none.
     QString myRetAF(const QString& articleId);
 
@@ -73,6 +78,27 @@ private:
     Db db_;
     std::unique_ptr<QSqlQueryModel> lists_[8];
     QList<QPointer<QComboBox>> boxes_[8];  // the boxes bound to each list
+};
+
+// Numbers of one table for the login date, drawn for a batch (an import, a
+// generator): the day's count is read once, at the first number, and counted
+// on, so a batch of n rows costs one count instead of n. next() is the number
+// NewNum gives now; rowAdded() tells that one row of the table dated the
+// login date was inserted (with that number or a code of its own); skip()
+// passes over a number found in use, for good.
+class NumberSeries {
+public:
+    NumberSeries(TfrmDM& dm, const QString& table);
+    QString next();
+    void rowAdded();
+    void skip();
+
+private:
+    void draw();
+    TfrmDM& dm_;
+    QString table_;
+    qint64 count_ = -1;
+    qint64 skipped_ = 0;
 };
 
 // The data module of the run.

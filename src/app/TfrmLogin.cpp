@@ -35,7 +35,7 @@ public:
 TfrmLogin::TfrmLogin(TfrmMain* main) : QWidget(nullptr), main_(main) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("软件登录"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(300, 270);
 
     auto* outer = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -332,6 +333,8 @@ void TfrmMain::runReminders() {
     }
 }
 
+QPixmap TfrmMain::backgroundPicture() const { return static_cast<BackgroundArea*>(mdi_)->picture(); }
+
 void TfrmMain::loadBackground() {
     const QString file = session().AppPath + QStringLiteral("bj.jpg");
     if (QFile::exists(file)) {
@@ -398,13 +401,21 @@ QList<QWidget*> TfrmMain::childWindows() const {
 }
 
 void TfrmMain::H2Click() {
-    Ui::get().openExternal(QUrl::fromLocalFile(session().AppPath + QStringLiteral("help/index.html")));
+    const QString file = session().AppPath + QStringLiteral("help/index.html");
+    // Without a browser nothing opens; the user is told where the page lies.
+    if (!Ui::get().openExternal(QUrl::fromLocalFile(file)))
+        showMessage(QStringLiteral("没有可以打开帮助的程序。帮助文件在：\n%1").arg(QDir::toNativeSeparators(file)));
 }
 
-void TfrmMain::N4Click() { Ui::get().openExternal(QUrl(QStringLiteral("https://www.kelvora.example/"))); }
+void TfrmMain::N4Click() {
+    const QString address = QStringLiteral("https://www.kelvora.example/");
+    if (!Ui::get().openExternal(QUrl(address)))
+        showMessage(QStringLiteral("没有可以打开网址的程序。网址：\n%1").arg(address));
+}
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
-    if (!Ui::get().question(QStringLiteral("确认要退出 Kelvora物品管理软件 吗？ ^_^ "), QStringLiteral("确认退出"))) {
+    // Yes is preselected: only the delete question starts on No.
+    if (!Ui::get().questionYesDefault(QStringLiteral("确认要退出 Kelvora物品管理软件 吗？ ^_^ "), QStringLiteral("确认退出"))) {
         e->ignore();
         return;
     }

@@ -55,6 +55,8 @@ public:
     QString statusText(int panel) const;
     // Shows the built-in background, or bj.jpg beside the program when it loads.
     void loadBackground();
+    // The picture the client area shows stretched (bj.jpg or the built-in one).
+    QPixmap backgroundPicture() const;
 
     // Opens the user manual or the web site through the Ui seam.
     void H2Click();

@@ -1,5 +1,6 @@
 #include "exchange/SheetImport.h"
 
+#include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "master/IMCode.h"
@@ -25,19 +26,6 @@ QStringList words(const char* csv) {
 
 const QString kNothing = QStringLiteral("\n没有导入任何数据。");
 
-// Column -> width of the columns of a table that refuse longer values.
-QHash<QString, int> widthsOf(Db& db, const QString& table) {
-    QHash<QString, int> out;
-    const QString sql = db.scalar(QStringLiteral("select sql from sqlite_master where type='table' and name=?"), {table}).toString();
-    static const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
-    auto it = check.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out.insert(m.captured(1).toLower(), m.captured(2).toInt());
-    }
-    return out;
-}
-
 // The values of one sheet row, by header, trimmed.
 class Rows {
 public:
@@ -48,9 +36,7 @@ public:
     int count() const { return t_.rows.size(); }
     int sheetRow(int r) const { return r < t_.rowNumbers.size() ? t_.rowNumbers[r] : r + 2; }
     QString value(int r, const QString& header) const {
-        const int c = cols_.value(header, -1);
-        const QStringList& row = t_.rows[r];
-        return (c >= 0 && c < row.size()) ? row[c].trimmed() : QString();
+        return t_.rows.cell(r, cols_.value(header, -1)).trimmed();
     }
 
 private:
@@ -60,10 +46,12 @@ private:
 
 QString cut(const QString& text, int bytes) { return Gbk::truncateToBytes(text, bytes); }
 
+
+
 // Checks a value against the width of the column it goes to.
 class Widths {
 public:
-    Widths(Db& db, const QString& table) : w_(widthsOf(db, table)) {}
+    Widths(Db& db, const QString& table) : w_(Schema::columnWidths(db, table)) {}
     // The value under header in row r, cut to bytes of GBK and checked against column.
     QString field(const Rows& rows, int r, const QString& header, int bytes, const QString& column) const {
         const QString v = cut(rows.value(r, header), bytes);
@@ -72,7 +60,9 @@ public:
     }
     void check(int sheetRow, const QString& header, const QString& column, const QString& value) const {
         const int w = w_.value(column.toLower(), 0);
-        if (w > 0 && value.size() > w)
+        // Characters as the column's check counts them: a character outside
+        // the basic plane (an emoji) is one, not two.
+        if (w > 0 && Schema::characterCount(value) > w)
             throw SheetError(QStringLiteral("Excel文件第 %1 行的“%2”太长（最多 %3 个字符）：%4").arg(sheetRow).arg(header).arg(w).arg(value) + kNothing);
     }
 
@@ -80,14 +70,13 @@ private:
     QHash<QString, int> w_;
 };
 
-// A quantity or price: empty is 0; otherwise a plain number, not below 0.
+// A quantity or price: empty is 0; otherwise a plain number (a negative one
+// too: an opening stock below zero is booked as it stands).
 double number(int sheetRow, const QString& header, const QString& text) {
     if (text.isEmpty()) return 0;
     double v = 0;
     if (!Money::parse(text, &v))
         throw SheetError(QStringLiteral("Excel文件第 %1 行的“%2”不是数字：%3").arg(sheetRow).arg(header, text) + kNothing);
-    if (v < 0)
-        throw SheetError(QStringLiteral("Excel文件第 %1 行的“%2”不能小于0：%3").arg(sheetRow).arg(header, text) + kNothing);
     return v;
 }
 
@@ -169,10 +158,22 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
     Register places(db, QStringLiteral("Select ID from SPlace Where PName=?"),
                     QStringLiteral("Insert InTo SPlace(PName,Remark) Values(?,'')"));
     int inserted = 0;
+    NumberSeries numbers(dm, QStringLiteral("UArticle"));
+    const QString byCode = QStringLiteral("select ID from UArticle Where theNum=? order by ID limit 1");
     for (Article& a : list) {
-        // A row without a code gets the next article number of the login date.
-        if (a.code.isEmpty()) a.code = dm.NewNum(QStringLiteral("UArticle"));
-        QVariant id = db.scalar(QStringLiteral("select ID from UArticle Where theNum=? order by ID limit 1"), {a.code});
+        QVariant id;
+        if (a.code.isEmpty()) {
+            // A row without a code gets the next article number of the login
+            // date; a number some article already carries is passed over, so
+            // the row is always a new article and never books onto another.
+            a.code = numbers.next();
+            while (db.scalar(byCode, {a.code}).isValid()) {
+                numbers.skip();
+                a.code = numbers.next();
+            }
+        } else {
+            id = db.scalar(byCode, {a.code});
+        }
         if (!id.isValid()) {
             types.ensure(a.type, {a.type});
             places.ensure(a.place, {a.place});
@@ -181,6 +182,7 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
                     {a.type, a.name, a.spec, a.unit, Money::round4(a.price), a.py, a.remark, a.code,
                      session().LoginDate, a.place});
             id = db.lastInsertId();
+            numbers.rowAdded();
             ++inserted;
         }
         // The opening stock is booked for new and existing articles alike.

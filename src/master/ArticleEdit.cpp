@@ -105,7 +105,17 @@ Outcome updatePinyin(const QString& id, const QString& code) {
     return {};
 }
 
-QString proposeCode() { return DM().NewNum(QStringLiteral("UArticle")); }
+QString proposeCode() {
+    // The login date's next number, passing over numbers already in use (an
+    // article of the same day deleted leaves the count behind the codes).
+    NumberSeries numbers(DM(), QStringLiteral("UArticle"));
+    QString code = numbers.next();
+    while (DM().db().scalar(QStringLiteral("SELECT 1 FROM UArticle WHERE theNum = ?"), {code}).isValid()) {
+        numbers.skip();
+        code = numbers.next();
+    }
+    return code;
+}
 
 Outcome create(const Fields& f, qlonglong* newId) {
     double price = 0;

@@ -58,7 +58,7 @@ QString statement(const QString& condition) {
     return QStringLiteral("select theNum as 物品编码, AType as 物品分类, AName as 物品名称, AStandard as 规格型号, "
                           "AUnit as 单位, APrice as 单价, FJCount as 附件数量,Remark as 备注,PName as 货位名称,  ID "
                           " from UArticle Where (ID>0)") +
-           condition + QStringLiteral(" order by AType,AName");
+           condition + QStringLiteral(" order by AType COLLATE GBK,AName COLLATE GBK");
 }
 
 void removeArticles(const QList<qlonglong>& ids) {

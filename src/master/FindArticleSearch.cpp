@@ -34,7 +34,7 @@ QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
         sql += match;
         *params << p << p << p << p;
         sql += excludedIdsClause(QStringLiteral("ID"), s.excludedIds, params);
-        sql += QStringLiteral(" order by AType,AName,AStandard,AUnit");
+        sql += QStringLiteral(" order by AType COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK");
         return sql;
     }
     bool ok = false;
@@ -52,7 +52,7 @@ QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
     *params << sid;
     if (s.positiveStockOnly) sql += QStringLiteral(" AND (WCount > 0)");
     sql += excludedIdsClause(QStringLiteral("AID"), s.excludedIds, params);
-    sql += QStringLiteral(" order by AType,AName,AStandard,AUnit");
+    sql += QStringLiteral(" order by AType COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK");
     return sql;
 }
 
@@ -95,7 +95,7 @@ QString outstandingLinesStatement(bool borrowed, const QString& text, const QStr
     sql += borrowed ? QStringLiteral(" AND (UOut_JC.theDel=0) AND (UOut_JC_Bill.theDel=0) ")
                     : QStringLiteral(" AND (UOut_LY.theDel=0) AND (UOut_LY_Bill.theDel=0) ");
     sql += excludedIdsClause(QStringLiteral("AID"), excludedIds, params);
-    sql += borrowed ? QStringLiteral(" order by SStorage.SName,AName,AStandard,AUnit")
-                    : QStringLiteral(" order by SStorage.SName,AType,AName,AStandard,AUnit");
+    sql += borrowed ? QStringLiteral(" order by SStorage.SName COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK")
+                    : QStringLiteral(" order by SStorage.SName COLLATE GBK,AType COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK");
     return sql;
 }

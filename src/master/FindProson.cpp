@@ -49,7 +49,7 @@ int TfrmFindProson::myRef() {
                                      "PName as 人员姓名,theJob as 职务 "
                                      " from SPerson"
                                      " Where PName Like ? OR thePY LIke ? OR theNum LIKE ? "
-                                     " order by DName,PName"),
+                                     " order by DName COLLATE GBK,PName COLLATE GBK"),
                       {p, p, p});
     DBGrid1->setFieldWidths({80, 100, 150, 100});
     return DBGrid1->rowCount();

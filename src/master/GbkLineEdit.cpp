@@ -20,13 +20,36 @@ int GbkLimitValidator::disallowedCount(const QString& text) const {
     return n;
 }
 
+namespace {
+int characters(const QString& text) {
+    int n = 0;
+    for (QChar c : text)
+        if (!c.isLowSurrogate()) ++n;
+    return n;
+}
+bool splitsAPair(const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())) return true;
+        if (text[i].isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate())) return true;
+    }
+    return false;
+}
+} // namespace
+
 void GbkLimitValidator::setBaseline(const QString& text) {
+    baselineChars_ = characters(text);
     baselineBytes_ = Gbk::byteLength(text);
     baselineDisallowed_ = disallowedCount(text);
 }
 
 QValidator::State GbkLimitValidator::validate(QString& input, int& /*pos*/) const {
     if (disallowedCount(input) > baselineDisallowed_) return Invalid;
+    if (charLimit_ > 0) {
+        const int chars = characters(input);
+        if (chars > charLimit_ && chars > baselineChars_) return Invalid;
+    }
+    // Half of an emoji is no character: an edit that would leave one is refused.
+    if (splitsAPair(input)) return Invalid;
     if (limit_ > 0) {
         const int bytes = Gbk::byteLength(input);
         if (bytes > limit_ && bytes > baselineBytes_) return Invalid;
@@ -40,6 +63,7 @@ GbkLimitValidator* GbkLimitValidator::attach(QLineEdit* edit, int byteLimit, con
     edit->setValidator(v);
     QObject::connect(edit, &QLineEdit::textChanged, v, [edit, v](const QString& text) {
         const int oldBytes = v->baselineBytes_;
+        const int oldChars = v->baselineChars_;
         const int oldDisallowed = v->baselineDisallowed_;
         v->setBaseline(text);
         // A text set by the program is shown even when the validator would
@@ -47,7 +71,8 @@ GbkLimitValidator* GbkLimitValidator::attach(QLineEdit* edit, int byteLimit, con
         // Setting the same text again, now measured against itself, puts the
         // field back into its normal state.
         const bool overLimit = v->limit_ > 0 && v->baselineBytes_ > v->limit_ && v->baselineBytes_ > oldBytes;
-        if (overLimit || v->baselineDisallowed_ > oldDisallowed) {
+        const bool overChars = v->charLimit_ > 0 && v->baselineChars_ > v->charLimit_ && v->baselineChars_ > oldChars;
+        if (overLimit || overChars || v->baselineDisallowed_ > oldDisallowed) {
             const QSignalBlocker block(edit);
             const int cursor = edit->cursorPosition();
             edit->setText(QString());

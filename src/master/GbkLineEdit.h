@@ -28,6 +28,11 @@ public:
     void setByteLimit(int bytes) { limit_ = bytes; }
     void setAllowed(const QString& chars) { allowed_ = chars; }
 
+    // A limit in characters as well (a character outside the basic plane,
+    // an emoji, counts one, and its two halves are never parted); 0: none.
+    int charLimit() const { return charLimit_; }
+    void setCharLimit(int chars) { charLimit_ = chars; }
+
     // The text the field holds now; an edit is measured against it.
     void setBaseline(const QString& text);
 
@@ -40,6 +45,8 @@ private:
 
     int limit_;
     QString allowed_;
+    int charLimit_ = 0;
+    int baselineChars_ = 0;
     int baselineBytes_ = 0;
     int baselineDisallowed_ = 0;
 };

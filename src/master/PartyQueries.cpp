@@ -44,7 +44,7 @@ Statement persons(const QString& department, const QString& name) {
         s.sql += QStringLiteral(" AND ((PName Like ?) OR (thePY Like ?))");
         s.params << anywhere(name) << anywhere(name);
     }
-    s.sql += QStringLiteral(" order by DName");
+    s.sql += QStringLiteral(" order by DName COLLATE GBK");
     return s;
 }
 
@@ -60,7 +60,7 @@ Statement suppliers(const QString& name, const QString& contact) {
         s.sql += QStringLiteral(" AND (MProson Like ?)");
         s.params << anywhere(contact);
     }
-    s.sql += QStringLiteral(" order by MName");
+    s.sql += QStringLiteral(" order by MName COLLATE GBK");
     return s;
 }
 

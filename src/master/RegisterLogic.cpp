@@ -1,5 +1,6 @@
 #include "master/RegisterLogic.h"
 
+#include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "master/IMCode.h"
@@ -31,7 +32,30 @@ RegisterResult RegisterLogic::validate(const RegisterValues& values) const {
             return {false, c.message, e ? e->name : QString(), 0};
         }
     }
+    const RegisterResult lengths = checkLengths(values);
+    if (!lengths.ok) return lengths;
     return checkNumbers(values);
+}
+
+RegisterValues RegisterLogic::trimmed(const RegisterValues& values) const {
+    RegisterValues out = values;
+    for (const RegisterEditor& e : spec_.editors)
+        if (e.kind == EditorKind::Text && out.contains(e.column)) out[e.column] = out.value(e.column).trimmed();
+    return out;
+}
+
+RegisterResult RegisterLogic::checkLengths(const RegisterValues& values) const {
+    // A value too long for its column is refused with a message, never cut.
+    const QHash<QString, int> widths = Schema::columnWidths(dm_.db(), spec_.table);
+    for (const RegisterEditor& e : spec_.editors) {
+        if (e.kind != EditorKind::Text) continue;
+        const int w = widths.value(e.column.toLower(), 0);
+        if (w > 0 && Schema::characterCount(values.value(e.column)) > w)
+            return {false, QStringLiteral("%1 太长，最多 %2 个字符！请重新录入！").arg(e.field).arg(w), e.name, 0};
+    }
+    RegisterResult ok;
+    ok.ok = true;
+    return ok;
 }
 
 RegisterResult RegisterLogic::checkNumbers(const RegisterValues& values) const {
@@ -83,7 +107,8 @@ QList<QPair<QString, QVariant>> RegisterLogic::columnValues(const RegisterValues
     return out;
 }
 
-RegisterResult RegisterLogic::saveNew(const RegisterValues& values) {
+RegisterResult RegisterLogic::saveNew(const RegisterValues& typed) {
+    const RegisterValues values = trimmed(typed);
     RegisterResult r = validate(values);
     if (!r.ok) return r;
     if (!spec_.uniqueColumn.isEmpty()) {
@@ -112,7 +137,8 @@ RegisterResult RegisterLogic::saveNew(const RegisterValues& values) {
     return {true, QString(), QString(), id};
 }
 
-RegisterResult RegisterLogic::saveEdit(qlonglong id, const RegisterValues& values) {
+RegisterResult RegisterLogic::saveEdit(qlonglong id, const RegisterValues& typed) {
+    const RegisterValues values = trimmed(typed);
     RegisterResult r = validate(values);
     if (!r.ok) return r;
     const auto cv = columnValues(values, spec_.editValues);

@@ -25,8 +25,12 @@ public:
     // The load query as one statement.
     QString loadSql() const;
 
-    // The first required field that is empty (message and focus), or ok.
+    // The first required field that is empty (message and focus), a text
+    // longer than its column, a number that is no number; or ok.
     RegisterResult validate(const RegisterValues& values) const;
+    // The editors' texts with the blanks at either end of each text dropped,
+    // as they are checked and saved ("  中心仓库  " is 中心仓库).
+    RegisterValues trimmed(const RegisterValues& values) const;
     // True when a row with this unique value exists (insert only).
     bool isDuplicate(const QString& uniqueValue) const;
 
@@ -56,6 +60,7 @@ private:
     QList<QPair<QString, QVariant>> columnValues(const RegisterValues& values,
                                                  const std::vector<FixedValue>& fixed) const;
     RegisterResult checkNumbers(const RegisterValues& values) const;
+    RegisterResult checkLengths(const RegisterValues& values) const;
 
     const RegisterSpec& spec_;
     TfrmDM& dm_;

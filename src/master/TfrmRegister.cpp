@@ -1,6 +1,7 @@
 #include "master/TfrmRegister.h"
 
 #include "app/DataGrid.h"
+#include "app/Schema.h"
 #include "app/TfrmDM.h"
 #include "master/GbkLineEdit.h"
 #include "platform/Guard.h"
@@ -52,6 +53,16 @@ TfrmRegister::TfrmRegister(const RegisterSpec& spec, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
+namespace {
+// Shows a stored value whole: a line edit cuts a text longer than its
+// maximum length, so the maximum grows to the value (the validator still
+// refuses lengthening it, and a save of a value too long is refused).
+void showWhole(QLineEdit* edit, const QString& text) {
+    if (text.size() > edit->maxLength()) edit->setMaxLength(static_cast<int>(text.size()));
+    edit->setText(text);
+}
+} // namespace
+
 TfrmRegister::~TfrmRegister() = default;
 
 void TfrmRegister::buildGrid() {
@@ -61,7 +72,8 @@ void TfrmRegister::buildGrid() {
     l->setContentsMargins(0, 0, 0, 0);
     DBGrid1 = new DataGrid(Panel3);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    // A tab stop after the buttons, so a keyboard-only user reaches the rows.
+    DBGrid1->setFocusPolicy(Qt::StrongFocus);
     DBGrid1->setSortable(spec_.sortableTitles);
     for (const QString& f : spec_.hidden) DBGrid1->setFieldHidden(f);
     for (const auto& w : spec_.widths) DBGrid1->setFieldWidth(w.first, w.second);
@@ -93,11 +105,14 @@ void TfrmRegister::buildEditors() {
             w = box;
         } else {
             auto* edit = new QLineEdit(GroupBox1);
-            if (e.maxLength > 0) edit->setMaxLength(e.maxLength);
-            if (e.kind == EditorKind::Number)
-                edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edit));
-            if (e.gbkBytes > 0)
-                GbkLimitValidator::attach(edit, e.gbkBytes, e.kind == EditorKind::Number ? GbkLineEdit::Decimal : QString());
+            // The limit is the column's width, counted in characters as the
+            // column counts them. It refuses typing beyond it but never cuts
+            // a value the program puts in (a stored value is shown whole; a
+            // save of a value too long is refused with a message).
+            const int width = e.kind == EditorKind::Text ? Schema::columnWidth(DM().db(), spec_.table, e.column) : 0;
+            auto* limit = GbkLimitValidator::attach(edit, e.gbkBytes, e.kind == EditorKind::Number ? GbkLineEdit::Decimal : QString());
+            limit->setCharLimit(width > 0 ? width : e.maxLength);
+            if (limit->charLimit() > 0) edit->setMaxLength(limit->charLimit());
             edit->setMinimumWidth(220);
             w = edit;
         }
@@ -192,6 +207,7 @@ void TfrmRegister::buildButtons() {
     if (!editors_.isEmpty()) setTabOrder(editors_.last(), ButSave);
     setTabOrder(ButSave, ButSaveEdit);
     setTabOrder(ButSaveEdit, ButCan);
+    setTabOrder(ButCan, DBGrid1);
 }
 
 void TfrmRegister::setState(State s) {
@@ -290,8 +306,8 @@ void TfrmRegister::showRow() {
             QComboBox* box = comboBox(e.name);
             keepLookupValue(box, setLookupKey(box, v.toString()) ? QString() : v.toString());
         }
-        else if (e.kind == EditorKind::Number) lineEdit(e.name)->setText(v.isNull() ? QString() : Money::text(v.toDouble()));
-        else lineEdit(e.name)->setText(v.toString());
+        else if (e.kind == EditorKind::Number) showWhole(lineEdit(e.name), v.isNull() ? QString() : Money::text(v.toDouble()));
+        else showWhole(lineEdit(e.name), v.toString());
     }
 }
 

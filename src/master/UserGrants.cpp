@@ -25,7 +25,7 @@ RegisterSpec makeUserSpec() {
     s.group = QStringLiteral("用户信息");
     s.table = QStringLiteral("SUser");
     s.loadQuery = {QStringLiteral("select UName as 用户名,Remark as 备注,theM as 修改,theD as 删除,theE as 导出,thePY,UPass,ID "
-                                  "from SUser order by UName")};
+                                  "from SUser order by UName COLLATE GBK")};
     s.hidden = {QStringLiteral("thePY"), QStringLiteral("UPass"), QStringLiteral("ID")};
     RegisterEditor name;
     name.name = QStringLiteral("DBEdit1");
@@ -163,6 +163,8 @@ PasswordResult changePassword(TfrmDM& dm, const QString& oldPass, const QString&
     const qlonglong uid = session().UserID.toLongLong(&idOk);
     if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {newPass, uid});
     else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {newPass, session().UserName});
+    // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
+    if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
     tx.commit();
     session().UserPass = newPass;
     return {true, QStringLiteral("密码修改 保存成功！请重新登录软件！"), 0};

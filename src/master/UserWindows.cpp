@@ -74,6 +74,9 @@ TfrmLevel::TfrmLevel(QWidget* parent, qlonglong uid, const QString& userName) : 
     CheckListBox1->setWrapping(true);
     CheckListBox1->setResizeMode(QListView::Adjust);
     CheckListBox1->setUniformItemSizes(true);
+    // Four columns that always fit: a horizontal scroll bar would take the
+    // height of the last row and push entries into a fifth column.
+    CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CheckListBox1->viewport()->installEventFilter(this);
 
     auto* bar = new QHBoxLayout;
@@ -100,7 +103,7 @@ TfrmLevel::TfrmLevel(QWidget* parent, qlonglong uid, const QString& userName) : 
     FormShow();
     // Four columns of entries, all in view.
     const int rows = static_cast<int>(std::ceil(CheckListBox1->count() / 4.0));
-    const int itemHeight = fontMetrics().height() + 6;
+    const int itemHeight = qMax(fontMetrics().height() + 6, CheckListBox1->sizeHintForRow(0));
     CheckListBox1->setMinimumSize(4 * 190, qMax(1, rows) * itemHeight + 2 * CheckListBox1->frameWidth() + 4);
     layoutColumns();
 }
@@ -119,8 +122,9 @@ void TfrmLevel::layoutColumns() {
     if (n == 0) return;
     const int rows = static_cast<int>(std::ceil(n / 4.0));
     const QSize vp = CheckListBox1->viewport()->size();
-    const int itemHeight = fontMetrics().height() + 6;
-    const QSize grid(qMax(60, vp.width() / 4), qMax(itemHeight, vp.height() / rows));
+    // A column holds exactly rows entries: the grid's height divides the
+    // viewport's, so the last entry of a column never wraps into the next.
+    const QSize grid(qMax(60, vp.width() / 4), qMax(1, vp.height() / rows));
     if (CheckListBox1->gridSize() != grid) CheckListBox1->setGridSize(grid);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Gbk.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 std::set<Db*>& liveConnections() {
@@ -29,35 +31,42 @@ QString engineText(const QSqlError& err) {
     return t;
 }
 // Chinese text in GBK byte order, which orders the common characters by their
-// pinyin; ties (texts equal in GBK, such as two characters without a GBK form)
+// pinyin, ASCII letters without regard to case (as the columns' NOCASE); ties (texts equal in GBK, such as two characters without a GBK form)
 // fall back to the UTF-8 bytes so the order is total.
-// Sorting a list compares the same few names (persons, types, articles) over
-// and over: equal texts answer at once, ASCII is its own GBK form, and the GBK
-// form of other texts is kept in a small per-thread cache.
-bool isAscii(const char* p, int n) {
-    for (int i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
-    return true;
+//
+// Sorting calls this a million times for a large list, so it allocates
+// nothing: every character of the basic plane has its GBK form read once into
+// a table (one byte below 0x80, else the two bytes as one number from 0x8140),
+// and comparing those numbers one character after the other orders the texts
+// as their GBK bytes do. A character without a GBK form counts as '?', as
+// Gbk::encode writes it.
+// The next character of UTF-8 text as its GBK key; advances i.
+inline quint16 nextKey(const unsigned char* s, int len, int& i, const quint16* keys) {
+    const unsigned char b = s[i];
+    if (b < 0x80) { ++i; return keys[b]; }
+    char32_t c = 0;
+    int extra = 0;
+    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
+    else { ++i; return quint16('?'); }
+    ++i;
+    for (int k = 0; k < extra && i < len; ++k, ++i) c = (c << 6) | (s[i] & 0x3F);
+    return c < 0x10000 ? keys[c] : quint16('?');
 }
-QByteArray gbkForm(const char* p, int n) {
-    thread_local QHash<QByteArray, QByteArray> cache;
-    const QByteArray key = QByteArray::fromRawData(p, n);
-    const auto it = cache.constFind(key);
-    if (it != cache.constEnd()) return it.value();
-    if (cache.size() > 20000) cache.clear();
-    const QByteArray g = Gbk::encode(QString::fromUtf8(p, n));
-    cache.insert(QByteArray(p, n), g);
-    return g;
-}
+
 int gbkCompare(void*, int lenA, const void* a, int lenB, const void* b) {
-    const char* pa = static_cast<const char*>(a);
-    const char* pb = static_cast<const char*>(b);
-    if (lenA == lenB && (lenA == 0 || memcmp(pa, pb, static_cast<size_t>(lenA)) == 0)) return 0;
-    const bool ascii = isAscii(pa, lenA) && isAscii(pb, lenB);
-    const QByteArray ga = ascii ? QByteArray::fromRawData(pa, lenA) : gbkForm(pa, lenA);
-    const QByteArray gb = ascii ? QByteArray::fromRawData(pb, lenB) : gbkForm(pb, lenB);
-    const int c = ga.compare(gb);
-    if (c != 0) return c;
+    const quint16* keys = Gbk::sortKeyTable();
+    const auto* sa = static_cast<const unsigned char*>(a);
+    const auto* sb = static_cast<const unsigned char*>(b);
+    int i = 0, j = 0;
+    while (i < lenA && j < lenB) {
+        const quint16 ka = nextKey(sa, lenA, i, keys);
+        const quint16 kb = nextKey(sb, lenB, j, keys);
+        if (ka != kb) return ka < kb ? -1 : 1;
+    }
+    if (i < lenA) return 1;
+    if (j < lenB) return -1;
     const int n = std::min(lenA, lenB);
     const int r = n > 0 ? memcmp(a, b, static_cast<size_t>(n)) : 0;
     return r != 0 ? r : lenA - lenB;
@@ -82,35 +91,83 @@ Db::~Db() {
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
 }
 
-void Db::openExisting(const QString& file) {
-    close();
-    file_ = QFileInfo(file).absoluteFilePath();
+void Db::openConnection(const QString& mode) {
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    // A file: URI with mode=rw opens an existing file only; SQLite never creates it.
-    db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
-    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    // A file: URI with mode=rw or mode=ro opens an existing file only; SQLite never creates it.
+    db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
+    if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db_.setConnectOptions(options);
     if (!db_.open()) {
-        QString text = engineText(db_.lastError());
-        throw DbError(QStringLiteral("%1: %2").arg(text, file_));
-    }
-    // Reading the schema proves the file is a database before anything else
-    // runs; a foreign or damaged file fails here with the engine's text and
-    // nothing has been written to it.
-    {
-        QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            QString text = engineText(q.lastError());
-            q = QSqlQuery();
-            db_.close();
-            throw DbError(QStringLiteral("%1: %2").arg(text, file_));
-        }
+        const QString text = engineText(db_.lastError());
+        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(file_), text));
     }
     registerCollations(handle());
-    QSqlQuery pragmas(db_);
-    pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    pragmas.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+
+void Db::validate(const QString& file, const OpenCheck& check) {
+    const QString shown = QDir::toNativeSeparators(file);
+    QFileInfo fi(file);
+    if (!fi.exists()) throw DbError(QStringLiteral("数据库文件不存在：%1").arg(shown));
+    if (!fi.isFile()) throw DbError(QStringLiteral("不是数据库文件：%1").arg(shown));
+    // The engine would take an empty file for a new database and write one into it.
+    if (fi.size() == 0) throw DbError(QStringLiteral("数据库文件是空的（0 字节），不是本程序的数据库：%1").arg(shown));
+    Db probe;
+    probe.file_ = file;
+    probe.readOnly_ = true;
+    try {
+        probe.openConnection(QStringLiteral("ro"));
+        // Reading the schema proves the file is a database whose first page is sound.
+        probe.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (check) check(probe);
+    } catch (const DbError& e) {
+        probe.close();
+        if (e.text().contains(shown) || e.text().contains(file)) throw;
+        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(shown, e.text()));
+    }
+    probe.close();
+}
+
+void Db::openExisting(const QString& file, const OpenCheck& check, const std::function<void(Db&)>& afterOpen) {
+    close();
+    file_ = QFileInfo(file).absoluteFilePath();
+    check_ = check;
+    afterOpen_ = afterOpen;
+    readOnly_ = false;
+    // Nothing is written before the file has been read and found to be ours.
+    validate(file_, check_);
+    openConnection(QStringLiteral("rw"));
+    {
+        QSqlQuery pragmas(db_);
+        pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        pragmas.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
+    if (afterOpen_) {
+        try {
+            afterOpen_(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void Db::openReadOnly(const QString& file) {
+    close();
+    file_ = QFileInfo(file).absoluteFilePath();
+    check_ = {};
+    afterOpen_ = {};
+    readOnly_ = true;
+    validate(file_, {});
+    openConnection(QStringLiteral("ro"));
+}
+
+void Db::reopen() {
+    if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
+    if (readOnly_) openReadOnly(file_);
+    else openExisting(file_, check_, afterOpen_);
 }
 
 void Db::createNew(const QString& file) {
@@ -118,6 +175,9 @@ void Db::createNew(const QString& file) {
     QFileInfo fi(file);
     if (fi.exists()) throw DbError(QStringLiteral("文件已存在，不会覆盖：%1").arg(fi.absoluteFilePath()));
     file_ = fi.absoluteFilePath();
+    check_ = {};
+    afterOpen_ = {};
+    readOnly_ = false;
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rwc"));
@@ -126,7 +186,7 @@ void Db::createNew(const QString& file) {
     registerCollations(handle());
     QSqlQuery pragmas(db_);
     pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragmas.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 void Db::close() {
@@ -168,10 +228,7 @@ void Db::failAt(qint64 k) {
 
 QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly) {
     countStatement();
-    if (!isOpen()) {
-        if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
-        openExisting(file_);
-    }
+    if (!isOpen()) reopen();
     QSqlQuery q(db_);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql)) fail(q.lastError(), sql);
@@ -186,11 +243,8 @@ QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwa
 
 QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
     countStatement();
-    if (!isOpen()) {
-        // The connection opens on demand; a file that cannot be opened fails here with the engine's text.
-        if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
-        openExisting(file_);
-    }
+    // The connection opens on demand; a file that cannot be opened fails here.
+    if (!isOpen()) reopen();
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         if (cache_.size() > 256) cache_.clear();
@@ -256,6 +310,11 @@ bool Db::hasTable(const QString& name) { return tables().contains(name, Qt::Case
 
 qint64 Db::lastInsertId() {
     return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
+int Db::changes() const {
+    void* h = handle();
+    return h ? sqlite3_changes(static_cast<sqlite3*>(h)) : 0;
 }
 
 void Db::begin() {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QVariant>
 
+#include <functional>
 #include <stdexcept>
 
 class DbError : public std::runtime_error {
@@ -29,10 +30,24 @@ public:
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
+    // What a file must hold to be opened for writing; runs on a read-only
+    // connection and throws DbError to refuse the file.
+    using OpenCheck = std::function<void(Db& readOnly)>;
+
     // Opens an existing database file for reading and writing. Never creates
-    // the file: a missing file throws DbError. A file that is not a database
-    // opens but fails on the first statement, as the engine reports it.
-    void openExisting(const QString& file);
+    // the file: a missing file throws DbError. Before anything is written
+    // (journal mode, pragmas, migrations) the file is read through a read-only
+    // connection: an empty file, a file that is no database, a damaged schema
+    // and whatever check refuses throw DbError with a text naming the file,
+    // and the file's bytes and modification time stay as they were. The check
+    // is kept for the reopening on demand, and so is afterOpen, which runs on
+    // the writable connection (migrations); when it throws the connection is
+    // closed again. The journal is the write-ahead log
+    // with synchronous=FULL: a commit that returned survives a power cut.
+    void openExisting(const QString& file, const OpenCheck& check = {}, const std::function<void(Db&)>& afterOpen = {});
+    // Opens an existing database file read-only: nothing of it is ever
+    // written (for checks of a file that must stay as it is).
+    void openReadOnly(const QString& file);
     // Creates a new, empty database file (refuses an existing one).
     void createNew(const QString& file);
     void close();
@@ -58,6 +73,8 @@ public:
     // Whether a table of that name exists (ignoring case).
     bool hasTable(const QString& name);
     qint64 lastInsertId();
+    // How many rows the last INSERT, UPDATE or DELETE changed.
+    int changes() const;
 
     // Transactions: depth 0 starts a real transaction, deeper levels use savepoints.
     void begin();
@@ -85,8 +102,16 @@ private:
 
     void countStatement();
 
+    // Refuses missing and empty files and files the engine cannot read; runs check.
+    void validate(const QString& file, const OpenCheck& check);
+    void openConnection(const QString& mode);
+    void reopen();
+
     QString name_;
     QString file_;
+    OpenCheck check_;
+    std::function<void(Db&)> afterOpen_;
+    bool readOnly_ = false;
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,40 @@ QString truncateToBytes(const QString& text, int maxBytes) {
         i += units;
     }
     return text.left(i);
+}
+
+const quint16* sortKeyTable() {
+    static const std::vector<quint16> keys = [] {
+        std::vector<quint16> k(0x10000, quint16('?'));
+        // ASCII letters without regard to case, as the text columns compare them.
+        for (char16_t c = 0; c < 0x80; ++c) k[c] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000) continue;
+            const QByteArray g = encode(QString(QChar(static_cast<char16_t>(c))));
+            if (g.size() == 2) k[c] = static_cast<quint16>((static_cast<quint8>(g[0]) << 8) | static_cast<quint8>(g[1]));
+            else if (g.size() == 1) k[c] = static_cast<quint8>(g[0]);
+        }
+        return k;
+    }();
+    return keys.data();
+}
+
+QByteArray sortKey(const QString& text) {
+    const quint16* keys = sortKeyTable();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        quint16 k = keys[c.unicode()];
+        // A character outside the basic plane has no GBK form: one '?'.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            k = quint16('?');
+            ++i;
+        }
+        out.append(static_cast<char>(k >> 8));
+        out.append(static_cast<char>(k & 0xFF));
+    }
+    return out;
 }
 
 } // namespace Gbk

@@ -22,4 +22,16 @@ int byteLength(const QString& text);
 // a character is never cut in half.
 QString truncateToBytes(const QString& text, int maxBytes);
 
+// Sorting in GBK order without converting every text: for each character of
+// the basic plane, its GBK form as one number (a byte below 0x80 as itself,
+// two bytes as lead * 256 + trail; '?' for a character without a GBK form;
+// ASCII capitals as their small letters, so case is ignored as the text
+// columns ignore it).
+// Comparing texts character by character through this table orders them as
+// their GBK bytes do. Built once, on first use.
+const quint16* sortKeyTable();
+// The GBK order key of a text: two bytes per character, big-endian, so that
+// comparing keys byte by byte orders the texts as the GBK collation does.
+QByteArray sortKey(const QString& text);
+
 } // namespace Gbk

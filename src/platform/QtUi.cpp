@@ -39,6 +39,13 @@ bool QtUi::question(const QString& text, const QString& caption, MsgIcon icon) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtUi::questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) {
+    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtUi::openFileName(const QString& caption, const QString& filter, const QString& dir) {
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
 }

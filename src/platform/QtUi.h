@@ -6,6 +6,7 @@ class QtUi : public Ui {
 public:
     void message(const QString& text, const QString& caption, MsgIcon icon) override;
     bool question(const QString& text, const QString& caption, MsgIcon icon) override;
+    bool questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) override;
     QString openFileName(const QString& caption, const QString& filter, const QString& dir) override;
     QString saveFileName(const QString& caption, const QString& filter, const QString& dir) override;
     QString folderName(const QString& caption, const QString& dir) override;

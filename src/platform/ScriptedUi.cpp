@@ -14,6 +14,11 @@ bool ScriptedUi::question(const QString& text, const QString& caption, MsgIcon i
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
+bool ScriptedUi::questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) {
+    messages.append({text, caption, icon, true, true});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
 QString ScriptedUi::openFileName(const QString&, const QString&, const QString&) {
     return files.isEmpty() ? QString() : files.dequeue();
 }

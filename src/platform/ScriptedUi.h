@@ -15,6 +15,7 @@ public:
         QString caption;
         MsgIcon icon;
         bool question;
+        bool yesDefault = false;  // a question with Yes preselected
     };
 
     ScriptedUi();  // installs itself
@@ -22,6 +23,7 @@ public:
 
     void message(const QString& text, const QString& caption, MsgIcon icon) override;
     bool question(const QString& text, const QString& caption, MsgIcon icon) override;
+    bool questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) override;
     QString openFileName(const QString& caption, const QString& filter, const QString& dir) override;
     QString saveFileName(const QString& caption, const QString& filter, const QString& dir) override;
     QString folderName(const QString& caption, const QString& dir) override;

@@ -15,18 +15,84 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 SheetError::SheetError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
 
 const SheetCell* Worksheet::at(int row, int col) const {
-    if (row < 0 || row >= rows.size() || col < 0 || col >= rows[row].size()) return nullptr;
-    return &rows[row][col];
+    const auto r = cells.constFind(row);
+    if (r == cells.constEnd()) return nullptr;
+    const auto c = r->constFind(col);
+    return c == r->constEnd() ? nullptr : &c.value();
 }
 
 QString Worksheet::text(int row, int col) const {
     const SheetCell* c = at(row, col);
     return c ? c->text : QString();
+}
+
+SheetRows::SheetRows(const QList<QStringList>& rows) {
+    for (const QStringList& r : rows) append(r);
+}
+
+void SheetRows::append(const QStringList& row) {
+    QVector<QPair<int, QString>> cells;
+    for (int c = 0; c < row.size(); ++c)
+        if (!row[c].isEmpty()) cells.append({c, row[c]});
+    appendSparse(cells);
+    first_ = 0;
+    width_ = std::max(width_, static_cast<int>(row.size()));
+}
+
+void SheetRows::appendSparse(const QVector<QPair<int, QString>>& cells) {
+    rowStart_.push_back(static_cast<quint32>(cellCol_.size()));
+    for (const auto& c : cells) {
+        text_ += c.second.toUtf8();
+        // The offsets are 32 bits wide; the reader refuses sheets long before.
+        if (text_.size() > (qsizetype(1) << 31))
+            throw SheetError(QStringLiteral("工作表中的文字过多，无法读取。"));
+        cellEnd_.push_back(static_cast<quint32>(text_.size()));
+        cellCol_.push_back(static_cast<quint16>(c.first));
+    }
+}
+
+QString SheetRows::cell(int row, int col) const {
+    if (row < 0 || row >= size() || col < 0 || col >= width_) return QString();
+    const size_t from = rowStart_[static_cast<size_t>(row)];
+    const size_t to = static_cast<size_t>(row) + 1 < rowStart_.size() ? rowStart_[static_cast<size_t>(row) + 1] : cellCol_.size();
+    const int want = first_ + col;
+    for (size_t i = from; i < to; ++i) {
+        if (cellCol_[i] == want) {
+            const quint32 start = i == 0 ? 0 : cellEnd_[i - 1];
+            return QString::fromUtf8(text_.constData() + start, static_cast<qsizetype>(cellEnd_[i] - start));
+        }
+        if (cellCol_[i] > want) break;
+    }
+    return QString();
+}
+
+QStringList SheetRows::at(int row) const {
+    QStringList out;
+    if (row < 0 || row >= size()) return out;
+    out.reserve(width_);
+    for (int c = 0; c < width_; ++c) out << QString();
+    const size_t from = rowStart_[static_cast<size_t>(row)];
+    const size_t to = static_cast<size_t>(row) + 1 < rowStart_.size() ? rowStart_[static_cast<size_t>(row) + 1] : cellCol_.size();
+    for (size_t i = from; i < to; ++i) {
+        const int c = cellCol_[i] - first_;
+        if (c < 0 || c >= width_) continue;
+        const quint32 start = i == 0 ? 0 : cellEnd_[i - 1];
+        out[c] = QString::fromUtf8(text_.constData() + start, static_cast<qsizetype>(cellEnd_[i] - start));
+    }
+    return out;
+}
+
+bool SheetRows::operator==(const QList<QStringList>& other) const {
+    if (other.size() != size()) return false;
+    for (int r = 0; r < size(); ++r)
+        if (at(r) != other[r]) return false;
+    return true;
 }
 
 int SheetTable::column(const QString& header) const {
@@ -91,6 +157,9 @@ NumFmt classify(const QString& code) {
         }
         bare += c.toLower();
     }
+    // A scientific format ("0.0E+00", "##0.0e-0") is a number; its "e" is no era year.
+    static const QRegularExpression scientific(QStringLiteral("[0#?.]e[+-]"));
+    if (scientific.match(bare).hasMatch()) return f;
     const bool hasDate = bare.contains(QLatin1Char('y')) || bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('e'));
     const bool hasTime = bare.contains(QLatin1Char('h')) || bare.contains(QLatin1Char('s'));
     const bool hasMonth = bare.contains(QLatin1Char('m'));
@@ -139,7 +208,12 @@ QString serialText(double serial, FmtKind kind, bool date1904) {
 QString formatted(double v, const NumFmt& f, bool date1904) {
     switch (f.kind) {
     case FmtKind::Fixed: {
-        QString s = QString::number(std::fabs(v), 'f', f.decimals);
+        // The stored value, not what the format rounds it to ("0.00" shows
+        // 1.2345 as 1.23, "0" shows 2.5 as 3); only an integer shown with
+        // leading zeros ("0000": a code) reads as shown.
+        if (f.decimals > 0 || f.intDigits <= 1 || v != std::floor(v) || std::fabs(v) >= 1e15)
+            return SheetReader::numberText(v);
+        QString s = QString::number(std::fabs(v), 'f', 0);
         const int point = s.indexOf(QLatin1Char('.'));
         const int intLen = point < 0 ? s.size() : point;
         if (intLen < f.intDigits) s.prepend(QString(f.intDigits - intLen, QLatin1Char('0')));
@@ -172,30 +246,60 @@ QString unescapeOoxml(const QString& s) {
     return out;
 }
 
-// "AB12" -> row 11, column 27; false when it is no cell reference.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxCols = 16384;
+constexpr int kMaxText = 32767;
+constexpr qint64 kMaxCells = 20000000;
+
+// "AB12" -> row 11, column 27. False for anything else: letters other than
+// A-Z, a column past XFD, row 0, a row past 1,048,576, signs, blanks.
 bool parseRef(QStringView ref, int* row, int* col) {
     int c = 0, i = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-        if (c > 16384) return false;
+    while (i < ref.size() && i < 4) {
+        const char16_t ch = ref[i].unicode();
+        char16_t up = ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
+        if (up < u'A' || up > u'Z') break;
+        c = c * 26 + (up - u'A' + 1);
         ++i;
     }
-    if (i == 0) return false;
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1 || r > 1048576) return false;
-    *row = r - 1;
+    if (i == 0 || c > kMaxCols) return false;
+    if (i >= ref.size() || ref[i] == u'0') return false;
+    qint64 r = 0;
+    for (int k = i; k < ref.size(); ++k) {
+        const char16_t ch = ref[k].unicode();
+        if (ch < u'0' || ch > u'9') return false;
+        r = r * 10 + (ch - u'0');
+        if (r > kMaxRows) return false;
+    }
+    if (r < 1) return false;
+    *row = static_cast<int>(r - 1);
     *col = c - 1;
     return true;
 }
 
-void put(Worksheet& ws, int row, int col, SheetCell cell) {
-    if (cell.text.isEmpty()) return;
-    if (ws.rows.size() <= row) ws.rows.resize(row + 1);
-    auto& r = ws.rows[row];
-    if (r.size() <= col) r.resize(col + 1);
-    r[col] = std::move(cell);
+// A row number attribute: 1 to 1,048,576, digits only.
+bool parseRowNumber(QStringView text, int* row) {
+    if (text.isEmpty() || text.size() > 7) return false;
+    qint64 r = 0;
+    for (QChar ch : text) {
+        if (ch < u'0' || ch > u'9') return false;
+        r = r * 10 + (ch.unicode() - u'0');
+    }
+    if (r < 1 || r > kMaxRows) return false;
+    *row = static_cast<int>(r - 1);
+    return true;
 }
+
+[[noreturn]] void tooLarge(const QString& file, const QString& why) {
+    throw SheetError(QStringLiteral("Excel文件中的工作表过大或不合规范（%1），无法读取：%2").arg(why, shown(file)));
+}
+
+// The cells of one row, as the reader hands them on: ascending columns, filled cells only.
+struct RowCell {
+    int col;
+    SheetCell cell;
+};
+using RowSink = std::function<void(int row, const QVector<RowCell>& cells)>;
 
 // ---------------------------------------------------------------- xlsx
 
@@ -206,6 +310,7 @@ public:
         if (!zip_) damaged(file);
     }
     ~ZipFile() {
+        if (open_) unzCloseCurrentFile(zip_);
         if (zip_) unzClose(zip_);
     }
     ZipFile(const ZipFile&) = delete;
@@ -215,40 +320,117 @@ public:
         return unzLocateFile(zip_, name.toUtf8().constData(), 2) == UNZ_OK;
     }
 
-    // The whole entry; a missing entry gives a null array.
-    QByteArray read(const QString& name) const {
-        if (unzLocateFile(zip_, name.toUtf8().constData(), 2) != UNZ_OK) return QByteArray();
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) damaged(file_);
-        if (info.uncompressed_size > kMaxEntry)
-            throw SheetError(QStringLiteral("Excel文件过大，无法读取：%1").arg(shown(file_)));
-        if (unzOpenCurrentFile(zip_) != UNZ_OK) damaged(file_);
+    // The whole entry (small parts: relationships, workbook, styles); a
+    // missing entry gives a null array.
+    QByteArray read(const QString& name) {
+        if (!openEntry(name)) return QByteArray();
         QByteArray out;
-        out.reserve(static_cast<qsizetype>(info.uncompressed_size));
-        char buf[65536];
-        for (;;) {
-            const int n = unzReadCurrentFile(zip_, buf, sizeof buf);
-            if (n < 0) {
-                unzCloseCurrentFile(zip_);
-                damaged(file_);
-            }
-            if (n == 0) break;
-            out.append(buf, n);
-            if (static_cast<quint64>(out.size()) > kMaxEntry) {
-                unzCloseCurrentFile(zip_);
-                throw SheetError(QStringLiteral("Excel文件过大，无法读取：%1").arg(shown(file_)));
-            }
-        }
-        // A wrong checksum shows up when the entry is closed.
-        if (unzCloseCurrentFile(zip_) != UNZ_OK) damaged(file_);
+        QByteArray chunk;
+        while (readChunk(&chunk, kMaxSmall)) out += chunk;
         if (out.isNull()) out = QByteArray("");
         return out;
     }
 
+    // Streams an entry chunk by chunk: openEntry, then readChunk until false.
+    // More than limit bytes of uncompressed data refuses the file.
+    bool openEntry(const QString& name) {
+        if (open_) {
+            unzCloseCurrentFile(zip_);
+            open_ = false;
+        }
+        if (unzLocateFile(zip_, name.toUtf8().constData(), 2) != UNZ_OK) return false;
+        if (unzOpenCurrentFile(zip_) != UNZ_OK) damaged(file_);
+        open_ = true;
+        read_ = 0;
+        return true;
+    }
+    bool readChunk(QByteArray* chunk, quint64 limit) {
+        if (!open_) {
+            chunk->clear();
+            return false;
+        }
+        chunk->resize(1 << 16);
+        const int n = unzReadCurrentFile(zip_, chunk->data(), static_cast<unsigned>(chunk->size()));
+        if (n < 0) {
+            unzCloseCurrentFile(zip_);
+            open_ = false;
+            damaged(file_);
+        }
+        if (n == 0) {
+            open_ = false;
+            // A wrong checksum shows up when the entry is closed.
+            if (unzCloseCurrentFile(zip_) != UNZ_OK) damaged(file_);
+            chunk->clear();
+            return false;
+        }
+        chunk->resize(n);
+        read_ += static_cast<quint64>(n);
+        if (read_ > limit) tooLarge(file_, QStringLiteral("解压后超过 %1 MB").arg(limit >> 20));
+        return true;
+    }
+
+    static constexpr quint64 kMaxSmall = 64ull << 20;
+    static constexpr quint64 kMaxSheet = 2048ull << 20;
+    static constexpr quint64 kMaxStrings = 1024ull << 20;
+
 private:
-    static constexpr quint64 kMaxEntry = 512ull * 1024 * 1024;
     QString file_;
     unzFile zip_ = nullptr;
+    bool open_ = false;
+    quint64 read_ = 0;
+};
+
+// Parses an entry as it is unzipped: the reader gets more data whenever it
+// runs out, so only a chunk of the XML is held at a time.
+class XmlStream {
+public:
+    XmlStream(ZipFile& zip, const QString& file, quint64 limit) : zip_(zip), file_(file), limit_(limit) {}
+    // The next token; EndDocument at the end. A malformed entry throws.
+    QXmlStreamReader::TokenType next() {
+        for (;;) {
+            const auto tok = r_.readNext();
+            if (!r_.hasError()) return tok;
+            if (r_.error() != QXmlStreamReader::PrematureEndOfDocumentError || done_) damaged(file_);
+            QByteArray chunk;
+            if (zip_.readChunk(&chunk, limit_)) r_.addData(squeezeBlanks(chunk));
+            else {
+                done_ = true;
+                damaged(file_);
+            }
+        }
+    }
+    QXmlStreamReader& reader() { return r_; }
+    // Reads the entry to its end, where a wrong checksum shows.
+    void finish() {
+        QByteArray rest;
+        while (zip_.readChunk(&rest, limit_)) {
+        }
+    }
+
+private:
+    // A run of blanks longer than any cell may hold is cut to that length
+    // (a cell holding it is refused all the same), so a file inflated with
+    // blanks between its elements never makes the parser hold them.
+    QByteArray squeezeBlanks(const QByteArray& in) {
+        QByteArray out;
+        out.reserve(in.size());
+        for (char c : in) {
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                if (++blankRun_ > kMaxText + 1) continue;
+            } else {
+                blankRun_ = 0;
+            }
+            out.append(c);
+        }
+        return out;
+    }
+    qint64 blankRun_ = 0;
+
+    ZipFile& zip_;
+    QString file_;
+    quint64 limit_;
+    QXmlStreamReader r_;
+    bool done_ = false;
 };
 
 // The parts of the package that lead to the worksheets.
@@ -287,7 +469,7 @@ QHash<QString, QPair<QString, QString>> readRels(const QByteArray& xml, const QS
     return out;
 }
 
-Package readPackage(const ZipFile& zip, const QString& file) {
+Package readPackage(ZipFile& zip, const QString& file) {
     Package p;
     p.workbook = QStringLiteral("xl/workbook.xml");
     const QByteArray rootRels = zip.read(QStringLiteral("_rels/.rels"));
@@ -326,15 +508,19 @@ Package readPackage(const ZipFile& zip, const QString& file) {
     return p;
 }
 
-QStringList readSharedStrings(const QByteArray& xml, const QString& file) {
-    QStringList out;
-    if (xml.isNull()) return out;
-    QXmlStreamReader r(xml);
+// The shared strings, streamed, kept compactly (a SheetRows of one cell per row).
+SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& file) {
+    SheetRows out;
+    if (part.isEmpty() || !zip.openEntry(part)) return out;
+    XmlStream xml(zip, file, ZipFile::kMaxStrings);
     QString current;
     int phonetic = 0;
-    bool inItem = false;
-    while (!r.atEnd()) {
-        const auto tok = r.readNext();
+    bool inItem = false, inText = false;
+    QVector<QPair<int, QString>> one(1);
+    for (;;) {
+        const auto tok = xml.next();
+        if (tok == QXmlStreamReader::EndDocument) break;
+        QXmlStreamReader& r = xml.reader();
         if (tok == QXmlStreamReader::StartElement) {
             if (r.name() == QLatin1String("si")) {
                 inItem = true;
@@ -342,18 +528,28 @@ QStringList readSharedStrings(const QByteArray& xml, const QString& file) {
             } else if (r.name() == QLatin1String("rPh")) {
                 ++phonetic;
             } else if (r.name() == QLatin1String("t") && inItem && phonetic == 0) {
-                current += r.readElementText();
+                inText = true;
+            }
+        } else if (tok == QXmlStreamReader::Characters) {
+            if (inText) {
+                current += r.text();
+                if (current.size() > kMaxText) tooLarge(file, QStringLiteral("文字超过 %1 个字符").arg(kMaxText));
             }
         } else if (tok == QXmlStreamReader::EndElement) {
-            if (r.name() == QLatin1String("si")) {
-                out << unescapeOoxml(current);
+            if (r.name() == QLatin1String("t")) {
+                inText = false;
+            } else if (r.name() == QLatin1String("si")) {
+                one[0] = {0, unescapeOoxml(current)};
+                out.appendSparse(one);
+                if (out.size() > kMaxCells) tooLarge(file, QStringLiteral("共享文字过多"));
                 inItem = false;
             } else if (r.name() == QLatin1String("rPh")) {
                 --phonetic;
             }
         }
     }
-    if (r.hasError()) damaged(file);
+    xml.finish();
+    out.setColumns(0, 1);
     return out;
 }
 
@@ -383,57 +579,92 @@ QVector<NumFmt> readStyles(const QByteArray& xml, const QString& file) {
     return out;
 }
 
-void readSheetXml(const QByteArray& xml, const QString& file, const QStringList& shared, const QVector<NumFmt>& formats,
-                  bool date1904, Worksheet& ws) {
-    QXmlStreamReader r(xml);
+// Streams the worksheet's rows to sink, in order; merges and page set-up go to meta.
+void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const SheetRows& shared,
+                  const QVector<NumFmt>& formats, bool date1904, const RowSink& sink, Worksheet* meta) {
+    if (!zip.openEntry(part)) damaged(file);
+    XmlStream xml(zip, file, ZipFile::kMaxSheet);
     int row = -1, col = -1;
+    bool inRow = false;
+    QVector<RowCell> cells;
+    qint64 filled = 0;
     // The current cell.
-    QString type;
+    QString type, value;
     int style = 0;
-    QString value;
-    bool inCell = false, inInline = false, phonetic = false;
-    while (!r.atEnd()) {
-        const auto tok = r.readNext();
+    bool inCell = false, inValue = false, inInline = false, inInlineText = false, phonetic = false;
+    auto flushRow = [&] {
+        if (!cells.isEmpty() || inRow) sink(row, cells);
+        cells.clear();
+    };
+    for (;;) {
+        const auto tok = xml.next();
+        if (tok == QXmlStreamReader::EndDocument) break;
+        QXmlStreamReader& r = xml.reader();
         if (tok == QXmlStreamReader::StartElement) {
             const QStringView n = r.name();
             if (n == QLatin1String("row")) {
-                bool ok = false;
-                const int rr = r.attributes().value(QLatin1String("r")).toInt(&ok);
-                row = (ok && rr >= 1) ? rr - 1 : row + 1;
+                const QStringView ref = r.attributes().value(QLatin1String("r"));
+                int rr = row + 1;
+                if (!ref.isEmpty() && !parseRowNumber(ref, &rr))
+                    tooLarge(file, QStringLiteral("无效的行号 %1").arg(ref.left(20)));
+                if (rr <= row || rr >= kMaxRows) tooLarge(file, QStringLiteral("行号 %1 无效或顺序颠倒").arg(rr + 1));
+                row = rr;
                 col = -1;
+                inRow = true;
             } else if (n == QLatin1String("c")) {
                 const auto a = r.attributes();
+                const QStringView ref = a.value(QLatin1String("r"));
                 int rr = 0, cc = 0;
-                if (parseRef(a.value(QLatin1String("r")), &rr, &cc)) {
-                    row = rr;
-                    col = cc;
+                if (!ref.isEmpty()) {
+                    if (!parseRef(ref, &rr, &cc)) tooLarge(file, QStringLiteral("无效的单元格引用 %1").arg(ref.left(20)));
+                    if (!inRow) {
+                        if (rr < row) tooLarge(file, QStringLiteral("单元格 %1 顺序颠倒").arg(ref.left(20)));
+                        if (rr > row) { flushRow(); row = rr; col = -1; }
+                    } else if (rr != row) {
+                        tooLarge(file, QStringLiteral("单元格 %1 不在它所在的行").arg(ref.left(20)));
+                    }
                 } else {
-                    ++col;
                     if (row < 0) row = 0;
+                    rr = row;
+                    cc = col + 1;
                 }
+                if (cc <= col || cc >= kMaxCols) tooLarge(file, QStringLiteral("第 %1 行的单元格无效或顺序颠倒").arg(row + 1));
+                col = cc;
                 type = a.value(QLatin1String("t")).toString();
                 style = a.value(QLatin1String("s")).toInt();
                 value.clear();
                 inCell = true;
             } else if (inCell && n == QLatin1String("v")) {
-                value = r.readElementText();
+                inValue = true;
             } else if (inCell && n == QLatin1String("is")) {
                 inInline = true;
             } else if (inInline && n == QLatin1String("rPh")) {
                 phonetic = true;
             } else if (inInline && !phonetic && n == QLatin1String("t")) {
-                value += r.readElementText();
+                inInlineText = true;
             } else if (n == QLatin1String("mergeCell")) {
-                ws.merges << r.attributes().value(QLatin1String("ref")).toString();
+                if (meta && meta->merges.size() < 100000) meta->merges << r.attributes().value(QLatin1String("ref")).toString();
             } else if (n == QLatin1String("pageSetup")) {
-                ws.landscape = r.attributes().value(QLatin1String("orientation")) == QLatin1String("landscape");
+                if (meta) meta->landscape = r.attributes().value(QLatin1String("orientation")) == QLatin1String("landscape");
+            }
+        } else if (tok == QXmlStreamReader::Characters) {
+            if (inValue || inInlineText) {
+                value += r.text();
+                if (value.size() > kMaxText) tooLarge(file, QStringLiteral("单元格文字超过 %1 个字符").arg(kMaxText));
             }
         } else if (tok == QXmlStreamReader::EndElement) {
             const QStringView n = r.name();
-            if (n == QLatin1String("rPh")) {
+            if (n == QLatin1String("v")) {
+                inValue = false;
+            } else if (n == QLatin1String("t")) {
+                inInlineText = false;
+            } else if (n == QLatin1String("rPh")) {
                 phonetic = false;
             } else if (n == QLatin1String("is")) {
                 inInline = false;
+            } else if (n == QLatin1String("row")) {
+                flushRow();
+                inRow = false;
             } else if (n == QLatin1String("c") && inCell) {
                 inCell = false;
                 SheetCell cell;
@@ -441,7 +672,7 @@ void readSheetXml(const QByteArray& xml, const QString& file, const QStringList&
                     bool ok = false;
                     const int i = value.toInt(&ok);
                     if (!ok || i < 0 || i >= shared.size()) damaged(file);
-                    cell.text = shared[i];
+                    cell.text = shared.cell(i, 0);
                 } else if (type == QLatin1String("inlineStr")) {
                     cell.text = unescapeOoxml(value);
                 } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
@@ -462,11 +693,15 @@ void readSheetXml(const QByteArray& xml, const QString& file, const QStringList&
                     cell.text = formatted(v, style >= 0 && style < formats.size() ? formats[style] : NumFmt{}, date1904);
                     cell.number = true;
                 }
-                put(ws, row, col, std::move(cell));
+                if (!cell.text.isEmpty()) {
+                    if (++filled > kMaxCells) tooLarge(file, QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
+                    cells.append({col, std::move(cell)});
+                }
             }
         }
     }
-    if (r.hasError()) damaged(file);
+    xml.finish();
+    if (!cells.isEmpty()) sink(row, cells);
 }
 
 QStringList xlsxSheetNames(const QString& file, Package* pkg = nullptr, ZipFile* zipIn = nullptr) {
@@ -488,25 +723,23 @@ QStringList xlsxSheetNames(const QString& file, Package* pkg = nullptr, ZipFile*
                          .arg(sheet, names.isEmpty() ? QStringLiteral("（无）") : names.join(QStringLiteral("、"))));
 }
 
-Worksheet readXlsx(const QString& file, const QString& sheet) {
+// Streams the rows of a worksheet of an .xlsx file; the sheet's name and meta go to meta.
+void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta) {
     ZipFile zip(file);
     Package p;
     const QStringList names = xlsxSheetNames(file, &p, &zip);
     QString part;
-    Worksheet ws;
     for (const auto& s : p.sheets)
         if (s.first.compare(sheet, Qt::CaseInsensitive) == 0) {
             part = s.second;
-            ws.name = s.first;
+            meta->name = s.first;
             break;
         }
     if (part.isEmpty()) noSheet(sheet, names);
-    const QByteArray xml = zip.read(part);
-    if (xml.isNull()) damaged(file);
-    const QStringList shared = p.sharedStrings.isEmpty() ? QStringList() : readSharedStrings(zip.read(p.sharedStrings), file);
+    if (!zip.has(part)) damaged(file);
+    const SheetRows shared = readSharedStrings(zip, p.sharedStrings, file);
     const QVector<NumFmt> formats = p.styles.isEmpty() ? QVector<NumFmt>() : readStyles(zip.read(p.styles), file);
-    readSheetXml(xml, file, shared, formats, p.date1904, ws);
-    return ws;
+    readSheetXml(zip, part, file, shared, formats, p.date1904, sink, meta);
 }
 
 // ---------------------------------------------------------------- xls
@@ -545,7 +778,7 @@ public:
         return out;
     }
 
-    Worksheet read(const QString& sheet) const {
+    void read(const QString& sheet, const RowSink& sink, Worksheet* meta) const {
         const QStringList all = names();
         int index = -1;
         for (int i = 0; i < all.size(); ++i)
@@ -554,13 +787,15 @@ public:
                 break;
             }
         if (index < 0) noSheet(sheet, all);
-        Worksheet ws;
-        ws.name = all[index];
+        meta->name = all[index];
         if (freexl_select_active_worksheet(h_, static_cast<unsigned short>(index)) != FREEXL_OK) damaged(file_);
         unsigned int rows = 0;
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(h_, &rows, &cols) != FREEXL_OK) damaged(file_);
+        if (rows > static_cast<unsigned>(kMaxRows) || cols > kMaxCols) tooLarge(file_, QStringLiteral("行数或列数超出范围"));
+        QVector<RowCell> cells;
         for (unsigned int r = 0; r < rows; ++r) {
+            cells.clear();
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(h_, r, c, &v) != FREEXL_OK) damaged(file_);
@@ -586,10 +821,10 @@ public:
                     break;
                 default: break;
                 }
-                put(ws, static_cast<int>(r), c, std::move(cell));
+                if (!cell.text.isEmpty()) cells.append({c, std::move(cell)});
             }
+            if (!cells.isEmpty()) sink(static_cast<int>(r), cells);
         }
-        return ws;
     }
 
 private:
@@ -630,45 +865,58 @@ QStringList sheetNames(const QString& file) {
     return XlsFile(file).names();
 }
 
+namespace {
+void readRows(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta) {
+    if (kindOf(file) == Kind::Xlsx) readXlsx(file, sheet, sink, meta);
+    else XlsFile(file).read(sheet, sink, meta);
+}
+} // namespace
+
 Worksheet readWorksheet(const QString& file, const QString& sheet) {
-    if (kindOf(file) == Kind::Xlsx) return readXlsx(file, sheet);
-    return XlsFile(file).read(sheet);
+    Worksheet ws;
+    readRows(file, sheet, [&ws](int row, const QVector<RowCell>& cells) {
+        auto& r = ws.cells[row];
+        for (const RowCell& c : cells) r.insert(c.col, c.cell);
+    }, &ws);
+    return ws;
 }
 
 SheetTable readTable(const QString& file, const QString& sheet) {
-    const Worksheet ws = readWorksheet(file, sheet);
-    auto blank = [](const QVector<SheetCell>& r) {
-        for (const SheetCell& c : r)
-            if (!c.text.trimmed().isEmpty()) return false;
-        return true;
-    };
-    // The used range: from the first row and column that hold anything.
-    int first = 0;
-    while (first < ws.rows.size() && blank(ws.rows[first])) ++first;
-    if (first == ws.rows.size())
-        throw SheetError(QStringLiteral("工作表 %1 是空的：第一行应为表格头部。").arg(ws.name));
-    int firstCol = INT_MAX, width = 0;
-    for (int r = first; r < ws.rows.size(); ++r) {
-        const auto& row = ws.rows[r];
-        for (int c = 0; c < row.size(); ++c)
-            if (!row[c].text.trimmed().isEmpty()) {
-                firstCol = std::min(firstCol, c);
-                width = std::max(width, c + 1);
-            }
-    }
+    // The rows are kept as they come, with their sheet columns; the table's
+    // columns (from the first to the last that holds anything, from the
+    // header row on) are known once all are read.
     SheetTable t;
+    Worksheet meta;
+    bool haveHeader = false;
+    QMap<int, QString> header;
+    int firstCol = INT_MAX, width = 0;
+    QVector<QPair<int, QString>> sparse;
+    readRows(file, sheet, [&](int row, const QVector<RowCell>& cells) {
+        bool blank = true;
+        for (const RowCell& c : cells)
+            if (!c.cell.text.trimmed().isEmpty()) {
+                blank = false;
+                firstCol = std::min(firstCol, c.col);
+                width = std::max(width, c.col + 1);
+            }
+        if (blank) return;
+        if (!haveHeader) {
+            haveHeader = true;
+            for (const RowCell& c : cells) header.insert(c.col, c.cell.text);
+            return;
+        }
+        sparse.clear();
+        for (const RowCell& c : cells) sparse.append({c.col, c.cell.text});
+        t.rows.appendSparse(sparse);
+        t.rowNumbers << row + 1;
+    }, &meta);
+    if (!haveHeader)
+        throw SheetError(QStringLiteral("工作表 %1 是空的：第一行应为表格头部。").arg(meta.name));
     for (int c = firstCol; c < width; ++c) {
-        const QString h = ws.text(first, c).trimmed();
+        const QString h = header.value(c).trimmed();
         t.headers << (h.isEmpty() ? QStringLiteral("F%1").arg(c - firstCol + 1) : h);
     }
-    for (int r = first + 1; r < ws.rows.size(); ++r) {
-        if (blank(ws.rows[r])) continue;
-        QStringList values;
-        values.reserve(width - firstCol);
-        for (int c = firstCol; c < width; ++c) values << ws.text(r, c);
-        t.rows << values;
-        t.rowNumbers << r + 1;
-    }
+    t.rows.setColumns(firstCol, width - firstCol);
     return t;
 }
 

@@ -21,6 +21,10 @@ public:
     virtual void message(const QString& text, const QString& caption, MsgIcon icon) = 0;
     // A Yes/No question, No preselected; true means Yes.
     virtual bool question(const QString& text, const QString& caption, MsgIcon icon = MsgIcon::Question) = 0;
+    // The same with Yes preselected (the exit question); true means Yes.
+    virtual bool questionYesDefault(const QString& text, const QString& caption, MsgIcon icon = MsgIcon::Question) {
+        return question(text, caption, icon);
+    }
     // File and folder pickers; an empty text means the user cancelled.
     virtual QString openFileName(const QString& caption, const QString& filter, const QString& dir = QString()) = 0;
     virtual QString saveFileName(const QString& caption, const QString& filter, const QString& dir = QString()) = 0;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <xlsxwriter.h>
 
 #include <memory>
@@ -123,8 +125,14 @@ void Workbook::save(const QString& file) const {
         throw WorkbookError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
 
     const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
+    // Rows are written in order and flushed to disk as they go (the
+    // library's constant-memory mode), so a large export does not hold the
+    // sheet twice. Merges over several rows need the library's cell table.
+    bool multiRowMerge = false;
+    for (const CellRange& m : merges_)
+        if (m.lastRow != m.firstRow) multiRowMerge = true;
     lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
+    options.constant_memory = multiRowMerge ? LXW_FALSE : LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
     if (!wb) throw WorkbookError(QStringLiteral("无法创建Xls文件：%1").arg(QDir::toNativeSeparators(fi.absoluteFilePath())));
     // Closing frees the workbook; an early failure still closes it (and removes the file).
@@ -174,35 +182,12 @@ void Workbook::save(const QString& file) const {
             throw WorkbookError(QStringLiteral("写入第 %1 行第 %2 列失败：%3").arg(row + 1).arg(col + 1).arg(lxwText(e)));
     };
 
-    QByteArray utf8;
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        const auto& cells = rows_[r];
-        for (size_t c = 0; c < cells.size(); ++c) {
-            const Cell& cl = cells[c];
-            if (!cl.present) continue;
-            lxw_format* f = formats[cl.style];
-            const auto row = static_cast<lxw_row_t>(r);
-            const auto col = static_cast<lxw_col_t>(c);
-            switch (cl.kind) {
-            case Kind::Text:
-                if (cl.text.isEmpty()) {
-                    if (f) check(worksheet_write_blank(ws, row, col, f), int(r), int(c));
-                } else {
-                    utf8 = cl.text.toUtf8();
-                    check(worksheet_write_string(ws, row, col, utf8.constData(), f), int(r), int(c));
-                }
-                break;
-            case Kind::Number:
-                check(worksheet_write_number(ws, row, col, cl.number, f), int(r), int(c));
-                break;
-            case Kind::Blank:
-                if (f) check(worksheet_write_blank(ws, row, col, f), int(r), int(c));
-                break;
-            }
-        }
-    }
+    // Column widths before the rows, as the constant-memory mode asks.
+    for (const auto& w : widths_)
+        check(worksheet_set_column(ws, w.first, w.first, w.second, nullptr), 0, w.first);
 
-    for (const CellRange& m : merges_) {
+    QByteArray utf8;
+    auto writeMerge = [&](const CellRange& m) {
         const Cell* first = nullptr;
         if (static_cast<size_t>(m.firstRow) < rows_.size() && static_cast<size_t>(m.firstCol) < rows_[m.firstRow].size())
             first = &rows_[m.firstRow][m.firstCol];
@@ -212,10 +197,53 @@ void Workbook::save(const QString& file) const {
               m.firstCol);
         if (first && first->kind == Kind::Number)
             check(worksheet_write_number(ws, m.firstRow, m.firstCol, first->number, f), m.firstRow, m.firstCol);
+    };
+    // The merges of each row, written with the row (they set its first cell).
+    QHash<int, std::vector<CellRange>> mergesOfRow;
+    if (!multiRowMerge)
+        for (const CellRange& m : merges_) mergesOfRow[m.firstRow].push_back(m);
+    const size_t lastRow = std::max(rows_.size(), mergesOfRow.isEmpty() ? size_t(0)
+                                                       : static_cast<size_t>(*std::max_element(mergesOfRow.keyBegin(), mergesOfRow.keyEnd())) + 1);
+    for (size_t r = 0; r < lastRow; ++r) {
+        const auto* merges = mergesOfRow.contains(int(r)) ? &mergesOfRow[int(r)] : nullptr;
+        auto merged = [&](size_t c) {
+            if (!merges) return false;
+            for (const CellRange& m : *merges)
+                if (int(c) >= m.firstCol && int(c) <= m.lastCol) return true;
+            return false;
+        };
+        if (r < rows_.size()) {
+            const auto& cells = rows_[r];
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const Cell& cl = cells[c];
+                if (!cl.present || merged(c)) continue;
+                lxw_format* f = formats[cl.style];
+                const auto row = static_cast<lxw_row_t>(r);
+                const auto col = static_cast<lxw_col_t>(c);
+                switch (cl.kind) {
+                case Kind::Text:
+                    if (cl.text.isEmpty()) {
+                        if (f) check(worksheet_write_blank(ws, row, col, f), int(r), int(c));
+                    } else {
+                        utf8 = cl.text.toUtf8();
+                        check(worksheet_write_string(ws, row, col, utf8.constData(), f), int(r), int(c));
+                    }
+                    break;
+                case Kind::Number:
+                    check(worksheet_write_number(ws, row, col, cl.number, f), int(r), int(c));
+                    break;
+                case Kind::Blank:
+                    if (f) check(worksheet_write_blank(ws, row, col, f), int(r), int(c));
+                    break;
+                }
+            }
+        }
+        if (merges)
+            for (const CellRange& m : *merges) writeMerge(m);
     }
+    if (multiRowMerge)
+        for (const CellRange& m : merges_) writeMerge(m);
 
-    for (const auto& w : widths_)
-        check(worksheet_set_column(ws, w.first, w.first, w.second, nullptr), 0, w.first);
     if (landscape_) worksheet_set_landscape(ws);
     if (!footer_.isEmpty()) {
         // "&" starts a code in a footer; a literal one is written "&&".

@@ -1,6 +1,7 @@
 // kelvora-tool: the administrator's companion on the command line.
 
 #include "app/Checks.h"
+#include "app/Integrity.h"
 #include "documents/DocumentSaveChecks.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
@@ -9,6 +10,7 @@
 #include "platform/Db.h"
 #include "tool/Demo.h"
 #include "tool/ToolReport.h"
+#include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
 
@@ -37,9 +39,11 @@ void usage() {
     err() << "用法：\n"
              "  kelvora-tool init [DIR]               在 DIR/Data/db.edb 新建数据库（不覆盖已有文件）\n"
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
-             "  kelvora-tool check [DIR]              检查库存与流水等数据是否一致\n"
+             "  kelvora-tool check [DIR]              检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件）\n"
              "  kelvora-tool report daily|monthly|yearly [DIR] --from YYYY-MM-DD --to YYYY-MM-DD [--storage NAME]\n"
              "                                        日报表、月报表、年报表，以制表符分隔输出\n"
+             "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
+             "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
              "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
@@ -77,9 +81,18 @@ int check(const QStringList& args) {
     const QString file = dbFileOf(args.value(0));
     try {
         Db db;
-        db.openExisting(file);
-        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
-        const QStringList problems = Checks::all(db);
+        // Read-only: checking never changes the file, not even its journal mode.
+        db.openReadOnly(file);
+        Schema::checkOpenable(db);
+        QStringList problems = Integrity::problems(db);
+        try {
+            db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
+            problems += Checks::all(db);
+        } catch (const DbError& e) {
+            // A damaged file may not even let the data checks read it.
+            if (problems.isEmpty()) throw;
+            problems << e.text();
+        }
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
@@ -114,6 +127,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("report")) rc = toolReport(args);
+    else if (cmd == QLatin1String("import")) rc = toolImport(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);

@@ -1,6 +1,10 @@
 // The sortable read-only grid over a select.
 #include "AppFixture.h"
 
+#include <QToolTip>
+
+#include <QSqlQuery>
+
 #include "app/DataGrid.h"
 
 #include <QFont>
@@ -100,6 +104,9 @@ TEST_F(DataGridTest, AlternatingRowColours) {
     const QAbstractItemModel* m = grid.model();
     EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(191, 255, 223));
     EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), DataGrid::evenRowColor());
+    // The even rows take the colour of tool tips (a light yellow in most themes).
+    EXPECT_EQ(DataGrid::evenRowColor(), QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_NE(DataGrid::evenRowColor(), DataGrid::oddRowColor());
     EXPECT_EQ(m->index(2, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(191, 255, 223));
     grid.setRowColors(false);
     EXPECT_FALSE(m->index(0, 0).data(Qt::BackgroundRole).isValid());
@@ -184,4 +191,19 @@ TEST_F(DataGridTest, AQuoteInABoundValueIsJustText) {
     grid.setQuery(QStringLiteral("select AName from UArticle where AName like ?"), {QStringLiteral("%'%")});
     ASSERT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(grid.text(0, 0), QStringLiteral("O'Brien笔"));
+}
+
+// The grid's title click sorts as the lists' ORDER BY ... COLLATE GBK does:
+// Chinese by pinyin, ASCII letters without regard to case, numbers by value.
+TEST_F(DataGridTest, TitleClickAgreesWithTheGbkOrderOfTheQuery) {
+    exec(QStringLiteral("delete from UArticle"));
+    const char* names[] = {"张三", "系统管理员", "财务部", "生产部", "abc", "ABD", "阿里", "", "王五", "李四"};
+    for (const char* n : names) exec(QStringLiteral("insert into UArticle(AName) values(?)"), {QString::fromUtf8(n)});
+    grid.setQuery(QStringLiteral("select AName as 物品名称, ID from UArticle order by ID"));
+    grid.toggleSort(QStringLiteral("物品名称"));
+    QStringList expected;
+    QSqlQuery q = dm->db().query(QStringLiteral("select AName from UArticle order by AName COLLATE GBK, ID"));
+    while (q.next()) expected << q.value(0).toString();
+    EXPECT_EQ(column(QStringLiteral("物品名称")), expected);
+    EXPECT_EQ(expected, (QStringList{"", "abc", "ABD", "阿里", "财务部", "李四", "生产部", "王五", "系统管理员", "张三"}));
 }

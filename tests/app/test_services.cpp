@@ -4,6 +4,8 @@
 #include "app/MenuCatalogue.h"
 #include "app/Session.h"
 #include "app/Checks.h"
+#include "platform/Clock.h"
+#include "platform/Money.h"
 
 #include <QComboBox>
 #include <QSqlQuery>
@@ -169,4 +171,71 @@ TEST_F(Services, PersonListByDepartmentKeepsQuotes) {
 TEST_F(Services, SchemaRefusesTooLongValues) {
     EXPECT_THROW(exec(QStringLiteral("insert into SStorage(SName) values(?)"), {QString(21, QLatin1Char('x'))}), DbError);
     EXPECT_NO_THROW(exec(QStringLiteral("insert into SStorage(SName) values(?)"), {QString(20, QChar(0x4ED3))}));
+}
+
+TEST_F(Services, StockIsHeldToFourPlacesExactly) {
+    const qlonglong a = addArticle(QStringLiteral("0001"));
+    book(QStringLiteral("采购入库"), a, 1, QStringLiteral("0.1"), true);
+    book(QStringLiteral("采购入库"), a, 1, QStringLiteral("0.2"), true);
+    EXPECT_EQ(stock(a, 1), 0.3);  // not 0.30000000000000004
+    book(QStringLiteral("领用出库"), a, 1, QStringLiteral("0.3"), false);
+    EXPECT_EQ(stock(a, 1), 0.0);  // exactly nothing left, not 5.55e-17
+    EXPECT_EQ(scalar(QStringLiteral("select KCCount from UWList order by ID desc limit 1")).toDouble(), 0.0);
+    EXPECT_EQ(dm->myRetKCCount(QStringLiteral("1"), QString::number(a)), QStringLiteral("0"));
+    book(QStringLiteral("采购入库"), a, 1, QStringLiteral("1.23456"), true);  // the fifth place is rounded away on the way in
+    EXPECT_EQ(stock(a, 1), 1.2346);
+}
+
+TEST_F(Services, NumberSeriesGivesTheNumbersOfOneNewNumPerRow) {
+    exec(QStringLiteral("insert into UArticle(theNum, theDate) values('old', '2024-03-07')"));
+    NumberSeries series(*dm, QStringLiteral("UArticle"));
+    // Each step: a row inserted with the series' number, with a code of its
+    // own, or dated another day (which does not count).
+    enum Step { Drawn, OwnCode, OtherDay };
+    const Step steps[] = {Drawn, Drawn, OwnCode, Drawn, OtherDay, Drawn, OwnCode, OwnCode, Drawn};
+    const QStringList expected = {"2403070002", "2403070003", "2403070005", "2403070006", "2403070009"};
+    QStringList drawn;
+    for (Step st : steps) {
+        ASSERT_EQ(series.next(), dm->NewNum(QStringLiteral("UArticle")));
+        if (st == Drawn) {
+            drawn << series.next();
+            exec(QStringLiteral("insert into UArticle(theNum, theDate) values(?, '2024-03-07')"), {series.next()});
+            series.rowAdded();
+        } else if (st == OwnCode) {
+            exec(QStringLiteral("insert into UArticle(theNum, theDate) values('own', '2024-03-07')"));
+            series.rowAdded();
+        } else {
+            exec(QStringLiteral("insert into UArticle(theNum, theDate) values('other', '2024-03-06')"));
+        }
+    }
+    EXPECT_EQ(drawn, expected);
+    // One count for the whole batch, however many numbers.
+    dm->db().failAt(0);
+    NumberSeries counted(*dm, QStringLiteral("UArticle"));
+    for (int i = 0; i < 50; ++i) {
+        counted.next();
+        counted.rowAdded();
+    }
+    EXPECT_EQ(dm->db().statementsRun(), 1);
+    // A number found in use is passed over for good.
+    NumberSeries skipping(*dm, QStringLiteral("UArticle"));
+    const QString first = skipping.next();
+    skipping.skip();
+    EXPECT_EQ(skipping.next(), TfrmDM::numberOf(first.mid(6).toLongLong() + 1));
+    skipping.rowAdded();
+    EXPECT_EQ(skipping.next(), TfrmDM::numberOf(first.mid(6).toLongLong() + 2));
+}
+
+TEST_F(Services, NumbersAndLedgerDatesUseTheLoginDateAfterMidnight) {
+    // Logged in at 23:59 on 7 March; the work goes on past midnight.
+    Clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(23, 59)));
+    loginAsAdmin();
+    Clock::setFixed(QDateTime(QDate(2024, 3, 8), QTime(0, 1)));
+    ASSERT_EQ(Clock::todayText(), QStringLiteral("2024-03-08"));
+    const qlonglong a = addArticle(QStringLiteral("0001"));
+    EXPECT_EQ(dm->NewNum(QStringLiteral("UArticle")), QStringLiteral("2403070002"));
+    NumberSeries series(*dm, QStringLiteral("UIn_CG"));
+    EXPECT_EQ(series.next(), QStringLiteral("2403070001"));
+    book(QStringLiteral("采购入库"), a, 1, QStringLiteral("5"), true);
+    EXPECT_EQ(scalar(QStringLiteral("select theDate from UWList order by ID desc limit 1")).toString(), QStringLiteral("2024-03-07"));
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -153,6 +154,8 @@ TEST_F(Windows, ChoosingAUserWithTheKeyboardMovesToThePassword) {
     login->DBLookupComboBox1->setFocus();
     QTest::keyClick(login->DBLookupComboBox1, Qt::Key_Down);
     EXPECT_EQ(login->DBLookupComboBox1->currentText(), QStringLiteral("系统管理员"));
+    // The choice moves the focus on to the password.
+    EXPECT_EQ(login->focusWidget(), login->Edit1);
     QTest::keyClick(login->Edit1, Qt::Key_Return);
     EXPECT_TRUE(main->isVisible());
 }
@@ -262,8 +265,30 @@ TEST_F(Windows, ExitAsksAndNoKeepsTheProgramRunning) {
     EXPECT_EQ(ui->messages[0].text, QStringLiteral("确认要退出 Kelvora物品管理软件 吗？ ^_^ "));
     EXPECT_EQ(ui->messages[0].caption, QStringLiteral("确认退出"));
     EXPECT_TRUE(ui->messages[0].question);
+    EXPECT_TRUE(ui->messages[0].yesDefault) << "the exit question starts on Yes; only deleting starts on No";
     ui->answers.enqueue(true);
     EXPECT_TRUE(main->close());
+}
+
+TEST_F(Windows, WithoutABrowserTheUserIsToldWhereHelpAndTheWebSiteAre) {
+    start();
+    ui->openSucceeds = false;
+    main->toolButton(QStringLiteral("SpeedButton11"))->click();
+    main->N4Click();
+    ASSERT_EQ(ui->opened.size(), 2);
+    ASSERT_EQ(ui->messages.size(), 2);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("没有可以打开帮助的程序。帮助文件在：\n") +
+                                        QDir::toNativeSeparators(AppPaths::appPath() + QStringLiteral("help/index.html")));
+    EXPECT_EQ(ui->messages[1].text, QStringLiteral("没有可以打开网址的程序。网址：\nhttps://www.kelvora.example/"));
+}
+
+TEST_F(Windows, LoginWindowHasOnlyACloseBox) {
+    start();
+    const Qt::WindowFlags f = login->windowFlags();
+    EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(f.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(Windows, HelpAndWebSiteOpenThroughTheUi) {
@@ -284,11 +309,18 @@ TEST_F(Windows, BackgroundFromBjJpgAndBuiltInOtherwise) {
     bad.close();
     main->loadBackground();  // an unreadable picture leaves the built-in one, without a message
     EXPECT_TRUE(ui->messages.isEmpty());
+    EXPECT_EQ(main->backgroundPicture().size(), QSize(1280, 640));  // the built-in picture
     QImage img(64, 32, QImage::Format_RGB32);
     img.fill(Qt::red);
     ASSERT_TRUE(img.save(AppPaths::appPath() + QStringLiteral("bj.jpg"), "JPG"));
     main->loadBackground();
     EXPECT_TRUE(ui->messages.isEmpty());
+    const QImage shown = main->backgroundPicture().toImage();
+    ASSERT_EQ(shown.size(), QSize(64, 32));
+    const QColor centre = shown.pixelColor(32, 16);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+    EXPECT_LT(centre.blue(), 60);
 }
 
 class Reminder : public Windows {

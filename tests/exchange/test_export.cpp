@@ -1,6 +1,7 @@
 // The spreadsheet export: the sheets it writes, read back by our reader and by
 // openpyxl, and the right that withholds it.
 #include "AppFixture.h"
+#include "Checkers.h"
 
 #include "app/Session.h"
 #include "exchange/ExcelExport.h"
@@ -174,9 +175,10 @@ TEST_F(Export, LedgerAndFlowRecordVariants) {
 
 // The file as another program sees it.
 TEST_F(Export, OpenpyxlSeesMergesWidthsFontsAndCellTypes) {
-    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ||
-        QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+    KELVORA_REQUIRE_CHECKER(QFileInfo::exists(QStringLiteral("/usr/bin/python3")) &&
+                                QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                  {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0,
+                            "python3-openpyxl");
     QSqlQueryModel rows, totals;
     stockList(rows, totals);
     const QString file = ExcelExport::run(s("TfrmWare_Q"), rows, ExcelExport::totalsOf(totals));

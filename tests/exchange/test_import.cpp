@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
@@ -235,4 +237,130 @@ TEST_F(Import, ASheetWithHeadersOnlyCannotBeImportedAndAFailedReadKeepsThePrevie
     // Cancelling the file choice changes nothing.
     w->Button1Click();
     EXPECT_EQ(w->fileName(), fixture("suppliers.xlsx"));
+}
+
+namespace {
+SheetTable tableOf(const QStringList& headers, const QList<QStringList>& rows) {
+    SheetTable t;
+    t.headers = headers;
+    t.rows = rows;
+    for (int i = 0; i < rows.size(); ++i) t.rowNumbers << i + 2;
+    return t;
+}
+QStringList articleRow(const QString& code, const QString& name, const QString& stock = QString(),
+                       const QString& spec = QString(), const QString& price = QString()) {
+    // 物品编码,物品分类,物品名称,规格型号,单位,单价,库存数量,备注,货位名称
+    return {code, QString::fromUtf8("工具"), name, spec, QString::fromUtf8("个"), price, stock, QString(), QString()};
+}
+} // namespace
+
+TEST_F(Import, AWriteFailureAtAnyStatementLeavesNothingForEveryImport) {
+    enum Kind { A, P, G };
+    struct Case { Kind kind; const char* file; } cases[] = {{A, "articles.xlsx"}, {P, "persons.xls"}, {G, "suppliers.xlsx"}};
+    const QString before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SheetTable t = SheetReader::readTable(fixture(c.file));
+        auto run = [&] {
+            switch (c.kind) {
+            case A: return SheetImport::importArticles(*dm, t, {true, s("1")});
+            case P: return SheetImport::importPersons(*dm, t);
+            case G: return SheetImport::importSuppliers(*dm, t);
+            }
+            return 0;
+        };
+        // How many statements a whole import runs (undone again); the table
+        // names are read once per connection, before.
+        dm->db().tables();
+        qint64 n = 0;
+        {
+            Transaction trial(dm->db());
+            dm->db().failAt(0);
+            EXPECT_GT(run(), 0);
+            n = dm->db().statementsRun();
+        }
+        ASSERT_EQ(snapshot(), before);
+        ASSERT_GT(n, 3);
+        for (qint64 k = 1; k <= n; ++k) {
+            dm->db().failAt(k);
+            EXPECT_THROW(run(), DbError) << "statement " << k << " of " << n;
+            dm->db().failAt(0);
+            EXPECT_EQ(snapshot(), before) << "statement " << k << " of " << n;
+            EXPECT_EQ(dm->db().transactionDepth(), 0);
+        }
+        dm->db().failAt(0);
+    }
+}
+
+TEST_F(Import, RowsWithoutACodeGetTheLoginDatesNumbersPassingOverNumbersInUse) {
+    // An article of today already carries the number the next row would get.
+    addArticle(s("2403070002"), s("今天的物品"));
+    const SheetTable t = tableOf(SheetImport::articleHeaders(),
+                                 {articleRow(QString(), s("甲"), s("1")), articleRow(s("K1"), s("乙"), s("2")),
+                                  articleRow(QString(), s("丙"), s("3")), articleRow(QString(), s("丁"), s("4"))});
+    EXPECT_EQ(SheetImport::importArticles(*dm, t, {true, s("1")}), 4);
+    QStringList codes;
+    QSqlQuery q = dm->db().query(s("select theNum||':'||AName from UArticle where theDate='2024-03-07' order by ID"));
+    while (q.next()) codes << q.value(0).toString();
+    EXPECT_EQ(codes, (QStringList{s("2403070002:今天的物品"), s("2403070003:甲"), s("K1:乙"), s("2403070005:丙"),
+                                  s("2403070006:丁")}));
+    // Each row's stock went to its own new article, none to the article already there.
+    EXPECT_EQ(stock(s("2403070002")), 0);
+    EXPECT_EQ(stock(s("2403070003")), 1);
+    EXPECT_EQ(stock(s("2403070006")), 4);
+    EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
+}
+
+TEST_F(Import, CharactersAreCountedAsTheColumnCountsThemAndNegativeNumbersPass) {
+    const QString emoji = QString::fromUtf8("😀").repeated(12);  // 12 characters, 24 UTF-16 units, column of 20
+    const SheetTable t = tableOf(SheetImport::articleHeaders(),
+                                 {articleRow(s("M1"), s("表情"), s("-2.5"), emoji, s("-1.25"))});
+    EXPECT_EQ(SheetImport::importArticles(*dm, t, {true, s("1")}), 1);
+    EXPECT_EQ(scalar(s("select AStandard from UArticle where theNum='M1'")).toString(), emoji);
+    EXPECT_EQ(scalar(s("select APrice from UArticle where theNum='M1'")).toDouble(), -1.25);
+    EXPECT_EQ(stock(s("M1")), -2.5);
+    // 21 characters are cut to the column's 20 whole characters, never between the halves of one.
+    const SheetTable longer = tableOf(SheetImport::articleHeaders(),
+                                      {articleRow(s("M2"), s("表情"), QString(), QString::fromUtf8("😀").repeated(20) + s("x"))});
+    EXPECT_EQ(SheetImport::importArticles(*dm, longer, {}), 1);
+    EXPECT_EQ(scalar(s("select AStandard from UArticle where theNum='M2'")).toString(), QString::fromUtf8("😀").repeated(20));
+}
+
+// The imports from the shell: the same work, the window's messages on standard error.
+TEST_F(Import, ToolImportsFromTheShellAllOrNothing) {
+    struct Case {
+        QStringList args;  // after "import"; DIR is put in front of the file
+        const char* file;
+        int exitCode;
+        const char* says;
+        int articles, persons, suppliers, ledger;  // rows added
+    } cases[] = {
+        {{"suppliers"}, "not_a_sheet.xlsx", 1, "不是Excel文件", 0, 0, 0, 0},
+        {{"articles"}, "not_number.xlsx", 1, "“单价”不是数字", 0, 0, 0, 0},
+        {{"articles", "--storage", "没有的仓库"}, "articles.xlsx", 1, "没有名为 没有的仓库 的仓库", 0, 0, 0, 0},
+        {{"articles", "--storage", "物品仓库"}, "articles.xlsx", 0, "成功导入物品数据 4 条！", 4, 0, 0, 6},
+        {{"persons"}, "persons.xls", 0, "成功导入人员数据 3 条！", 0, 3, 0, 0},
+        {{"persons"}, "persons.xls", 1, "成功导入人员数据 0 条！", 0, 0, 0, 0},  // all present: nothing added
+        {{"suppliers"}, "suppliers.xlsx", 0, "成功导入供应商数据 2 条！", 0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto rows = [this](const char* t) { return count(QStringLiteral("select * from %1").arg(QLatin1String(t))); };
+        const int a = rows("UArticle"), p = rows("SPerson"), g = rows("UMerchant"), l = rows("UWList");
+        QStringList args{QStringLiteral("import"), c.args.first(), folder.path(), fixture(c.file)};
+        args += c.args.mid(1);
+        QProcess tool;
+        tool.start(QStringLiteral(KELVORA_TOOL), args);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(s(c.says))) << err.toStdString();
+        EXPECT_EQ(rows("UArticle") - a, c.articles);
+        EXPECT_EQ(rows("SPerson") - p, c.persons);
+        EXPECT_EQ(rows("UMerchant") - g, c.suppliers);
+        EXPECT_EQ(rows("UWList") - l, c.ledger);
+    }
+    // The opening stock went into 物品仓库 with the administrator's name.
+    EXPECT_EQ(stock(s("0012")), 5);
+    EXPECT_EQ(count(s("select * from UWList where theType='物品导入' and UName='系统管理员'")), 6);
 }

@@ -661,4 +661,6 @@ TEST_F(ArticleDialogs, EntryPointsOpenTheirDialogsWithTheirCaptions) {
                                    QStringLiteral("frmAPY|修改物品拼音码")}));
     EXPECT_EQ(refreshed, 1);  // the accessory dialog refreshes its caller when it closes
     EXPECT_EQ(ArticleTools::picturePath(id), session().PictureFolder + QLatin1Char('/') + id + QStringLiteral(".jpg"));
+    session().PictureFolder = QStringLiteral("/srv/kelvora/Image");
+    EXPECT_EQ(ArticleTools::picturePath(QStringLiteral("17")), QStringLiteral("/srv/kelvora/Image/17.jpg"));
 }

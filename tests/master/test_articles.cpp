@@ -10,6 +10,7 @@
 #include "exchange/ExcelExport.h"
 #include "master/Accessories.h"
 #include "master/ArticleDialogs.h"
+#include "master/ArticleEdit.h"
 #include "master/ArticleQuery.h"
 #include "master/ArticleRegister.h"
 #include "master/ArticleTools.h"
@@ -113,13 +114,15 @@ TEST_F(Articles, CodeProposedAfterNewAndDuplicateAfterSameDayDelete) {
     fill(w, "2403070002", "订书机", "台", "20");
     save->click();
 
-    // Two of the day, the first deleted: the proposal is the second's code.
+    // Two of the day, the first deleted: the count says 2, but the proposal
+    // passes over the second's code, which is in use.
     w.setCurrentRowIndex(0);
     ui->clear();
     ui->answers.enqueue(true);
     w.ButDelClick();
     w.ButNewClick();
-    EXPECT_EQ(w.lineEdit(s("DBEdit6"))->text(), s("2403070002"));
+    EXPECT_EQ(w.lineEdit(s("DBEdit6"))->text(), s("2403070003"));
+    // A code in use typed over it is refused.
     fill(w, "2403070002", "胶水", "瓶", "3");
     ui->clear();
     save->click();
@@ -340,15 +343,15 @@ TEST_F(Articles, QueryFiltersByPinyinPlaceTypeAndText) {
     struct Case {
         const char* field;   // an edit, or a box and the key chosen in it
         const char* value;
-        QStringList codes;   // in the query's order (type, name)
+        QStringList codes;   // in the query's order (type, name, in pinyin order)
     } cases[] = {
         {"DBLookupComboBox2", "A-01", {s("B-300"), s("A-100")}},
-        {"DBLookupComboBox1", "工具", {s("A-100"), s("A-200")}},
-        {"Edit4", "b-", {s("B-300"), s("B-400")}},
+        {"DBLookupComboBox1", "工具", {s("A-200"), s("A-100")}},
+        {"Edit4", "b-", {s("B-400"), s("B-300")}},
         {"Edit2", "mm", {s("A-200")}},
         {"Edit3", "铜", {s("A-100")}},
         // Typed wildcards act as wildcards; a quote is a plain character.
-        {"Edit4", "_-_0", {s("B-300"), s("B-400"), s("A-100"), s("A-200")}},
+        {"Edit4", "_-_0", {s("B-400"), s("B-300"), s("A-200"), s("A-100")}},
         {"Edit1", "O'", {}},
     };
     for (const Case& c : cases) {
@@ -506,4 +509,23 @@ TEST_F(Articles, LabelButtonsWaitForLabelPrinting) {
     ArticleQuery::installLabelPrinting({});
     EXPECT_EQ(printed, (QStringList{s("条码 AND (AType=?)工具"), s("A4 AND (AType=?)"),
                                     s("A-100|编码：A-100\r\n分类：工具\r\n名称：扳手\r\n规格：\r\n单位：个\r\n单价：2.5")}));
+}
+
+TEST_F(Articles, CodeProposalPassesOverCodesInUse) {
+    // Each case: the codes of today's articles; the proposal.
+    struct Case { QStringList today; const char* proposed; } cases[] = {
+        {{}, "2403070001"},
+        {{"2403070001"}, "2403070002"},
+        // The first of two was deleted: the count says 2 but 2403070002 is taken.
+        {{"2403070002"}, "2403070003"},
+        {{"2403070002", "2403070003", "X"}, "2403070004"},
+        {{"X", "2403070004"}, "2403070003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        exec(s("delete from UArticle"));
+        for (const QString& code : c.today)
+            exec(s("insert into UArticle(theNum, theDate, AName) values(?, '2024-03-07', 'x')"), {code});
+        EXPECT_EQ(ArticleEdit::proposeCode(), QString::fromLatin1(c.proposed));
+    }
 }

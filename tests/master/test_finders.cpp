@@ -85,7 +85,8 @@ protected:
         AppFixture::SetUp();
         loginAsAdmin();
         exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values('二号库', '', 'EHK')"));
-        // The register, in the finders' order (type, name): 0004, 0001, 0002, 0003.
+        // The register, in the finders' order (type, name, in pinyin order): 0004 (工具), 0002 (文具 签字笔),
+        // 0001 (文具 中性笔), 0003 (纸品).
         art[1] = article("0001", "文具", "中性笔", "0.5mm", "支", 2.5, "ZXB", "黑色");
         art[2] = article("0002", "文具", "签字笔", "0.7mm", "支", 3, "QZB", "");
         art[3] = article("0003", "纸品", "A4打印纸", "70g", "包", 25.8, "A4DYZ", "整箱");
@@ -127,16 +128,16 @@ TEST_F(Finders, ArticleSearchMatchesNameInitialsCodeAndModel) {
         ArticleSearch search;
         QStringList codes;
     } cases[] = {
-        {"empty text: every article", {"", {}, "", false}, {"0004", "0001", "0002", "0003"}},
-        {"part of the name", {"笔", {}, "", false}, {"0001", "0002"}},
+        {"empty text: every article", {"", {}, "", false}, {"0004", "0002", "0001", "0003"}},
+        {"part of the name", {"笔", {}, "", false}, {"0002", "0001"}},
         {"initials, any case", {"zxb", {}, "", false}, {"0001"}},
         {"part of the code", {"03", {}, "", false}, {"0003"}},
         {"part of the model", {"0.7", {}, "", false}, {"0002"}},
         {"a quote finds nothing", {"O'Neil", {}, "", false}, {}},
-        {"a typed wildcard acts as one", {"%", {}, "", false}, {"0004", "0001", "0002", "0003"}},
+        {"a typed wildcard acts as one", {"%", {}, "", false}, {"0004", "0002", "0001", "0003"}},
         {"articles on other lines are left out", {"", {QString::number(1), QString::number(4)}, "", false}, {"0002", "0003"}},
         {"stock above 0 of storage 1", {"", {}, "1", true}, {"0004", "0001"}},
-        {"every stock row of storage 1", {"", {}, "1", false}, {"0004", "0001", "0002", "0003"}},
+        {"every stock row of storage 1", {"", {}, "1", false}, {"0004", "0002", "0001", "0003"}},
         {"storage 2", {"", {}, "2", true}, {"0001"}},
         {"stock rows, text and exclusion", {"笔", {QString::number(1)}, "1", false}, {"0002"}},
     };
@@ -171,9 +172,10 @@ TEST_F(Finders, Article6EnterWritesTheChosenRowAndCloses) {
     QTest::keyClick(f.DBGrid1, Qt::Key_Return);
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(caller.line(2, 9), (QStringList{"0002", "签字笔", "0.7mm", "支", "3", "1", "3", "", id(2)}));
+    // 签字笔 (qian) before 中性笔 (zhong): the second row is 0001.
+    EXPECT_EQ(caller.line(2, 9), (QStringList{"0001", "中性笔", "0.5mm", "支", "2.5", "1", "2.5", "黑色", id(1)}));
     EXPECT_EQ(caller.currentLine(), 2);  // a single choice leaves the current line
-    EXPECT_EQ(caller.filledLines(), QStringList{"2:0002"});
+    EXPECT_EQ(caller.filledLines(), QStringList{"2:0001"});
 }
 
 TEST_F(Finders, Article6DoubleClickChoosesWhatEnterChooses) {
@@ -190,7 +192,7 @@ TEST_F(Finders, Article6DoubleClickChoosesWhatEnterChooses) {
     QTest::mouseDClick(m.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(m.result(), QDialog::Accepted);
     EXPECT_EQ(byMouse.line(1), byKey.line(1));
-    EXPECT_EQ(byKey.lineCell(1, 1), QStringLiteral("0002"));
+    EXPECT_EQ(byKey.lineCell(1, 1), QStringLiteral("0001"));
 }
 
 TEST_F(Finders, Article6EscapeAndOtherKeysWriteNothing) {
@@ -248,7 +250,7 @@ TEST_F(Finders, SelectAllWritesConsecutiveLinesFromTheCurrentOne) {
     TfrmFindArticle6 f(caller, QStringLiteral("cg"));
     f.search(QString(), {});
     f.A1->trigger();
-    EXPECT_EQ(caller.filledLines(), (QStringList{"2:0004", "3:0001", "4:0002", "5:0003"}));
+    EXPECT_EQ(caller.filledLines(), (QStringList{"2:0004", "3:0002", "4:0001", "5:0003"}));
     EXPECT_EQ(caller.currentLine(), 6);
 }
 
@@ -260,6 +262,7 @@ TEST_F(Finders, SelectAllRefusesWhenTheLinesRunOut) {
     f.show();
     f.A1->trigger();
     EXPECT_EQ(ui->texts(), QStringList{tooFewLinesMessage(4, 3)});
+    EXPECT_EQ(ui->lastText(), QStringLiteral("明细行不足，不能全部选择！共 4 条物品，当前行起只有 3 行。"));
     EXPECT_EQ(ui->messages.last().caption, appTitle());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(caller.filledLines(), QStringList{});
@@ -486,8 +489,8 @@ TEST_F(ReturnFinder, SelectAllFillsEveryLineWithTheZeroPriceSwitch) {
     TfrmFindArticle4 f(caller);
     ASSERT_EQ(f.myRef(), 2);
     f.A1->trigger();
-    EXPECT_EQ(caller.filledLines(), (QStringList{"1:0001", "2:0004"}));
-    EXPECT_EQ(caller.line(2, 12), (QStringList{"0004", "螺丝刀", "十字", "把", "0", "3", "0", "", id(4), "3", "1",
+    EXPECT_EQ(caller.filledLines(), (QStringList{"1:0004", "2:0001"}));  // 工具 before 文具
+    EXPECT_EQ(caller.line(2, 12), (QStringList{"0001", "中性笔", "0.5mm", "支", "0", "3", "0", "", id(1), "3", "1",
                                                "UOut_JC_Bill"}));
     EXPECT_EQ(caller.lineCell(1, 5), QStringLiteral("0"));
     EXPECT_EQ(caller.currentLine(), 3);
@@ -521,8 +524,8 @@ TEST_F(PersonFinder, AnEmptyTextListsEveryoneByDepartmentAndName) {
     EXPECT_EQ(f.focusWidget(), f.DBGrid1);
     ASSERT_EQ(f.resultCount(), 3);
     EXPECT_EQ(f.DBGrid1->fieldName(0), QStringLiteral("工号"));
-    // Departments ordered as the engine orders text: 仓储部 (U+4ED3) before 办公室 (U+529E).
-    EXPECT_EQ(column(f.DBGrid1, QStringLiteral("人员姓名")), (QStringList{"李四", "张三", "王五"}));
+    // Departments and names in pinyin order: 办公室 (ban) before 仓储部 (cang), 王五 before 张三.
+    EXPECT_EQ(column(f.DBGrid1, QStringLiteral("人员姓名")), (QStringList{"王五", "张三", "李四"}));
     EXPECT_EQ(f.DBGrid1->columnWidth(2), 150);
     QTest::keyClick(f.DBGrid1, Qt::Key_Down);
     QTest::keyClick(f.DBGrid1, Qt::Key_Return);

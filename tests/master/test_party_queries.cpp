@@ -67,7 +67,8 @@ TEST_F(PartyQuery, PersonConditionsAreRebuiltOnEveryQuery) {
     auto* dept = w.findChild<QComboBox*>(QStringLiteral("DBLookupComboBox1"));
     auto* query = w.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
     query->click();
-    EXPECT_EQ(column(w.grid(), s("部门名称")), (QStringList{s("办公室"), s("办公室"), s("后勤部"), s("财务部")}));
+    // Departments in pinyin order: 办公室 (ban), 财务部 (cai), 后勤部 (hou).
+    EXPECT_EQ(column(w.grid(), s("部门名称")), (QStringList{s("办公室"), s("办公室"), s("财务部"), s("后勤部")}));
     ASSERT_TRUE(setLookupKey(dept, s("办公室")));
     query->click();
     EXPECT_EQ(w.grid()->rowCount(), 2);

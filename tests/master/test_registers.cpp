@@ -14,6 +14,7 @@
 #include "master/TfrmAPList.h"
 #include "master/TfrmRegister.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -630,12 +631,26 @@ TEST_F(RegisterWindows, PackPopupNeedsARowAndTheRight) {
     QAction* L1 = w->popupMenu()->findChild<QAction*>(QStringLiteral("L1"));
     ASSERT_TRUE(L1);
     EXPECT_EQ(L1->text(), QStringLiteral("物品明细 &L"));
-    // No pack: nothing opens (a modal dialog would block here).
+    // No pack, then no right: nothing opens (a dialog that did would be seen and closed here).
+    QStringList opened;
+    auto watch = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                opened << d->windowTitle();
+                d->close();
+            }
+        });
+    };
+    watch();
     L1->trigger();
+    QApplication::processEvents();
     exec(QStringLiteral("insert into UAPack(theName, Remark) values('急救包', '')"));
     w->Ref();
     session().CanModify = QStringLiteral("否");
+    watch();
     L1->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(',')).toStdString();
     // With the right the contents editor opens for the current pack.
     session().CanModify = QStringLiteral("是");
     QString seen;
@@ -696,4 +711,112 @@ TEST_F(PackContentsTest, SeveralMatchesGoThroughTheFinder) {
     EXPECT_EQ(dlg.articleIds().size(), 4);
     EXPECT_EQ(g->currentRow(), 4);
     EXPECT_TRUE(ui->messages.isEmpty());
+}
+
+// ---- texts as typed and as stored -------------------------------------------
+
+TEST_F(Registers, BlanksAtEitherEndAreDroppedBeforeTheDuplicateCheckAndTheSave) {
+    RegisterLogic logic(RegisterMembers::spec(QStringLiteral("TfrmStorage")), *dm);
+    struct Case { const char* typed; bool saved; const char* stored; } cases[] = {
+        {"  中心仓库  ", true, "中心仓库"},
+        {"中心仓库", false, nullptr},   // the same storage: refused as a duplicate
+        {"\t中心仓库 ", false, nullptr},
+        {"   ", false, nullptr},       // only blanks: empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const RegisterResult r = logic.saveNew({{QStringLiteral("SName"), QString::fromUtf8(c.typed)},
+                                                {QStringLiteral("Remark"), QStringLiteral(" x ")}});
+        EXPECT_EQ(r.ok, c.saved) << r.message.toStdString();
+        if (c.saved) {
+            EXPECT_EQ(scalar(QStringLiteral("select SName||'|'||Remark from SStorage where ID=?"), {r.id}).toString(),
+                      QString::fromUtf8(c.stored) + QStringLiteral("|x"));
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("select * from SStorage where SName like '%中心仓库%'")), 1);
+}
+
+TEST_F(Registers, AValueTooLongForItsColumnIsRefusedNotCut) {
+    RegisterLogic logic(RegisterMembers::spec(QStringLiteral("TfrmPerson")), *dm);
+    const QString fifty = QString(49, QLatin1Char('1')) + QString::fromUtf8("😀");  // 50 characters, 51 UTF-16 units
+    struct Case { QString phone; bool ok; } cases[] = {{fifty, true}, {fifty + QStringLiteral("9"), false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const RegisterResult r = logic.saveNew({{QStringLiteral("theNum"), QStringLiteral("P%1").arg(++n)},
+                                                {QStringLiteral("DName"), QStringLiteral("行政部")},
+                                                {QStringLiteral("PName"), QStringLiteral("张三")},
+                                                {QStringLiteral("thePhone"), c.phone}});
+        EXPECT_EQ(r.ok, c.ok) << n;
+        if (c.ok) {
+            EXPECT_EQ(scalar(QStringLiteral("select thePhone from SPerson where ID=?"), {r.id}).toString(), fifty);
+        } else {
+            EXPECT_EQ(r.message, QStringLiteral("联系方式 太长，最多 50 个字符！请重新录入！"));
+        }
+    }
+}
+
+TEST_F(RegisterWindows, EditorsShowStoredValuesWholeAndTakeTheirLimitsFromTheColumns) {
+    const QString phone = QString(40, QLatin1Char('8'));  // the column holds 50
+    exec(QStringLiteral("insert into SDepartment(DName) values('行政部')"));
+    exec(QStringLiteral("insert into SPerson(theNum, DName, PName, thePhone) values('P1', '行政部', '张三', ?)"), {phone});
+    auto w = open("TfrmPerson");
+    QLineEdit* edit = w->lineEdit(QStringLiteral("DBEdit3"));
+    EXPECT_EQ(edit->text(), phone);
+    click(w.get(), "ButMed");
+    click(w.get(), "ButSaveEdit");
+    EXPECT_TRUE(ui->messages.isEmpty()) << ui->lastText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select thePhone from SPerson where theNum='P1'")).toString(), phone);
+    // Typing goes on to the column's 50, no further; an emoji is never halved.
+    click(w.get(), "ButMed");
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QString(15, QLatin1Char('9')));
+    EXPECT_EQ(edit->text(), phone + QString(10, QLatin1Char('9')));
+    // At the limit an emoji is refused whole, never halved into invalid text.
+    edit->setText(QString(49, QLatin1Char('x')));
+    edit->end(false);
+    edit->insert(QString::fromUtf8("😀"));
+    EXPECT_EQ(edit->text(), QString(49, QLatin1Char('x')));
+    edit->setText(QString(48, QLatin1Char('x')));
+    edit->end(false);
+    edit->insert(QString::fromUtf8("😀"));
+    EXPECT_EQ(edit->text(), QString(48, QLatin1Char('x')) + QString::fromUtf8("😀"));
+    edit->insert(QString::fromUtf8("😀"));
+    EXPECT_EQ(edit->text(), QString(48, QLatin1Char('x')) + QString::fromUtf8("😀"));
+
+    // The price of an article is shown with all its places.
+    const qlonglong a = addArticle(QStringLiteral("A1"));
+    exec(QStringLiteral("update UArticle set APrice=123456.7891 where ID=?"), {a});
+    registerMasterWindows();
+    std::unique_ptr<QWidget> articles(WindowRegistry::create(QStringLiteral("TfrmArticle_M"), nullptr));
+    auto* reg = qobject_cast<TfrmRegister*>(articles.get());
+    ASSERT_TRUE(reg);
+    reg->show();
+    EXPECT_EQ(reg->lineEdit(QStringLiteral("DBEdit4"))->text(), QStringLiteral("123456.7891"));
+}
+
+TEST_F(RegisterWindows, KeyboardReachesTheGridAndItsPopup) {
+    auto w = open("TfrmStorage");
+    QWidget* grid = w->grid();
+    // The grid is a tab stop in the window's chain.
+    EXPECT_TRUE(grid->focusPolicy() & Qt::TabFocus);
+    bool inChain = false;
+    QWidget* x = w.get();
+    for (int i = 0; i < 500; ++i) {
+        x = x->nextInFocusChain();
+        if (x == grid) inChain = true;
+        if (x == w.get()) break;
+    }
+    EXPECT_TRUE(inChain);
+    // The Menu key and Shift+F10 ask for the popup on the current row.
+    auto* g = qobject_cast<DataGrid*>(grid);
+    ASSERT_TRUE(g);
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    QList<QPoint> asked;
+    QObject::connect(g, &QWidget::customContextMenuRequested, [&](const QPoint& p) { asked << p; });
+    g->setCurrentRow(0);
+    QTest::keyClick(g, Qt::Key_Menu);
+    QTest::keyClick(g, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(asked.size(), 2);
+    for (const QPoint& p : asked) EXPECT_EQ(g->indexAt(p).row(), 0);
 }

@@ -11,7 +11,10 @@
 #include "master/UserGrants.h"
 #include "master/UserWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QSet>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -224,4 +227,34 @@ TEST_F(Users, PasswordChangeChecksInOrder) {
     // Another user of the same name keeps their password.
     EXPECT_EQ(user(other, "UPass"), QStringLiteral("x"));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(Users, MenuRightsShowEveryEntryInFourColumnsWithoutScrolling) {
+    const qlonglong id = addUser(QStringLiteral("张三"));
+    for (const QSize size : {QSize(), QSize(900, 700), QSize(1280, 900)}) {
+        TfrmLevel dlg(nullptr, id, QStringLiteral("张三"));
+        if (size.isValid()) dlg.resize(size);
+        dlg.show();
+        QApplication::processEvents();
+        QListWidget* list = dlg.list();
+        const QRect view = list->viewport()->rect();
+        QSet<int> columns;
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect r = list->visualItemRect(list->item(i));
+            EXPECT_TRUE(view.contains(r)) << list->item(i)->text().toStdString() << " lies outside the list at " << size.width();
+            columns.insert(r.x());
+        }
+        EXPECT_EQ(columns.size(), 4) << size.width();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    }
+}
+
+TEST_F(Users, PasswordChangeOfADeletedUserReportsFailure) {
+    exec(QStringLiteral("update SUser set UPass='Old1' where ID=1"));
+    session().UserPass = QStringLiteral("Old1");
+    exec(QStringLiteral("delete from SUser where ID=1"));
+    const UserGrants::PasswordResult r = UserGrants::changePassword(*dm, QStringLiteral("Old1"), QStringLiteral("New2"), QStringLiteral("New2"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"));
+    EXPECT_EQ(session().UserPass, QStringLiteral("Old1"));
 }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 
+#include <cmath>
+
 TEST(Money, TextHasNoBinaryNoise) {
     struct Case { double v; const char* text; } cases[] = {
         {0.3, "0.3"}, {10, "10"}, {12.5, "12.5"}, {0.1 + 0.2, "0.3"}, {-2.5, "-2.5"},
@@ -146,4 +148,31 @@ TEST(ScriptedUi, UnansweredQuestionIsNo) {
     ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_EQ(ui.messages[0].text, QStringLiteral("确认要删除吗？该删除将不可恢复！"));
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("删除"));
+}
+
+TEST(Money, EqualComparesTheRoundedValues) {
+    struct Case { double a, b; bool equal; } cases[] = {
+        {0.3, 0.1 + 0.2, true},       {1.0001, 1.0, false},     {1.00004, 1.0, true},  // rounds to 1
+        {1.00004, 1.00006, false},    // 1 and 1.0001 after rounding, though 0.00002 apart
+        {-0.00004, 0.0, true},        {-1.5, 1.5, false},       {123456789.1234, 123456789.1234, true},
+        {2.5, 2.4999, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Money::equal(c.a, c.b), c.equal) << c.a << " " << c.b;
+        EXPECT_EQ(Money::equal(c.b, c.a), c.equal) << c.b << " " << c.a;
+    }
+}
+
+TEST(Money, ExactHalvesRoundAwayFromZero) {
+    // Halves a double holds exactly at the fifth place (1/32 = 0.03125): they go away from zero.
+    struct Case { double v, rounded; } cases[] = {
+        {0.03125, 0.0313}, {-0.03125, -0.0313}, {0.15625, 0.1563}, {-0.15625, -0.1563},
+        {1.46875, 1.4688}, {0.00005 * 0, 0.0}, {-0.00001, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Money::round4(c.v), c.rounded) << c.v;
+        EXPECT_FALSE(std::signbit(Money::round4(c.v)) && Money::round4(c.v) == 0) << "negative zero from " << c.v;
+    }
+    EXPECT_EQ(Money::text(0.03125), QStringLiteral("0.0313"));
+    EXPECT_EQ(Money::text(-0.03125), QStringLiteral("-0.0313"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Checkers.h"
+
 #include "TempFolder.h"
 #include "platform/Report.h"
 #include "platform/ScriptedUi.h"
@@ -49,10 +51,7 @@ TEST(Report, PaginatesRowsAndKeepsTheSummaryOnAPage) {
 
 TEST(Report, RendersTextIntoAPdf) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "pdftotext (poppler-utils) is missing";
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    }
+    KELVORA_REQUIRE_CHECKER(!pdftotext.isEmpty(), "pdftotext (poppler-utils)");
     TempFolder dir;
     const QString file = dir.file(QStringLiteral("r.pdf"));
     ASSERT_TRUE(listOf(40).writePdf(file));

@@ -145,3 +145,178 @@ TEST(Workbook, UnwritableFileIsReported) {
     EXPECT_THROW(wb.save(tmp.file(QStringLiteral("file/book.xlsx"))), WorkbookError);
     EXPECT_THROW(wb.setText(-1, 0, s("x")), WorkbookError);
 }
+
+// ------------------------------------------------------------ hand-made packages
+
+#include <zip.h>
+
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+// Writes an .xlsx package with the given sheet XML (the part inside
+// <sheetData>, or the whole document when it starts with "<?xml"), styles and
+// shared strings. Large parts may be produced piece by piece through writer.
+void writeXlsx(const QString& file, const QByteArray& sheetData, const QByteArray& numFmts = {}, const QByteArray& cellXfs = {},
+               const QStringList& shared = {}, const std::function<void(const std::function<void(const QByteArray&)>&)>& writer = {}) {
+    zipFile z = zipOpen64(QFile::encodeName(file).constData(), 0);
+    ASSERT_NE(z, nullptr);
+    auto put = [&](const char* name, const QByteArray& data) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1), ZIP_OK);
+        zipWriteInFileInZip(z, data.constData(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(z);
+    };
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    put("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                       "Target=\"xl/workbook.xml\"/></Relationships>");
+    put("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + "><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                           "</sheets></workbook>");
+    put("xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "</Relationships>");
+    put("xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet " + ns + "><numFmts>" + numFmts + "</numFmts><cellXfs>"
+                         "<xf numFmtId=\"0\"/>" + cellXfs + "</cellXfs></styleSheet>");
+    QByteArray sst = "<?xml version=\"1.0\"?><sst " + ns + ">";
+    for (const QString& t : shared) sst += "<si><t>" + t.toUtf8() + "</t></si>";
+    put("xl/sharedStrings.xml", sst + "</sst>");
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(z, "xl/worksheets/sheet1.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1), ZIP_OK);
+    auto write = [&](const QByteArray& d) { zipWriteInFileInZip(z, d.constData(), static_cast<unsigned>(d.size())); };
+    write("<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>");
+    write(sheetData);
+    if (writer) writer(write);
+    write("</sheetData></worksheet>");
+    zipCloseFileInZip(z);
+    zipClose(z, nullptr);
+}
+
+// The peak memory of the process from now (the high-water mark is reset).
+struct PeakMemory {
+    PeakMemory() {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly)) f.write("5");
+        base = current();
+    }
+    static qint64 read(const char* key) {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+    static qint64 current() { return read("VmRSS:"); }
+    qint64 growth() const { return read("VmHWM:") - base; }
+    qint64 base = 0;
+};
+
+} // namespace
+
+TEST(SheetReader, NumbersAreTheirStoredValuesAndCodesStayText) {
+    TempFolder tmp;
+    const QString file = tmp.file(QStringLiteral("cells.xlsx"));
+    // Styles: 1 "0.00", 2 builtin "0", 3 "0000", 4 "0.0E+00", 5 builtin date, 6 "##0.0e-0".
+    writeXlsx(file,
+              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+              "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1.2345</v></c><c r=\"B2\" s=\"2\"><v>2.5</v></c><c r=\"C2\" s=\"3\"><v>12</v></c>"
+              "<c r=\"D2\" t=\"s\"><v>2</v></c><c r=\"E2\" s=\"4\"><v>12345</v></c><c r=\"F2\" s=\"5\"><v>45358</v></c>"
+              "<c r=\"G2\"><v>0.30000000000000004</v></c><c r=\"H2\" s=\"6\"><v>0.00012</v></c><c r=\"I2\" s=\"1\"><v>-7</v></c>"
+              "<c r=\"J2\" s=\"3\"><v>12.5</v></c></row>",
+              "<numFmt numFmtId=\"164\" formatCode=\"0.00\"/><numFmt numFmtId=\"165\" formatCode=\"0000\"/>"
+              "<numFmt numFmtId=\"166\" formatCode=\"0.0E+00\"/><numFmt numFmtId=\"167\" formatCode=\"##0.0e-0\"/>",
+              "<xf numFmtId=\"164\"/><xf numFmtId=\"1\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"14\"/><xf numFmtId=\"167\"/>",
+              {s("单价"), s("库存"), s("0012")});
+    const Worksheet ws = SheetReader::readWorksheet(file);
+    struct Case { int col; const char* text; bool number; } cases[] = {
+        {0, "1.2345", true},   // shown "1.23" through "0.00"
+        {1, "2.5", true},      // shown "3" through "0"
+        {2, "0012", true},     // an integer through "0000": a code, as shown
+        {3, "0012", false},    // a code written as text
+        {4, "12345", true},    // scientific, not a date
+        {5, "2024-03-07", true},
+        {6, "0.3", true},
+        {7, "0.00012", true},  // scientific with a lower-case e
+        {8, "-7", true},
+        {9, "12.5", true},     // not an integer: the stored value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        ASSERT_NE(ws.at(1, c.col), nullptr);
+        EXPECT_EQ(ws.text(1, c.col), s(c.text));
+        EXPECT_EQ(ws.at(1, c.col)->number, c.number);
+    }
+}
+
+TEST(SheetReader, SheetsBeyondTheFormatsLimitsAreRefused) {
+    TempFolder tmp;
+    struct Case { const char* name; QByteArray data; const char* says; } cases[] = {
+        {"row 2,000,000,000", "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>", "行号"},
+        {"row past the last", "<row r=\"1048577\"><c><v>1</v></c></row>", "行号"},
+        {"row number with a sign", "<row r=\"-3\"><c><v>1</v></c></row>", "行号"},
+        {"rows out of order", "<row r=\"5\"><c><v>1</v></c></row><row r=\"2\"><c><v>1</v></c></row>", "顺序"},
+        {"column past XFD", "<row r=\"3\"><c r=\"XFE3\"><v>1</v></c></row>", "XFE3"},
+        {"row 0", "<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>", "A0"},
+        {"row past the last in a reference", "<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>", "A1048577"},
+        {"letters outside A-Z", "<row r=\"1\"><c r=\"\xC3\x84" "1\"><v>1</v></c></row>", "无效的单元格引用"},
+        {"a cell of another row", "<row r=\"1\"><c r=\"A2\"><v>1</v></c></row>", "A2"},
+        {"cells out of order", "<row r=\"1\"><c r=\"C1\"><v>1</v></c><c r=\"B1\"><v>1</v></c></row>", "顺序"},
+        {"a text too long", "<row r=\"1\"><c t=\"inlineStr\"><is><t>" + QByteArray(40000, 'x') + "</t></is></c></row>", "32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = tmp.file(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        writeXlsx(file, c.data);
+        try {
+            SheetReader::readTable(file);
+            ADD_FAILURE() << "read";
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.text().contains(s(c.says))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QFileInfo(file).fileName())) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(SheetReader, MemoryStaysBoundedForSparseAndInflatedSheets) {
+    TempFolder tmp;
+    struct Case {
+        const char* name;
+        std::function<void(const std::function<void(const QByteArray&)>&)> writer;
+        int rows;       // records expected
+        qint64 limit;   // peak growth allowed while reading
+    } cases[] = {
+        {"one cell in XFD on each of 10,000 rows",
+         [](const auto& w) {
+             w("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>h</t></is></c></row>");
+             for (int r = 2; r <= 10001; ++r) w(QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>%1</v></c></row>").arg(r).toLatin1());
+         },
+         10000, 64 << 20},
+        {"a row at the very end", [](const auto& w) {
+             w("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>");
+         }, 1, 64 << 20},
+        {"300 MB of blanks that zip to little",
+         [](const auto& w) {
+             w("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+             const QByteArray blanks(1 << 20, ' ');
+             for (int i = 0; i < 300; ++i) w(blanks);
+             w("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>");
+         },
+         1, 64 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = tmp.file(QStringLiteral("sparse.xlsx"));
+        QFile::remove(file);
+        writeXlsx(file, {}, {}, {}, {}, c.writer);
+        PeakMemory peak;
+        const SheetTable t = SheetReader::readTable(file);
+        EXPECT_EQ(t.rows.size(), c.rows);
+        EXPECT_LT(peak.growth(), c.limit) << peak.growth() / (1 << 20) << " MB";
+    }
+}
