@@ -122,8 +122,8 @@ TEST(OpeningFiles, ForeignEmptyDamagedAndNewerFilesAreRefusedAndKeptAsTheyWere) 
          nullptr, false, 1, "数据库文件损坏"},
         {"newer version", [](const QString& f) { ourDatabase(f, 0, Schema::latestVersion() + 1); },
          "较新版本", false, 1, "较新版本"},
-        {"current version", [](const QString& f) { ourDatabase(f, 10, 0, true); }, nullptr, false, 0, "数据一致。"},
-        {"older version", [](const QString& f) { ourDatabase(f, 10, 1); }, nullptr, true, 0, "数据一致。"},
+        {"current version", [](const QString& f) { ourDatabase(f, 0, 0, true); }, nullptr, false, 0, "数据一致。"},
+        {"older version", [](const QString& f) { ourDatabase(f, 0, 1); }, nullptr, true, 0, "数据一致。"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
