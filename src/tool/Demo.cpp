@@ -113,19 +113,17 @@ int main(const QStringList& argsIn) {
             while (q.next()) ids << q.value(0).toString();
             return ids;
         }();
-        // Article numbers as NewNum draws them, counted on from the first.
-        const QString firstNum = dm.NewNum(QStringLiteral("UArticle"));
-        const qlonglong firstSeq = firstNum.mid(6).toLongLong();
+        // Article numbers as NewNum draws them, the day's count read once.
+        NumberSeries numbers(dm, QStringLiteral("UArticle"));
         for (int i = 0; i < articles; ++i) {
             const Item& it = kItems[i % (sizeof kItems / sizeof kItems[0])];
             const QString name = u(it.name);
-            QString seq = QString::number(firstSeq + i);
-            if (seq.size() < 4) seq = seq.rightJustified(4, QLatin1Char('0'));
-            const QString num = firstNum.left(6) + seq;
+            const QString num = numbers.next();
             db.exec(QStringLiteral("insert into UArticle(theNum, theDate, AType, AName, AStandard, AUnit, APrice, thePY, Remark, "
                                    "PName, FJCount, YJMin, YJMax, theYJ) values(?, ?, ?, ?, ?, ?, ?, ?, '', ?, 0, 9, 99, ?)"),
                     {num, s.LoginDate, u(it.type), name, QStringLiteral("型号%1").arg(i / 18 + 1), u(it.unit), it.price,
                      PinyinCodeOf(name), u(kPlaces[i % 5]), i % 4 == 0 ? u("是") : u("否")});
+            numbers.rowAdded();
             const QString aid = QString::number(db.lastInsertId());
             const QString sid = storageIds.at(i % storageIds.size());
             const QString qty = Money::text(rng.bounded(1, 200));

@@ -62,6 +62,8 @@ void ourDatabase(const QString& file, int ledgerRows = 0, int version = 0, bool 
         for (int i = 0; i < ledgerRows; ++i)
             db.exec(QStringLiteral("INSERT INTO UWList(theType, theNum, SID, AID, theIn, theOut, theDate, UName, KCCount) "
                                    "VALUES('物品导入', '', 1, ?, 1, 0, '2024-03-07', 'x', 1)"), {i + 1});
+        // The stock rows those imports made, so the data adds up.
+        db.exec(QStringLiteral("INSERT INTO UWare(AID, SID, WCount) SELECT AID, SID, KCCount FROM UWList"));
         tx.commit();
     }
     if (version > 0) db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
