@@ -2,8 +2,8 @@
 // month (list and totals, every row fetched as the grid does), the lines of
 // one document, and cancelling one line (its own transaction and commit).
 //
-// Runs on a copy of the demo database named by KELVORA_DEMO (a program
-// folder made by `kelvora-tool demo DIR --scale 100`; default /work/demo100)
+// Runs on a copy of the database file named by KELVORA_BENCH_DB (made by
+// `kelvora-tool demo DIR --scale 100`; default /work/demo100/Data/db.edb)
 // when there is one; otherwise on data generated here: 60,000 purchase
 // documents of 5 lines over five years and 1,000,000 ledger rows.
 
@@ -42,7 +42,7 @@ struct Data {
     Data() {
         const QString file = dir.filePath(QStringLiteral("Data/db.edb"));
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-        const QString demo = QDir(qEnvironmentVariable("KELVORA_DEMO", QStringLiteral("/work/demo100"))).filePath(QStringLiteral("Data/db.edb"));
+        const QString demo = qEnvironmentVariable("KELVORA_BENCH_DB", QStringLiteral("/work/demo100/Data/db.edb"));
         const bool fromDemo = QFile::exists(demo) && QFile::copy(demo, file);
         if (!fromDemo) Schema::createFile(file);
         ui = std::make_unique<ScriptedUi>();
