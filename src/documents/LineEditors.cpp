@@ -161,6 +161,21 @@ bool changeCount(const CountTarget& target, const QString& newCountText) {
     return changeLineCount(*k, id, q);
 }
 
+// Sets one column of one live line, in one transaction; a line that is gone
+// or cancelled changes nothing and is reported.
+static bool setLiveLineColumn(const QString& table, const QString& lineId, const QString& column, const QVariant& value) {
+    qlonglong id = 0;
+    Db& db = DM().db();
+    Transaction tx(db);
+    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(table), {id}) != 1) {
+        refuse(lineGone());
+        return false;
+    }
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE (ID = ?) and theDel=0").arg(table, column), {value, id});
+    tx.commit();
+    return true;
+}
+
 bool changePrice(const QString& table, const QString& lineId, const QString& priceText) {
     const QString t = priceCanonical(table);
     if (t.isEmpty()) throw DbError(QStringLiteral("no such line table: %1").arg(table));
@@ -169,16 +184,7 @@ bool changePrice(const QString& table, const QString& lineId, const QString& pri
         refuse(QStringLiteral("单价必须是数字，请重新输入！"));
         return false;
     }
-    qlonglong id = 0;
-    Db& db = DM().db();
-    Transaction tx(db);
-    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(t), {id}) != 1) {
-        refuse(lineGone());
-        return false;
-    }
-    db.exec(QStringLiteral("UPDATE %1 SET APrice = ? WHERE (ID = ?) and theDel=0").arg(t), {p, id});
-    tx.commit();
-    return true;
+    return setLiveLineColumn(t, lineId, QStringLiteral("APrice"), p);
 }
 
 bool changeRemark(const QString& table, const QString& lineId, const QString& remark) {
@@ -188,16 +194,7 @@ bool changeRemark(const QString& table, const QString& lineId, const QString& re
         refuse(QStringLiteral("备注不能超过50个字符！"));
         return false;
     }
-    qlonglong id = 0;
-    Db& db = DM().db();
-    Transaction tx(db);
-    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(t), {id}) != 1) {
-        refuse(lineGone());
-        return false;
-    }
-    db.exec(QStringLiteral("UPDATE %1 SET Remark = ? WHERE (ID = ?) and theDel=0").arg(t), {remark, id});
-    tx.commit();
-    return true;
+    return setLiveLineColumn(t, lineId, QStringLiteral("Remark"), remark);
 }
 
 bool addLoanDays(const QString& lineId, const QString& daysText) {
