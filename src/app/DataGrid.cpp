@@ -1,5 +1,7 @@
 #include "app/DataGrid.h"
 
+#include <QMenu>
+
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
@@ -288,6 +290,15 @@ QString DataGrid::text(int row, const QString& field) const { return cellText(va
 int DataGrid::currentRow() const {
     const QModelIndex i = currentIndex();
     return i.isValid() && i.row() < rowCount() ? i.row() : -1;
+}
+
+void DataGrid::setPopupMenu(QMenu* menu) {
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, menu, [this, menu](const QPoint& pos) {
+        const QModelIndex i = indexAt(pos);
+        if (i.isValid()) setCurrentRow(i.row());
+        if (!menu->isEmpty()) menu->popup(viewport()->mapToGlobal(pos));
+    });
 }
 
 void DataGrid::setCurrentRow(int row) {

@@ -33,6 +33,8 @@
 // Rows are numbered in the shown order (after sorting): row 0 is the first
 // row on screen. Field names are matched ignoring case.
 
+class QMenu;
+
 #include <QColor>
 #include <QHash>
 #include <QSet>
@@ -87,6 +89,9 @@ public:
     int currentRow() const;
     // Makes row current (and selected) and scrolls to it; out of range: nothing.
     void setCurrentRow(int row);
+    // Attaches a popup menu: a right click (or the Menu key, Shift+F10) makes
+    // the row under the pointer current and opens the menu when it has entries.
+    void setPopupMenu(QMenu* menu);
     QVariant currentValue(const QString& field) const { return value(currentRow(), field); }
     QString currentText(const QString& field) const { return text(currentRow(), field); }
     // Makes the first row whose field equals value current; false when none does.

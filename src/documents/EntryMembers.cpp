@@ -40,6 +40,42 @@ void lookupKeys(EntryMember& m) {
     m.keys[5] = K::Swallowed;
 }
 
+// A document of one storage with an approver and a handler (write-off,
+// surplus): its lines are bound to the stock of that storage, and choosing
+// another storage empties them.
+EntryMember oneStorageMember(const char* className, const char* caption, const char* headerTable, EntryKind kind,
+                             const char* verb, const QString& storageLabel, const char* finderMode) {
+    EntryMember m{};
+    m.className = QString::fromUtf8(className);
+    m.objectName = m.className.mid(1);
+    m.caption = QString::fromUtf8(caption);
+    m.headerTable = QString::fromUtf8(headerTable);
+    m.kind = kind;
+    m.personPrefix = m.objectName;
+    m.groupTitles = {QString::fromUtf8(verb) + QStringLiteral("信息")};
+    m.fields = {
+        field("Edit2", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
+        field("DateTimePicker1", QString::fromUtf8(verb) + QStringLiteral("日期："), R::Date, 0),
+        field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
+        field("DBLookupComboBox1", storageLabel + QStringLiteral("："), R::Storage, 0, 0, "DefStorageID"),
+        field("Edit1", kRemark, R::Remark, 2, 100),
+    };
+    m.handler = QStringLiteral("Edit3");
+    m.remark = QStringLiteral("Edit1");
+    m.firstFocus = QStringLiteral("Edit2");
+    m.personHint = personHint(QStringLiteral("审批人，经办人"), QStringLiteral("审批人"));
+    lookupKeys(m);
+    m.articleIdColumn = 9;
+    m.stockColumn = 10;
+    m.lastHiddenColumn = 10;
+    m.finderMode = QString::fromUtf8(finderMode);
+    m.stockBound = true;
+    m.storageField = QStringLiteral("DBLookupComboBox1");
+    m.storageMissing = QStringLiteral("%1 不能为空！请选择 %1！").arg(storageLabel);
+    m.clearsOnStorageChange = true;
+    return m;
+}
+
 std::vector<EntryMember> build() {
     std::vector<EntryMember> out;
 
@@ -272,68 +308,12 @@ std::vector<EntryMember> build() {
         m.clearsOnStorageChange = true;
         out.push_back(m);
     }
-    {   // The write-off.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmOut_BS");
-        m.objectName = QStringLiteral("frmOut_BS");
-        m.caption = QStringLiteral("报损出库单");
-        m.headerTable = QStringLiteral("UOut_BS");
-        m.kind = EntryKind::WriteOff;
-        m.personPrefix = m.objectName;
-        m.groupTitles = {QStringLiteral("报损信息")};
-        m.fields = {
-            field("Edit2", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
-            field("DateTimePicker1", QStringLiteral("报损日期："), R::Date, 0),
-            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
-            field("DBLookupComboBox1", QStringLiteral("出库仓库："), R::Storage, 0, 0, "DefStorageID"),
-            field("Edit1", kRemark, R::Remark, 2, 100),
-        };
-        m.handler = QStringLiteral("Edit3");
-        m.remark = QStringLiteral("Edit1");
-        m.firstFocus = QStringLiteral("Edit2");
-        m.personHint = personHint(QStringLiteral("审批人，经办人"), QStringLiteral("审批人"));
-        lookupKeys(m);
-        m.articleIdColumn = 9;
-        m.stockColumn = 10;
-        m.lastHiddenColumn = 10;
-        m.finderMode = QStringLiteral("bs");
-        m.stockBound = true;
-        m.storageField = QStringLiteral("DBLookupComboBox1");
-        m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
-        m.clearsOnStorageChange = true;
-        out.push_back(m);
-    }
-    {   // The surplus: any stock row of the storage, whatever its quantity.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmIn_BY");
-        m.objectName = QStringLiteral("frmIn_BY");
-        m.caption = QStringLiteral("报溢入库单");
-        m.headerTable = QStringLiteral("UIn_BY");
-        m.kind = EntryKind::Surplus;
-        m.personPrefix = m.objectName;
-        m.groupTitles = {QStringLiteral("报溢信息")};
-        m.fields = {
-            field("Edit2", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
-            field("DateTimePicker1", QStringLiteral("报溢日期："), R::Date, 0),
-            field("Edit3", kHandler, R::Person, 0, 20, "DefHandler"),
-            field("DBLookupComboBox1", QStringLiteral("入库仓库："), R::Storage, 0, 0, "DefStorageID"),
-            field("Edit1", kRemark, R::Remark, 2, 100),
-        };
-        m.handler = QStringLiteral("Edit3");
-        m.remark = QStringLiteral("Edit1");
-        m.firstFocus = QStringLiteral("Edit2");
-        m.personHint = personHint(QStringLiteral("审批人，经办人"), QStringLiteral("审批人"));
-        lookupKeys(m);
-        m.articleIdColumn = 9;
-        m.stockColumn = 10;
-        m.lastHiddenColumn = 10;
-        m.finderMode = QStringLiteral("by");
-        m.stockBound = true;
-        m.storageField = QStringLiteral("DBLookupComboBox1");
-        m.storageMissing = QStringLiteral("入库仓库 不能为空！请选择 入库仓库！");
-        m.clearsOnStorageChange = true;
-        out.push_back(m);
-    }
+    // The write-off.
+    out.push_back(oneStorageMember("TfrmOut_BS", "报损出库单", "UOut_BS", EntryKind::WriteOff, "报损",
+                                   QStringLiteral("出库仓库"), "bs"));
+    // The surplus: any stock row of the storage, whatever its quantity.
+    out.push_back(oneStorageMember("TfrmIn_BY", "报溢入库单", "UIn_BY", EntryKind::Surplus, "报溢",
+                                   QStringLiteral("入库仓库"), "by"));
     return out;
 }
 

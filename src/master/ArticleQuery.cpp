@@ -212,11 +212,7 @@ TfrmArticle_Q::TfrmArticle_Q(QWidget* parent) : QWidget(parent) {
     PopupMenu1->addSeparator();
     addItem("D1", "删除 &D", &TfrmArticle_Q::D1Click);
     addItem("A1", "全部删除 &Q", &TfrmArticle_Q::A1Click);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex i = DBGrid1->indexAt(pos);
-        if (i.isValid()) DBGrid1->setCurrentRow(i.row());
-        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
-    });
+    DBGrid1->setPopupMenu(PopupMenu1);
 
     // ---- handlers
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

@@ -82,11 +82,7 @@ ReportFrame::ReportFrame(const QString& className, const QString& caption, const
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex i = DBGrid1->indexAt(pos);
-        if (i.isValid()) DBGrid1->setCurrentRow(i.row());
-        if (!PopupMenu1->isEmpty()) PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
-    });
+    DBGrid1->setPopupMenu(PopupMenu1);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

@@ -37,11 +37,7 @@ TfrmWList::TfrmWList(QWidget* parent, qlonglong articleId, qlonglong storageId, 
     connectGuarded(e, &QAction::triggered, this, [this] { EXCELE1Click(); });
     connectGuarded(d, &QAction::triggered, this, [this] { D1Click(); });
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex i = DBGrid1->indexAt(pos);
-        if (i.isValid()) DBGrid1->setCurrentRow(i.row());
-        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
-    });
+    DBGrid1->setPopupMenu(PopupMenu1);
 }
 
 void TfrmWList::showEvent(QShowEvent* e) {

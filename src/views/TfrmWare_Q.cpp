@@ -163,11 +163,7 @@ TfrmWare_Q::TfrmWare_Q(QWidget* parent, const QVariant& option) : QWidget(parent
     PopupMenu1->addSeparator();
     addItem("D1", "删除 &D", &TfrmWare_Q::D1Click);
     addItem("Q1", "全部删除 &Q", &TfrmWare_Q::Q1Click);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex i = DBGrid1->indexAt(pos);
-        if (i.isValid()) DBGrid1->setCurrentRow(i.row());
-        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
-    });
+    DBGrid1->setPopupMenu(PopupMenu1);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
