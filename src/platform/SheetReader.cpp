@@ -411,16 +411,32 @@ private:
     // A run of blanks longer than any cell may hold is cut to that length
     // (a cell holding it is refused all the same), so a file inflated with
     // blanks between its elements never makes the parser hold them.
+    static bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
     QByteArray squeezeBlanks(const QByteArray& in) {
+        // Most chunks hold no such run: they are handed on as they are.
+        const char* p = in.constData();
+        const qsizetype n = in.size();
+        qint64 run = blankRun_;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            if (!blank(p[i])) run = 0;
+            else if (++run > kMaxText + 1) break;
+        }
+        if (i == n) {
+            blankRun_ = run;
+            return in;
+        }
         QByteArray out;
-        out.reserve(in.size());
-        for (char c : in) {
-            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        out.reserve(n);
+        out.append(p, i);
+        blankRun_ = run - 1;  // the blank at i is counted again below
+        for (; i < n; ++i) {
+            if (blank(p[i])) {
                 if (++blankRun_ > kMaxText + 1) continue;
             } else {
                 blankRun_ = 0;
             }
-            out.append(c);
+            out.append(p[i]);
         }
         return out;
     }
@@ -579,6 +595,31 @@ QVector<NumFmt> readStyles(const QByteArray& xml, const QString& file) {
     return out;
 }
 
+// Whether a stored number already reads as the General format shows it, so
+// that parsing and printing it again can be skipped: an integer of at most 15
+// digits, or a decimal of at most 15 significant digits, without leading or
+// trailing zeros ("-12", "0.25", "1.5"; not "1.50", "007", "1e3", "0.00001").
+bool shortestAsStored(const QString& v) {
+    const QChar* p = v.constData();
+    qsizetype i = 0, n = v.size();
+    if (n > 0 && p[0] == u'-') ++i;
+    const qsizetype intStart = i;
+    while (i < n && p[i] >= u'0' && p[i] <= u'9') ++i;
+    const qsizetype intLen = i - intStart;
+    if (intLen == 0 || intLen > 15) return false;
+    const bool zeroInt = p[intStart] == u'0';
+    if (zeroInt && intLen > 1) return false;  // leading zero
+    if (i == n) return !zeroInt || intStart == 0;  // "0" but not "-0"
+    if (p[i] != u'.') return false;
+    const qsizetype fracStart = ++i;
+    while (i < n && p[i] >= u'0' && p[i] <= u'9') ++i;
+    const qsizetype fracLen = i - fracStart;
+    if (i != n || fracLen == 0 || p[n - 1] == u'0') return false;
+    // Below 1 the first decimal must be a digit other than 0 (no exponent form, no lost digits).
+    if (zeroInt) return p[fracStart] != u'0' && fracLen <= 15;
+    return intLen + fracLen <= 15;
+}
+
 // Streams the worksheet's rows to sink, in order; merges and page set-up go to meta.
 void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const SheetRows& shared,
                   const QVector<NumFmt>& formats, bool date1904, const RowSink& sink, Worksheet* meta) {
@@ -589,7 +630,9 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
     QVector<RowCell> cells;
     qint64 filled = 0;
     // The current cell.
-    QString type, value;
+    enum class Type { Number, Shared, Inline, Str, Bool, Date, Other };
+    Type type = Type::Number;
+    QString value;
     int style = 0;
     bool inCell = false, inValue = false, inInline = false, inInlineText = false, phonetic = false;
     auto flushRow = [&] {
@@ -630,9 +673,16 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
                 }
                 if (cc <= col || cc >= kMaxCols) tooLarge(file, QStringLiteral("第 %1 行的单元格无效或顺序颠倒").arg(row + 1));
                 col = cc;
-                type = a.value(QLatin1String("t")).toString();
+                const QStringView t = a.value(QLatin1String("t"));
+                type = t.isEmpty() || t == QLatin1String("n") ? Type::Number
+                       : t == QLatin1String("s")             ? Type::Shared
+                       : t == QLatin1String("inlineStr")     ? Type::Inline
+                       : t == QLatin1String("str") || t == QLatin1String("e") ? Type::Str
+                       : t == QLatin1String("b")             ? Type::Bool
+                       : t == QLatin1String("d")             ? Type::Date
+                                                             : Type::Other;
                 style = a.value(QLatin1String("s")).toInt();
-                value.clear();
+                value.resize(0);  // keeps its buffer for the next cell
                 inCell = true;
             } else if (inCell && n == QLatin1String("v")) {
                 inValue = true;
@@ -668,18 +718,16 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
             } else if (n == QLatin1String("c") && inCell) {
                 inCell = false;
                 SheetCell cell;
-                if (type == QLatin1String("s")) {
+                if (type == Type::Shared) {
                     bool ok = false;
                     const int i = value.toInt(&ok);
                     if (!ok || i < 0 || i >= shared.size()) damaged(file);
                     cell.text = shared.cell(i, 0);
-                } else if (type == QLatin1String("inlineStr")) {
+                } else if (type == Type::Inline || type == Type::Str) {
                     cell.text = unescapeOoxml(value);
-                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                    cell.text = unescapeOoxml(value);
-                } else if (type == QLatin1String("b")) {
+                } else if (type == Type::Bool) {
                     cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (type == QLatin1String("d")) {
+                } else if (type == Type::Date) {
                     // An ISO 8601 date in the cell itself.
                     const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
                     cell.text = !dt.isValid() ? value.trimmed()
@@ -687,10 +735,15 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
                                                            : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                     cell.number = true;
                 } else if (!value.isEmpty()) {
-                    bool ok = false;
-                    const double v = value.trimmed().toDouble(&ok);
-                    if (!ok) damaged(file);
-                    cell.text = formatted(v, style >= 0 && style < formats.size() ? formats[style] : NumFmt{}, date1904);
+                    const NumFmt fmt = style >= 0 && style < formats.size() ? formats[style] : NumFmt{};
+                    if (type != Type::Number || fmt.kind != FmtKind::General || !shortestAsStored(value)) {
+                        bool ok = false;
+                        const double v = value.trimmed().toDouble(&ok);
+                        if (!ok) damaged(file);
+                        cell.text = formatted(v, fmt, date1904);
+                    } else {
+                        cell.text = value;
+                    }
                     cell.number = true;
                 }
                 if (!cell.text.isEmpty()) {

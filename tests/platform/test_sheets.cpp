@@ -254,6 +254,35 @@ TEST(SheetReader, NumbersAreTheirStoredValuesAndCodesStayText) {
     }
 }
 
+TEST(SheetReader, StoredNumbersOfEveryShapeReadAsTheGeneralFormatShowsThem) {
+    // Stored texts that already are the shown text are taken as they are;
+    // every other shape goes through the value.
+    struct Case { const char* stored; const char* shown; } cases[] = {
+        {"12", "12"}, {"-12", "-12"}, {"0", "0"}, {"-0", "0"}, {"1.5", "1.5"}, {"1.50", "1.5"}, {"007", "7"},
+        {"0.25", "0.25"}, {"-0.5", "-0.5"}, {"0.05", "0.05"}, {"0.00001", "1e-05"}, {"1E3", "1000"}, {".5", "0.5"},
+        {" 5 ", "5"}, {"123456789012345", "123456789012345"}, {"1234567890123456", "1234567890123456"},
+        {"0.1234567890123456", "0.123456789012346"}, {"12345.678901234567", "12345.6789012346"},
+        {"99999999999999.9", "99999999999999.9"}, {"999999999999999.9", "1e+15"},
+    };
+    QByteArray row = "<row r=\"1\">";
+    QByteArray values = "<row r=\"2\">";
+    const int n = static_cast<int>(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        row += "<c t=\"inlineStr\"><is><t>h" + QByteArray::number(i) + "</t></is></c>";
+        values += QByteArray("<c><v>") + cases[i].stored + "</v></c>";
+    }
+    TempFolder tmp;
+    const QString file = tmp.file(QStringLiteral("numbers.xlsx"));
+    writeXlsx(file, row + "</row>" + values + "</row>");
+    const Worksheet ws = SheetReader::readWorksheet(file);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        ASSERT_NE(ws.at(1, i), nullptr);
+        EXPECT_EQ(ws.text(1, i), s(cases[i].shown));
+        EXPECT_TRUE(ws.at(1, i)->number);
+    }
+}
+
 TEST(SheetReader, SheetsBeyondTheFormatsLimitsAreRefused) {
     TempFolder tmp;
     struct Case { const char* name; QByteArray data; const char* says; } cases[] = {
