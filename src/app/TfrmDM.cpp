@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -53,29 +54,79 @@ int TfrmDM::myRetCount(const QString& sql, const QVariantList& params) { return 
 
 QString TfrmDM::myRetKCCount(const QString& storageId, const QString& articleId) {
     // UWare holds at most one row per pair (unique index).
-    const QVariant v = db_.scalar(QStringLiteral("select WCount from UWare Where sid=? and aid=?"), {id(storageId), id(articleId)});
+    const QVariant v = db_.bulkScalar(QStringLiteral("select WCount from UWare Where sid=? and aid=?"), {id(storageId), id(articleId)});
     return v.isValid() ? Money::text(v.toDouble()) : QStringLiteral("0");
 }
 
+namespace {
+// A stock change: a row per article and storage, added up.
+QString wareUpsert(int rows) {
+    return QStringLiteral("INSERT INTO UWare(AID, WCount, SID) VALUES%1 "
+                          "ON CONFLICT(AID, SID) DO UPDATE SET WCount = round(WCount + excluded.WCount, 4)")
+        .arg(Db::placeholders(3, rows));
+}
+// The ledger row of a change, with the stock after it.
+QString listInsert(int rows) {
+    return QStringLiteral("INSERT INTO UWList(theType, theNum, SID, AID, theIn, theOut, theDate, UName, KCCount) VALUES%1")
+        .arg(Db::placeholders(9, rows));
+}
+// "-" + "-2" from a caller negating a negative quantity reads as +2.
+double signedQuantity(const QString& text) {
+    return quantity(text.startsWith(QStringLiteral("--")) ? text.mid(2) : text);
+}
+} // namespace
+
 void TfrmDM::SaveWare(const QString& articleId, const QString& signedQuantity, const QString& storageId) {
     if (articleId.isEmpty() || signedQuantity.isEmpty() || storageId.isEmpty()) return;
-    QString qtyText = signedQuantity;
-    // "-" + "-2" from a caller negating a negative quantity reads as +2.
-    if (qtyText.startsWith(QStringLiteral("--"))) qtyText = qtyText.mid(2);
-    const double q = quantity(qtyText);
+    const double q = ::signedQuantity(signedQuantity);
     const qlonglong aid = id(articleId), sid = id(storageId);
-    db_.exec(QStringLiteral("INSERT INTO UWare(AID, WCount, SID) VALUES(?, ?, ?) "
-                            "ON CONFLICT(AID, SID) DO UPDATE SET WCount = round(WCount + excluded.WCount, 4)"),
-             {aid, q, sid});
+    static const QString sql = wareUpsert(1);
+    db_.bulkExec(sql, {aid, q, sid});
 }
 
 void TfrmDM::mySaveUWList(const QString& eventType, const QString& docNum, const QString& storageId,
                           const QString& articleId, const QString& quantityIn, const QString& quantityOut) {
     const QString stock = myRetKCCount(storageId, articleId);
-    db_.exec(QStringLiteral("INSERT INTO UWList(theType, theNum, SID, AID, theIn, theOut, theDate, UName, KCCount) "
-                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {eventType, docNum, id(storageId), id(articleId), quantity(quantityIn), quantity(quantityOut),
-              session().LoginDate, session().UserName, quantity(stock)});
+    static const QString sql = listInsert(1);
+    db_.bulkExec(sql, {eventType, docNum, id(storageId), id(articleId), quantity(quantityIn), quantity(quantityOut),
+                       session().LoginDate, session().UserName, quantity(stock)});
+}
+
+StockBookings::StockBookings(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId)
+    : dm_(dm), eventType_(std::move(eventType)), docNum_(std::move(docNum)), storage_(id(storageId)) {}
+
+void StockBookings::add(const QString& articleId, const QString& signedQuantity, const QString& quantityIn,
+                        const QString& quantityOut) {
+    const Change c{id(articleId), ::signedQuantity(signedQuantity), quantity(quantityIn), quantity(quantityOut)};
+    // The ledger row needs the stock after this very change: an article
+    // already waiting in the batch is written first.
+    for (const Change& p : pending_)
+        if (p.article == c.article) {
+            flush();
+            break;
+        }
+    pending_.push_back(c);
+    if (pending_.size() >= 64) flush();
+}
+
+void StockBookings::flush() {
+    if (pending_.empty()) return;
+    const int n = static_cast<int>(pending_.size());
+    Db& db = dm_.db();
+    QVariantList ware;
+    ware.reserve(3 * n);
+    for (const Change& c : pending_) ware << c.article << c.quantity << storage_;
+    // The stock of each article after its change, as the ledger shows it.
+    QHash<qlonglong, double> after;
+    db.bulkRows(wareUpsert(n) + QStringLiteral(" RETURNING AID, WCount"), ware,
+                [&](const QVariantList& row) { after.insert(row[0].toLongLong(), row[1].toDouble()); });
+    QVariantList list;
+    list.reserve(9 * n);
+    for (const Change& c : pending_)
+        list << eventType_ << docNum_ << storage_ << c.article << c.in << c.out << session().LoginDate << session().UserName
+             << quantity(Money::text(after.value(c.article)));
+    db.bulkExec(listInsert(n), list);
+    pending_.clear();
 }
 
 qint64 TfrmDM::rowsOfLoginDate(const QString& table) {

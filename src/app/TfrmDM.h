@@ -19,6 +19,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 
@@ -99,6 +100,28 @@ private:
     QString table_;
     qint64 count_ = -1;
     qint64 skipped_ = 0;
+};
+
+// Many stock changes of one event booked a batch per statement: the same
+// UWare and UWList rows SaveWare and mySaveUWList write one change at a time,
+// in the order added, each ledger row with the stock after its own change.
+// add() checks its values at once; flush() (also run by add() when a batch is
+// full) writes what is pending. For bulk writes (imports).
+class StockBookings {
+public:
+    StockBookings(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId);
+    void add(const QString& articleId, const QString& signedQuantity, const QString& quantityIn, const QString& quantityOut);
+    void flush();
+
+private:
+    struct Change {
+        qlonglong article;
+        double quantity, in, out;
+    };
+    TfrmDM& dm_;
+    QString eventType_, docNum_;
+    qlonglong storage_;
+    std::vector<Change> pending_;
 };
 
 // The data module of the run.

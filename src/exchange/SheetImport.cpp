@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace SheetImport {
@@ -96,6 +98,72 @@ private:
     QSet<QString> known_;
 };
 
+// The article of each code, read once: a code finds the article with the
+// lowest ID that carries it, comparing ASCII letters without regard to case as
+// the column does. Articles inserted by the import are added, so a code twice
+// in one sheet finds the article its first row made.
+class ArticleCodes {
+public:
+    explicit ArticleCodes(Db& db) {
+        QSqlQuery q = db.query(QStringLiteral("select theNum, ID from UArticle Where theNum is not null order by ID"));
+        while (q.next()) add(q.value(0).toString(), q.value(1).toLongLong());
+    }
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    // What carries the code (an article ID, or what the caller added), kNone when nothing does.
+    qint64 find(const QString& code) const { return ids_.value(key(code), kNone); }
+    void add(const QString& code, qint64 id) {
+        const QString k = key(code);
+        if (!ids_.contains(k)) ids_.insert(k, id);
+    }
+
+    // Codes as the column compares them.
+    static QString key(const QString& code) {
+        QString k = code;
+        for (QChar& c : k)
+            if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+        return k;
+    }
+
+private:
+    QHash<QString, qint64> ids_;
+};
+
+struct Article {
+    QString code, type, name, spec, unit, remark, place, py;
+    double price = 0, quantity = 0;
+};
+
+// Inserts the articles of the rows newRows (ascending), a batch per
+// statement, and sets articleOf of each to the ID it got.
+void insertArticles(Db& db, const std::vector<Article>& list, const std::vector<int>& newRows, std::vector<qint64>& articleOf) {
+    constexpr int kBatch = 64;
+    const QString head = QStringLiteral("Insert InTo UArticle(AType,AName,AStandard,AUnit,APrice,thePY,Remark,theNum,theDate,"
+                                        "FJCount,YJMin,YJMax,theYJ,PName) Values");
+    const QString one = QStringLiteral("(?,?,?,?,?,?,?,?,?,0,9,99,'否',?)");
+    QVariantList params;
+    QHash<QString, int> rowOfCode;  // the codes of one batch differ (even ignoring case)
+    for (size_t from = 0; from < newRows.size(); from += kBatch) {
+        const size_t to = std::min(newRows.size(), from + kBatch);
+        params.clear();
+        rowOfCode.clear();
+        QString sql = head;
+        for (size_t i = from; i < to; ++i) {
+            const Article& a = list[static_cast<size_t>(newRows[i])];
+            if (i > from) sql += QLatin1Char(',');
+            sql += one;
+            params << a.type << a.name << a.spec << a.unit << Money::round4(a.price) << a.py << a.remark << a.code
+                   << session().LoginDate << a.place;
+            rowOfCode.insert(ArticleCodes::key(a.code), newRows[i]);
+        }
+        // The engine hands the new rows back in an order of its own: each is known by its code.
+        db.bulkRows(sql + QStringLiteral(" RETURNING ID, theNum"), params, [&](const QVariantList& row) {
+            const int r = rowOfCode.value(ArticleCodes::key(row[1].toString()), -1);
+            if (r < 0) throw DbError(QStringLiteral("新物品的编码不符：%1").arg(row[1].toString()));
+            articleOf[static_cast<size_t>(r)] = row[0].toLongLong();
+        });
+    }
+}
+
 } // namespace
 
 const QStringList& articleHeaders() {
@@ -125,10 +193,6 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
     const Rows rows(table, articleHeaders());
     if (options.saveStock && options.storageId.isEmpty()) throw SheetError(QStringLiteral("请选择 仓库名称！"));
 
-    struct Article {
-        QString code, type, name, spec, unit, remark, place, py;
-        double price = 0, quantity = 0;
-    };
     std::vector<Article> list;
     list.reserve(rows.count());
     const Widths article(db, QStringLiteral("UArticle"));
@@ -157,43 +221,48 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
                    QStringLiteral("Insert InTo UAType(theName,Remark) Values(?,'')"));
     Register places(db, QStringLiteral("Select ID from SPlace Where PName=?"),
                     QStringLiteral("Insert InTo SPlace(PName,Remark) Values(?,'')"));
-    int inserted = 0;
+    // First which article each row is: one carrying its code, one an earlier
+    // row makes, or a new one. New articles are inserted in the rows' order.
     NumberSeries numbers(dm, QStringLiteral("UArticle"));
-    const QString byCode = QStringLiteral("select ID from UArticle Where theNum=? order by ID limit 1");
-    for (Article& a : list) {
-        QVariant id;
+    ArticleCodes codes(db);
+    std::vector<qint64> articleOf(list.size());  // an article ID, or -1 - the row making it
+    std::vector<int> newRows;
+    for (size_t r = 0; r < list.size(); ++r) {
+        Article& a = list[r];
         if (a.code.isEmpty()) {
             // A row without a code gets the next article number of the login
             // date; a number some article already carries is passed over, so
             // the row is always a new article and never books onto another.
             a.code = numbers.next();
-            while (db.scalar(byCode, {a.code}).isValid()) {
+            while (codes.find(a.code) != ArticleCodes::kNone) {
                 numbers.skip();
                 a.code = numbers.next();
             }
-        } else {
-            id = db.scalar(byCode, {a.code});
+        } else if (const qint64 found = codes.find(a.code); found != ArticleCodes::kNone) {
+            articleOf[r] = found;
+            continue;
         }
-        if (!id.isValid()) {
-            types.ensure(a.type, {a.type});
-            places.ensure(a.place, {a.place});
-            db.exec(QStringLiteral("Insert InTo UArticle(AType,AName,AStandard,AUnit,APrice,thePY,Remark,theNum,theDate,"
-                                   "FJCount,YJMin,YJMax,theYJ,PName) Values(?,?,?,?,?,?,?,?,?,0,9,99,'否',?)"),
-                    {a.type, a.name, a.spec, a.unit, Money::round4(a.price), a.py, a.remark, a.code,
-                     session().LoginDate, a.place});
-            id = db.lastInsertId();
-            numbers.rowAdded();
-            ++inserted;
+        types.ensure(a.type, {a.type});
+        places.ensure(a.place, {a.place});
+        articleOf[r] = -1 - static_cast<qint64>(r);
+        codes.add(a.code, articleOf[r]);
+        newRows.push_back(static_cast<int>(r));
+        numbers.rowAdded();
+    }
+    insertArticles(db, list, newRows, articleOf);
+
+    // The opening stock is booked for new and existing articles alike.
+    if (options.saveStock) {
+        StockBookings stock(dm, QStringLiteral("物品导入"), QString(), options.storageId);
+        for (size_t r = 0; r < list.size(); ++r) {
+            const qint64 id = articleOf[r] >= 0 ? articleOf[r] : articleOf[static_cast<size_t>(-1 - articleOf[r])];
+            const QString q = Money::text(list[r].quantity);
+            stock.add(QString::number(id), q, q, QStringLiteral("0"));
         }
-        // The opening stock is booked for new and existing articles alike.
-        if (options.saveStock) {
-            const QString q = Money::text(a.quantity);
-            dm.SaveWare(id.toString(), q, options.storageId);
-            dm.mySaveUWList(QStringLiteral("物品导入"), QString(), options.storageId, id.toString(), q, QStringLiteral("0"));
-        }
+        stock.flush();
     }
     tx.commit();
-    return inserted;
+    return static_cast<int>(newRows.size());
 }
 
 int importPersons(TfrmDM& dm, const SheetTable& table) {

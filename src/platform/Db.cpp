@@ -189,7 +189,13 @@ void Db::createNew(const QString& file) {
     pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
+void Db::forgetStatements() {
+    for (sqlite3_stmt* st : std::as_const(bulk_)) sqlite3_finalize(st);
+    bulk_.clear();
+}
+
 void Db::close() {
+    forgetStatements();
     cache_.clear();
     tables_.clear();
     if (db_.isValid() && db_.isOpen()) {
@@ -271,6 +277,7 @@ void Db::exec(const QString& sql, const QVariantList& params) {
     const QString head = sql.trimmed().left(6).toUpper();
     if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ALTER"))) {
         // The schema changes: forget what was read of it.
+        forgetStatements();
         cache_.clear();
         tables_.clear();
         QSqlQuery q = prepare(sql, params);
@@ -278,6 +285,127 @@ void Db::exec(const QString& sql, const QVariantList& params) {
         return;
     }
     cached(sql, params).finish();
+}
+
+sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row) {
+    countStatement();
+    if (!isOpen()) reopen();
+    auto* h = static_cast<sqlite3*>(handle());
+    if (!h) throw DbError(QStringLiteral("数据库未打开"));
+    sqlite3_stmt* st = bulk_.value(sql, nullptr);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(h, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(st);
+            throw DbError(why);
+        }
+        bulk_.insert(sql, st);
+    }
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        throw DbError(QStringLiteral("参数个数不符：%1").arg(sql));
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& p = params[i];
+        int rc = SQLITE_OK;
+        switch (p.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: rc = sqlite3_bind_double(st, i + 1, p.toDouble()); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::Bool: rc = sqlite3_bind_int64(st, i + 1, p.toLongLong()); break;
+        case QMetaType::UnknownType: rc = sqlite3_bind_null(st, i + 1); break;
+        default: {
+            if (p.isNull() && p.typeId() != QMetaType::QString) {
+                rc = sqlite3_bind_null(st, i + 1);
+                break;
+            }
+            // Text is never stored as NULL: an empty box is the empty text.
+            const QString t = p.toString();
+            rc = sqlite3_bind_text16(st, i + 1, t.isNull() ? static_cast<const void*>(u"") : t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_reset(st);
+            throw DbError(why);
+        }
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        // The engine's own text (a failed CHECK names its column).
+        const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_reset(st);
+        throw DbError(why);
+    }
+    *row = rc == SQLITE_ROW;
+    return st;
+}
+
+void Db::bulkExec(const QString& sql, const QVariantList& params) {
+    bool row = false;
+    sqlite3_stmt* st = bulk(sql, params, &row);
+    // A write with RETURNING has made all its changes at its first row.
+    sqlite3_reset(st);
+}
+
+namespace {
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return static_cast<qlonglong>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());  // a row holding NULL: valid, null
+    default:
+        return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2);
+    }
+}
+} // namespace
+
+QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
+    bool row = false;
+    sqlite3_stmt* st = bulk(sql, params, &row);
+    const QVariant v = row ? columnValue(st, 0) : QVariant();
+    sqlite3_reset(st);
+    return v;
+}
+
+void Db::bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each) {
+    bool row = false;
+    sqlite3_stmt* st = bulk(sql, params, &row);
+    auto* h = static_cast<sqlite3*>(handle());
+    QVariantList values;
+    try {
+        while (row) {
+            values.clear();
+            for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) values << columnValue(st, i);
+            each(values);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            row = rc == SQLITE_ROW;
+        }
+    } catch (...) {
+        sqlite3_reset(st);
+        throw;
+    }
+    sqlite3_reset(st);
+}
+
+QString Db::placeholders(int columns, int rows) {
+    QString one = QStringLiteral("(");
+    for (int c = 0; c < columns; ++c) one += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    one += QLatin1Char(')');
+    QString all;
+    all.reserve((one.size() + 1) * rows);
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0) all += QLatin1Char(',');
+        all += one;
+    }
+    return all;
 }
 
 QSqlQuery Db::query(const QString& sql, const QVariantList& params) { return prepare(sql, params); }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <stdexcept>
 
+struct sqlite3_stmt;
+
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& text);
@@ -72,6 +74,19 @@ public:
     QStringList tables();
     // Whether a table of that name exists (ignoring case).
     bool hasTable(const QString& name);
+    // The same as exec and scalar, for statements run once per row of a
+    // large batch (imports, stock bookings): the statement is prepared once
+    // per connection and values are bound straight into the engine, which
+    // costs a fraction of the Qt SQL layer's binding. Parameters are texts,
+    // numbers or null; counted and fault-injected like every other statement.
+    // A select, or a write with RETURNING, gives the first column of its first
+    // row (an invalid QVariant when there is none) from bulkScalar.
+    void bulkExec(const QString& sql, const QVariantList& params = {});
+    QVariant bulkScalar(const QString& sql, const QVariantList& params = {});
+    // Every row the statement yields, one call of each per row, in the engine's order.
+    void bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each);
+    // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
+    static QString placeholders(int columns, int rows);
     qint64 lastInsertId();
     // How many rows the last INSERT, UPDATE or DELETE changed.
     int changes() const;
@@ -101,6 +116,10 @@ private:
     QSqlQuery& cached(const QString& sql, const QVariantList& params);
 
     void countStatement();
+    // Binds params to the cached engine statement of sql and runs it to its
+    // first row (*row tells whether there is one). The caller resets it.
+    sqlite3_stmt* bulk(const QString& sql, const QVariantList& params, bool* row);
+    void forgetStatements();
 
     // Refuses missing and empty files and files the engine cannot read; runs check.
     void validate(const QString& file, const OpenCheck& check);
@@ -116,6 +135,7 @@ private:
     qint64 failAt_ = 0;
     bool control_ = false;
     QHash<QString, QSqlQuery> cache_;
+    QHash<QString, sqlite3_stmt*> bulk_;
     QStringList tables_;
     QSqlDatabase db_;
     int depth_ = 0;

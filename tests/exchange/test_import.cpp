@@ -364,3 +364,41 @@ TEST_F(Import, ToolImportsFromTheShellAllOrNothing) {
     EXPECT_EQ(stock(s("0012")), 5);
     EXPECT_EQ(count(s("select * from UWList where theType='物品导入' and UName='系统管理员'")), 6);
 }
+
+TEST_F(Import, ALongSheetWritesRowByRowResultsWhateverItsBatches) {
+    // 200 rows, more than one batch of writes: a code met again (in other
+    // letter cases too) books onto the article its first row made, an existing
+    // code in lower case onto the existing article, and every ledger row holds
+    // the stock right after its own change.
+    QList<QStringList> rows;
+    for (int i = 1; i <= 200; ++i) {
+        QString code = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (i == 70) code = s("b010");
+        if (i == 71 || i == 140) code = s("B010");
+        if (i == 100) code = s("e001");
+        if (i % 9 == 0) code.clear();
+        rows << articleRow(code, s("物品%1").arg(i), i % 5 == 0 ? s("-1.5") : s("2"));
+    }
+    EXPECT_EQ(SheetImport::importArticles(*dm, tableOf(SheetImport::articleHeaders(), rows), {true, s("1")}), 196);
+
+    EXPECT_EQ(scalar(s("select count(*) from UArticle where theNum='B010'")).toInt(), 1);
+    EXPECT_EQ(stock(s("B010")), -2.5);  // -1.5 - 1.5 + 2 - 1.5
+    EXPECT_EQ(stock(s("E001")), -1.5);
+    // Rows without a code take the login date's numbers, counting every article inserted before them.
+    EXPECT_EQ(scalar(s("select group_concat(theNum || AName, ',') from (select theNum, AName from UArticle "
+                       "where theNum like '240307%' order by ID limit 3)")).toString(),
+              s("2403070009物品9,2403070018物品18,2403070027物品27"));
+    // The ledger, in the sheet's order, adds up row by row.
+    QSqlQuery q = dm->db().query(s("select AID, theIn, KCCount from UWList order by ID"));
+    QHash<qlonglong, double> running;
+    int n = 0;
+    while (q.next()) {
+        SCOPED_TRACE(n);
+        const double after = running[q.value(0).toLongLong()] += q.value(1).toDouble();
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), after);
+        ++n;
+    }
+    EXPECT_EQ(n, 200);
+    EXPECT_EQ(count(s("select * from UArticle where AName in ('物品70', '物品71', '物品100', '物品140')")), 0);
+    EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
+}
