@@ -1,6 +1,10 @@
 // Speed of the spreadsheet export: 10,000 records of 15 columns (the purchase
 // item list's layout) from a query model into a saved .xlsx file, and the
 // same rows written through the workbook alone.
+// BM_ExportMemory: the memory of exporting 100,000 records of 9 cells (the
+// article list's layout): counter PeakMB is the growth of the process's peak
+// (VmHWM) while the query is read and the file written, KeptMB what is still
+// held once the export has returned and its result set is let go.
 #include <benchmark/benchmark.h>
 
 #include "app/Schema.h"
@@ -18,6 +22,9 @@
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -85,6 +92,49 @@ void BM_WorkbookOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_WorkbookOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+qint64 status(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+void BM_ExportMemory(benchmark::State& state) {
+    constexpr int kBig = 100000;
+    Setup& s = setup();
+    s.dm.db().exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "SELECT printf('A%06d', i) AS 物品编码, '分类' || (i % 20) AS 物品分类, '扳手 ' || i AS 物品名称, (i % 50) || '型' AS 规格型号, "
+        "'个' AS 单位, 1.5 + i % 100 AS 单价, CASE WHEN i % 3 = 0 THEN '备注' || i ELSE '' END AS 备注, "
+        "'货位' || (i % 30) AS 货位名称 FROM n").arg(kBig));
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly)) f.write("5");
+        f.close();
+        const qint64 base = status("VmRSS:");
+        QString file;
+        {
+            QSqlQueryModel rows;
+            rows.setQuery(s.dm.db().modelQuery(QStringLiteral("SELECT * FROM Big")));
+            file = ExcelExport::run(QStringLiteral("TfrmArticle_Q"), rows);
+            if (file.isEmpty()) state.SkipWithError("nothing written");
+        }
+        malloc_trim(0);
+        peak = std::max(peak, static_cast<double>(status("VmHWM:") - base) / (1 << 20));
+        kept = std::max(kept, static_cast<double>(status("VmRSS:") - base) / (1 << 20));
+        state.PauseTiming();
+        QFile::remove(file);
+        state.ResumeTiming();
+    }
+    state.counters["PeakMB"] = peak;
+    state.counters["KeptMB"] = kept;
+    state.SetItemsProcessed(state.iterations() * kBig);
+}
+BENCHMARK(BM_ExportMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
