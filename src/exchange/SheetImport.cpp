@@ -61,7 +61,10 @@ public:
         return v;
     }
     void check(int sheetRow, const QString& header, const QString& column, const QString& value) const {
-        const int w = w_.value(column.toLower(), 0);
+        // Column names come as written in the code: each is folded once.
+        auto it = byName_.constFind(column);
+        if (it == byName_.constEnd()) it = byName_.insert(column, w_.value(column.toLower(), 0));
+        const int w = it.value();
         // Characters as the column's check counts them: a character outside
         // the basic plane (an emoji) is one, not two.
         if (w > 0 && Schema::characterCount(value) > w)
@@ -70,6 +73,7 @@ public:
 
 private:
     QHash<QString, int> w_;
+    mutable QHash<QString, int> byName_;
 };
 
 // A quantity or price: empty is 0; otherwise a plain number (a negative one
