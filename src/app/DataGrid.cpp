@@ -16,6 +16,7 @@
 #include <QSortFilterProxyModel>
 
 #include "platform/Gbk.h"
+#include "platform/Guard.h"
 
 #include <functional>
 #include <vector>
@@ -222,7 +223,11 @@ private:
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     source_ = new GridRows(this);
-    source_->complete = [this] { completeResult(); };
+    // The view asks for more rows from its own event handling: a failure to
+    // read them ends in the error box there, and the grid keeps what it has.
+    source_->complete = [this] {
+        if (!guarded([this] { completeResult(); })) source_->partial = false;
+    };
     proxy_ = new DataGridModel(this);
     proxy_->setSourceModel(source_);
     proxy_->setSortRole(Qt::EditRole);
