@@ -519,6 +519,40 @@ TEST_F(ArticleDialogs, PictureListLaysNineTilesOutFourFourOne) {
     EXPECT_EQ(opened, QStringList{QStringLiteral("A003 物品3|frmPic_V")});
 }
 
+TEST_F(ArticleDialogs, PictureListThumbnailsAreBoundedAndNeverEnlarged) {
+    // Thumbnails put in the folder by hand: too large, small, not a picture, missing.
+    struct Case {
+        QSize stored;  // empty: bytes that are no picture; invalid: no file
+        QSize shown;   // (0, 0): nothing
+    } cases[] = {
+        {QSize(400, 100), QSize(200, 50)},
+        {QSize(50, 80), QSize(50, 80)},
+        {QSize(0, 0), QSize(0, 0)},
+        {QSize(-1, -1), QSize(0, 0)},
+    };
+    QList<qlonglong> ids{aid};
+    for (int i = 1; i < 4; ++i) ids << addArticle(QStringLiteral("A00%1").arg(i + 1), QStringLiteral("物品%1").arg(i + 1));
+    for (int i = 0; i < 4; ++i) {
+        const QString file = Pictures::thumbnailPath(Pictures::picturePath(QString::number(ids[i])));
+        if (cases[i].stored.isEmpty() && cases[i].stored.isValid()) writeFile(file, "not a picture");
+        else if (cases[i].stored.isValid()) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            makeJpeg(file, cases[i].stored.width(), cases[i].stored.height(), Qt::blue);
+        }
+    }
+    TfrmPic_List dlg(nullptr);
+    dlg.show();
+    PictureListModel* model = dlg.model();
+    ASSERT_EQ(dlg.tileCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(model->thumbnail(i).size(), cases[i].shown) << i;
+
+    // The wide one is drawn in the middle of its place: blue in the centre, the background above.
+    const QImage shot = dlg.ScrollBox1->viewport()->grab().toImage();
+    const QRect place = dlg.ScrollBox1->pictureRect(model->index(0));
+    EXPECT_GT(shot.pixelColor(place.center()).blue(), 200);
+    EXPECT_EQ(shot.pixelColor(place.center() - QPoint(0, 40)), dlg.ScrollBox1->viewport()->palette().color(QPalette::Window));
+}
+
 TEST_F(ArticleDialogs, PictureListMovesBetweenTilesByKeyboard) {
     // 23 articles: five full rows and three tiles in the sixth.
     for (int i = 2; i <= 23; ++i) addArticle(QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("物品%1").arg(i));
