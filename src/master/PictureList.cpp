@@ -125,7 +125,8 @@ PictureListView::PictureListView(QWidget* parent) : QAbstractItemView(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The tiles stand on the window's background, like group boxes on a panel.
     viewport()->setBackgroundRole(QPalette::Window);
-    viewport()->setCursor(Qt::PointingHandCursor);
+    // The hand over a picture shows where a click opens it.
+    setMouseTracking(true);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (pictureRect(index).contains(released_)) emit pictureChosen(index);
     });
@@ -344,6 +345,14 @@ void PictureListView::paintTile(QPainter& p, int row, const QRect& tile) const {
         p.setBrush(Qt::NoBrush);
         p.drawRect(place.adjusted(1, 1, -1, -1));
     }
+}
+
+void PictureListView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const bool overPicture = pictureRect(indexAt(pos)).contains(pos);
+    const Qt::CursorShape shape = overPicture ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+    QAbstractItemView::mouseMoveEvent(e);
 }
 
 void PictureListView::mouseReleaseEvent(QMouseEvent* e) {
