@@ -186,33 +186,52 @@ void BM_MonthlyReportGrouped(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthlyReportGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
 
+// What a list window waits for: the first screen of a large result (the
+// grid reads 500 rows; a sorted result costs a top-N sort) and the totals
+// with the count. The rest is read when the user scrolls past it.
+int fetchFirst(const QString& sql, const QVariantList& params) {
+    return fetchAll(sql + QStringLiteral(" LIMIT 501"), params);
+}
+
 void BM_ItemListYear(benchmark::State& state) {
     const ItemLists::Member& m = ItemLists::members().at(static_cast<size_t>(state.range(0)));
     state.SetLabel(m.className.toStdString());
     const auto values = dateOnly(m.filters);
-    int rows = 0;
     for (auto _ : state) {
-        const auto list = ItemLists::listStatement(m, values, ItemLists::Status::All, QDate(2024, 3, 7));
+        const auto first = ItemLists::firstRowsStatement(m, values, ItemLists::Status::All, QDate(2024, 3, 7), 501);
         const auto sums = ItemLists::totalsStatement(m, values, ItemLists::Status::All, QDate(2024, 3, 7));
-        rows = fetchAll(list.sql, list.params);
+        fetchAll(first.sql, first.params);
         fetchAll(sums.sql, sums.params);
     }
-    state.counters["rows"] = rows;
+    const auto sums = ItemLists::totalsStatement(m, values, ItemLists::Status::All, QDate(2024, 3, 7));
+    QSqlQuery q = data().dm->db().query(sums.sql, sums.params);
+    if (q.next()) state.counters["rows"] = q.value(ItemLists::kRecordCount).toDouble();
 }
 BENCHMARK(BM_ItemListYear)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// Every row read, as a grid reading the whole result at once (a scroll to
+// the end, a title click or the export).
+void BM_ItemListYearAllRows(benchmark::State& state) {
+    const ItemLists::Member& m = ItemLists::members().at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(m.className.toStdString());
+    const auto values = dateOnly(m.filters);
+    for (auto _ : state) {
+        const auto list = ItemLists::listStatement(m, values, ItemLists::Status::All, QDate(2024, 3, 7));
+        benchmark::DoNotOptimize(fetchAll(list.sql, list.params));
+    }
+}
+BENCHMARK(BM_ItemListYearAllRows)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_StatisticsYear(benchmark::State& state) {
     const Statistics::Member& m = Statistics::members().at(static_cast<size_t>(state.range(0)));
     state.SetLabel(m.className.toStdString());
     const auto values = dateOnly(m.filters);
-    int rows = 0;
     for (auto _ : state) {
         const auto list = Statistics::listStatement(m, values, Statistics::Status::All);
         const auto sums = Statistics::totalsStatement(m, values, Statistics::Status::All);
-        rows = fetchAll(list.sql, list.params);
+        fetchFirst(list.sql, list.params);
         fetchAll(sums.sql, sums.params);
     }
-    state.counters["rows"] = rows;
 }
 BENCHMARK(BM_StatisticsYear)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 

@@ -16,10 +16,15 @@
 #include <QSortFilterProxyModel>
 
 #include "platform/Gbk.h"
+#include "platform/Guard.h"
 
+#include <functional>
 #include <vector>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QAbstractTableModel>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QToolTip>
 
@@ -44,7 +49,89 @@ QString cellText(const QVariant& v) {
 // Number of rows a width guess looks at, so that a long result shows at once.
 constexpr int kContentRowsForWidth = 200;
 constexpr int kMaxGuessedWidth = 300;
+// Rows a large result shows before the rest is read.
+constexpr int kFirstRows = 500;
 } // namespace
+
+// The rows of the result as read from a forward-only statement: every value
+// once, nothing kept by the driver. A large result read in part says so
+// through canFetchMore; fetchMore then reads the rest (through `complete`).
+class GridRows : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    QStringList fields;
+    std::vector<QVector<QVariant>> rows;
+    bool partial = false;
+    std::function<void()> complete;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(fields.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        const auto& row = rows[static_cast<size_t>(index.row())];
+        return index.column() < row.size() ? row[index.column()] : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole) && section >= 0 &&
+            section < fields.size())
+            return fields[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && partial; }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!parent.isValid() && partial && complete) complete();
+    }
+
+    void replace(QStringList names, std::vector<QVector<QVariant>> all, bool more) {
+        beginResetModel();
+        fields = std::move(names);
+        rows = std::move(all);
+        partial = more;
+        endResetModel();
+    }
+    void append(std::vector<QVector<QVariant>> more) {
+        partial = false;
+        if (more.empty()) return;
+        const int have = static_cast<int>(rows.size());
+        beginInsertRows(QModelIndex(), have, have + static_cast<int>(more.size()) - 1);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+    }
+
+    void clear() {
+        beginResetModel();
+        fields.clear();
+        rows.clear();
+        partial = false;
+        endResetModel();
+    }
+
+    // Reads the statement's field names and rows: after skip rows, at most
+    // limit of them (all when limit < 0).
+    static void read(QSqlQuery& q, QStringList* names, std::vector<QVector<QVariant>>* out, int skip, int limit) {
+        const QSqlRecord rec = q.record();
+        const int cols = rec.count();
+        if (names) {
+            names->clear();
+            for (int c = 0; c < cols; ++c) names->append(rec.fieldName(c));
+        }
+        while ((limit < 0 || static_cast<int>(out->size()) < limit) && q.next()) {
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            QVector<QVariant> row(cols);
+            for (int c = 0; c < cols; ++c) row[c] = q.value(c);
+            out->push_back(std::move(row));
+        }
+        if (q.lastError().isValid()) {
+            const QString t = q.lastError().databaseText().trimmed();
+            throw DbError(t.isEmpty() ? q.lastError().text() : t);
+        }
+        q.finish();
+    }
+};
 
 // The shown rows: sorted, coloured and formatted on top of the query model.
 class DataGridModel : public QSortFilterProxyModel {
@@ -135,7 +222,12 @@ private:
 };
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
-    source_ = new QSqlQueryModel(this);
+    source_ = new GridRows(this);
+    // The view asks for more rows from its own event handling: a failure to
+    // read them ends in the error box there, and the grid keeps what it has.
+    source_->complete = [this] {
+        if (!guarded([this] { completeResult(); })) source_->partial = false;
+    };
     proxy_ = new DataGridModel(this);
     proxy_->setSourceModel(source_);
     proxy_->setSortRole(Qt::EditRole);
@@ -169,7 +261,26 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setQuery(const QString& sql, const QVariantList& params) { setQuery(DM().db(), sql, params); }
 
-void DataGrid::setQuery(Db& db, const QString& sql, const QVariantList& params) { run(db, sql, params, false); }
+void DataGrid::setQuery(Db& db, const QString& sql, const QVariantList& params) {
+    large_ = false;
+    firstSql_.clear();
+    firstParams_.clear();
+    run(db, sql, params, false);
+}
+
+void DataGrid::setLargeQuery(const QString& sql, const QVariantList& params) {
+    setLargeQuery(sql, params, sql + QStringLiteral(" LIMIT %1").arg(kFirstRows + 1), params);
+}
+
+void DataGrid::setLargeQuery(const QString& sql, const QVariantList& params, const QString& firstRowsSql,
+                             const QVariantList& firstRowsParams) {
+    large_ = true;
+    firstSql_ = firstRowsSql;
+    firstParams_ = firstRowsParams;
+    run(DM().db(), sql, params, false);
+}
+
+int DataGrid::firstScreenRows() { return kFirstRows; }
 
 void DataGrid::reload() {
     if (!db_ || sql_.isEmpty()) return;
@@ -182,6 +293,24 @@ void DataGrid::clearResult() {
     sql_.clear();
     params_.clear();
     db_ = nullptr;
+}
+
+bool DataGrid::isComplete() const { return !source_->partial; }
+
+int DataGrid::shownRowCount() const { return proxy_->rowCount(); }
+
+void DataGrid::completeResult() {
+    if (!source_->partial || !db_) return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    struct Restore {
+        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    // The same statement without the limit; its first rows are the ones shown.
+    const int have = static_cast<int>(source_->rows.size());
+    std::vector<QVector<QVariant>> rest;
+    QSqlQuery q = db_->query(sql_, params_);
+    GridRows::read(q, nullptr, &rest, have, -1);
+    source_->append(std::move(rest));
 }
 
 void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool keepState) {
@@ -199,9 +328,20 @@ void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool 
     // Unsort first, so the new result is not sorted by a stale column.
     proxy_->sortedColumn = -1;
     proxy_->sort(-1);
-    QSqlQuery q;
+    QStringList fields;
+    std::vector<QVector<QVariant>> rows;
+    bool partial = false;
     try {
-        q = db.modelQuery(sql, params);
+        // A large result shows its first screen; the rest is read when needed
+        // (the row kept by a reload is always among the rows read).
+        // A reload keeping a row further down reads everything.
+        const int first = large_ && !(keepState && keptRow >= kFirstRows) ? kFirstRows : -1;
+        QSqlQuery q = first < 0 ? db.query(sql, params) : db.query(firstSql_, firstParams_);
+        GridRows::read(q, &fields, &rows, 0, first < 0 ? -1 : first + 1);
+        if (first >= 0 && static_cast<int>(rows.size()) > first) {
+            rows.pop_back();
+            partial = true;
+        }
     } catch (...) {
         source_->clear();
         sql_.clear();
@@ -213,8 +353,7 @@ void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool 
     db_ = &db;
     sql_ = sql;
     params_ = params;
-    source_->setQuery(std::move(q));
-    while (source_->canFetchMore()) source_->fetchMore();
+    source_->replace(std::move(fields), std::move(rows), partial);
     applyLayout(keptWidths);
 
     if (keepState && !keptSortField.isEmpty() && fieldIndex(keptSortField) >= 0) {
@@ -224,8 +363,8 @@ void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool 
         if (keptSortColumn >= 0) emit sortChanged(QString());
     }
 
-    if (rowCount() == 0) return;
-    int row = keepState && keptRow >= 0 ? qMin(keptRow, rowCount() - 1) : 0;
+    if (shownRowCount() == 0) return;
+    int row = keepState && keptRow >= 0 ? qMin(keptRow, shownRowCount() - 1) : 0;
     int column = keepState && keptColumn >= 0 && keptColumn < columnCount() && !isColumnHidden(keptColumn) ? keptColumn : -1;
     if (column < 0) {
         for (int c = 0; c < columnCount(); ++c)
@@ -250,7 +389,7 @@ void DataGrid::applyLayout(const QHash<QString, int>& keptWidths) {
             QFont bold = horizontalHeader()->font();
             bold.setBold(true);  // a sorted title is bold
             int w = QFontMetrics(bold).horizontalAdvance(fieldName(c)) + 16;
-            const int rows = qMin(rowCount(), kContentRowsForWidth);
+            const int rows = qMin(shownRowCount(), kContentRowsForWidth);
             const QFontMetrics fm(font());
             for (int r = 0; r < rows; ++r) w = qMax(w, fm.horizontalAdvance(text(r, c)) + 12);
             setColumnWidth(c, qMin(w, kMaxGuessedWidth));
@@ -258,12 +397,15 @@ void DataGrid::applyLayout(const QHash<QString, int>& keptWidths) {
     }
 }
 
-int DataGrid::rowCount() const { return proxy_->rowCount(); }
+int DataGrid::rowCount() const {
+    const_cast<DataGrid*>(this)->completeResult();
+    return proxy_->rowCount();
+}
 int DataGrid::columnCount() const { return source_->columnCount(); }
 
 QString DataGrid::fieldName(int column) const {
     if (column < 0 || column >= columnCount()) return QString();
-    return source_->record().fieldName(column);
+    return source_->fields.at(column);
 }
 
 int DataGrid::fieldIndex(const QString& field) const {
@@ -274,7 +416,8 @@ int DataGrid::fieldIndex(const QString& field) const {
 }
 
 QModelIndex DataGrid::sourceIndex(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    if (row >= shownRowCount()) const_cast<DataGrid*>(this)->completeResult();
+    if (row < 0 || row >= shownRowCount() || column < 0 || column >= columnCount()) return {};
     return proxy_->mapToSource(proxy_->index(row, column));
 }
 
@@ -289,7 +432,7 @@ QString DataGrid::text(int row, const QString& field) const { return cellText(va
 
 int DataGrid::currentRow() const {
     const QModelIndex i = currentIndex();
-    return i.isValid() && i.row() < rowCount() ? i.row() : -1;
+    return i.isValid() && i.row() < shownRowCount() ? i.row() : -1;
 }
 
 void DataGrid::setPopupMenu(QMenu* menu) {
@@ -302,7 +445,8 @@ void DataGrid::setPopupMenu(QMenu* menu) {
 }
 
 void DataGrid::setCurrentRow(int row) {
-    if (row < 0 || row >= rowCount()) return;
+    if (row >= shownRowCount()) completeResult();
+    if (row < 0 || row >= shownRowCount()) return;
     int column = currentIndex().isValid() ? currentIndex().column() : -1;
     if (column < 0 || isColumnHidden(column)) {
         column = 0;
@@ -317,7 +461,8 @@ void DataGrid::setCurrentRow(int row) {
 bool DataGrid::locate(const QString& field, const QVariant& v) {
     const int c = fieldIndex(field);
     if (c < 0) return false;
-    for (int r = 0; r < rowCount(); ++r) {
+    const int n = rowCount();
+    for (int r = 0; r < n; ++r) {
         const QVariant cell = value(r, c);
         const bool same = isNumber(cell) && isNumber(v) ? cell.toDouble() == v.toDouble()
                                                         : cell.toString().compare(v.toString(), Qt::CaseInsensitive) == 0;
@@ -363,6 +508,7 @@ void DataGrid::toggleSort(const QString& field) {
 void DataGrid::sortBy(const QString& field, Qt::SortOrder order) {
     const int c = fieldIndex(field);
     if (c < 0) return;
+    completeResult();
     proxy_->sortedColumn = c;
     proxy_->order = order;
     proxy_->sortByKeys(c, order);

@@ -12,7 +12,9 @@
 //
 // What it does:
 //  - Every row of the result is fetched at once, so sorting and row counts
-//    see the whole result. Column titles are the select's field names
+//    see the whole result. A result that may run to hundreds of thousands
+//    of rows goes through setLargeQuery instead: the grid reads its first
+//    screen only and the rest when something needs it. Column titles are the select's field names
 //    (aliases). Cells cannot be edited.
 //  - A click on a column title sorts the shown rows by that field (no new
 //    query): ascending first, then each further click on the same title
@@ -44,7 +46,7 @@ class QMenu;
 #include <QVariantList>
 
 class Db;
-class QSqlQueryModel;
+class GridRows;
 class DataGridModel;
 
 class DataGrid : public QTableView {
@@ -61,6 +63,30 @@ public:
     void setQuery(const QString& sql, const QVariantList& params = {});
     // The same on another connection.
     void setQuery(Db& db, const QString& sql, const QVariantList& params = {});
+    // The same for a large result on the data module's connection: only the
+    // first 500 rows are read now (the statement gets a LIMIT, so a sorted
+    // result costs a top-N sort, not a sort of everything). The statement
+    // must end with an ORDER BY that puts every row in the same place each
+    // time it runs (end it with a unique key), because the rest is read by
+    // running it again without the limit and skipping the rows shown. The
+    // rest is read when the user scrolls past the last row read, and before
+    // anything that needs every row: rowCount(), value() of a later row,
+    // locate, a title click, fetchMore of the model (the export). reload()
+    // keeps the mode. A window shows the number of rows from its own count.
+    void setLargeQuery(const QString& sql, const QVariantList& params = {});
+    // The same, with a cheaper statement for the first screen that yields the
+    // same first rows in the same order (at least firstScreenRows() of them
+    // when the result has more) and no more than one row beyond them.
+    void setLargeQuery(const QString& sql, const QVariantList& params, const QString& firstRowsSql,
+                       const QVariantList& firstRowsParams);
+    // Rows a large result reads for its first screen.
+    static int firstScreenRows();
+    // Whether every row of the result has been read.
+    bool isComplete() const;
+    // The rows read so far (all of them unless a large result is partly read).
+    int shownRowCount() const;
+    // Reads the rest of a large result (nothing when complete).
+    void completeResult();
     // Runs the last statement again (after a save or delete), keeping the
     // sort, the column widths and the current row by its position (the last
     // row when the result got shorter). Does nothing without a statement.
@@ -70,6 +96,7 @@ public:
     QString statement() const { return sql_; }
     QVariantList parameters() const { return params_; }
 
+    // Every row of the result (reads the rest of a large result first).
     int rowCount() const;
     // Every field of the result, hidden ones included.
     int columnCount() const;
@@ -147,7 +174,10 @@ private:
     void titleClicked(int column);
     QModelIndex sourceIndex(int row, int column) const;
 
-    QSqlQueryModel* source_ = nullptr;
+    GridRows* source_ = nullptr;
+    bool large_ = false;
+    QString firstSql_;
+    QVariantList firstParams_;
     DataGridModel* proxy_ = nullptr;
     Db* db_ = nullptr;
     QString sql_;

@@ -166,14 +166,19 @@ QStringList indexStatements() {
     // its live lines' quantity and price (or article): covering indexes.
     s << QStringLiteral("CREATE INDEX USQ_Bill_report ON USQ_Bill(theNum, theDel, theCount, AID)");
     s << QStringLiteral("CREATE INDEX UIn_CG_Bill_report ON UIn_CG_Bill(theNum, theDel, theCount, APrice)");
-    s << QStringLiteral("CREATE INDEX UOut_LY_Bill_report ON UOut_LY_Bill(theNum, theDel, theCount, thePrice)");
-    s << QStringLiteral("CREATE INDEX UOut_JC_Bill_report ON UOut_JC_Bill(theNum, theDel, theCount, thePrice)");
+    // Requisitions and loans: also what their item lists total and sort by
+    // (returned quantity, article, recipient), so a year's list is read from
+    // the indexes alone.
+    s << QStringLiteral("CREATE INDEX UOut_LY_Bill_report ON UOut_LY_Bill(theNum, theDel, theCount, thePrice, GHCount, AID)");
+    s << QStringLiteral("CREATE INDEX UOut_JC_Bill_report ON UOut_JC_Bill(theNum, theDel, theCount, thePrice, GHCount, AID)");
     s << QStringLiteral("CREATE INDEX UIn_GH_Bill_report ON UIn_GH_Bill(theNum, theDel, theCount, AID)");
     s << QStringLiteral("CREATE INDEX UOut_BS_Bill_report ON UOut_BS_Bill(theNum, theDel, theCount, thePrice)");
     for (const char* h : {"USQ", "UIn_GH"})
         s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum)").arg(QString::fromLatin1(h));
-    for (const char* h : {"UIn_CG", "UOut_LY", "UOut_JC", "UOut_BS"})
+    for (const char* h : {"UIn_CG", "UOut_BS"})
         s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName)").arg(QString::fromLatin1(h));
+    for (const char* h : {"UOut_LY", "UOut_JC"})
+        s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName, theLYPro)").arg(QString::fromLatin1(h));
     // Indexes the services need on large data.
     s << QStringLiteral("CREATE UNIQUE INDEX UWare_AID_SID ON UWare(AID, SID)");
     s << QStringLiteral("CREATE INDEX UWare_SID ON UWare(SID)");
@@ -235,6 +240,12 @@ const std::vector<Migration>& migrations() {
         {3, "number columns refuse text", [](Db& db) {
              for (const auto& t : tableStatements())
                  if (db.hasTable(t.first)) Schema::rebuildTable(db, t.first);
+         }},
+        // The requisition and loan indexes grew columns: the narrower ones go
+        // and the index list makes them again.
+        {4, "wider requisition and loan indexes", [](Db& db) {
+             for (const char* name : {"UOut_LY_report", "UOut_LY_Bill_report", "UOut_JC_report", "UOut_JC_Bill_report"})
+                 db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(name)));
          }},
     };
     return m;

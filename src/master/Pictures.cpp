@@ -1,8 +1,6 @@
 #include "master/Pictures.h"
 
 #include "app/Session.h"
-#include "app/TfrmDM.h"
-#include "master/ArticleTools.h"
 #include "master/GbkLineEdit.h"
 #include "platform/AppPaths.h"
 #include "platform/Guard.h"
@@ -12,19 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -407,123 +398,3 @@ void TfrmPic_V::showEvent(QShowEvent* e) {
 }
 
 void TfrmPic_V::FormShow() { showPicture(Image1, path_); }
-
-// ---------------------------------------------------------------------------
-// PictureTile
-
-PictureTile::PictureTile(const QString& thumbnail, QWidget* parent) : QLabel(parent), thumb_(thumbnail) {
-    setFixedSize(Pictures::ThumbWidth, Pictures::ThumbHeight);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFrameShape(QFrame::NoFrame);
-}
-
-bool PictureTile::hasThumbnail() const { return QFileInfo::exists(thumb_); }
-
-void PictureTile::paintEvent(QPaintEvent* e) {
-    QLabel::paintEvent(e);
-    QPainter p(this);
-    const QFileInfo info(thumb_);
-    if (info.exists()) {
-        const QString key = QStringLiteral("tile:") + thumb_ + QLatin1Char(':') +
-                            QString::number(info.lastModified().toMSecsSinceEpoch());
-        QPixmap pm;
-        if (!QPixmapCache::find(key, &pm) && pm.load(thumb_, "jpeg")) QPixmapCache::insert(key, pm);
-        if (!pm.isNull()) {
-            const QSize s = pm.size().scaled(size(), Qt::KeepAspectRatio).boundedTo(pm.size());
-            const QRect r(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
-            p.drawPixmap(r, pm);
-        }
-    }
-    if (hasFocus()) {
-        p.setPen(QPen(palette().highlight().color(), 2));
-        p.drawRect(rect().adjusted(1, 1, -1, -1));
-    }
-}
-
-void PictureTile::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
-    QLabel::mouseReleaseEvent(e);
-}
-
-void PictureTile::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        emit clicked();
-        return;
-    }
-    QLabel::keyPressEvent(e);
-}
-
-// ---------------------------------------------------------------------------
-// TfrmPic_List
-
-TfrmPic_List::TfrmPic_List(QWidget* parent, const QString& condition, const QVariantList& params)
-    : QDialog(parent, DialogFlags | Qt::WindowMaximizeButtonHint), condition_(condition), params_(params) {
-    setObjectName(QStringLiteral("frmPic_List"));
-    setWindowTitle(QStringLiteral("图片列表"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    // The tile's frame runs through the middle of its caption, so that the
-    // picture at 16 pixels from the top lies inside it.
-    Panel1->setStyleSheet(QStringLiteral(
-        "QGroupBox{border:1px solid palette(mid);border-radius:3px;margin-top:7px;}"
-        "QGroupBox::title{subcontrol-origin:margin;subcontrol-position:top left;left:8px;padding:0 3px;}"));
-    ScrollBox1->setWidget(Panel1);
-    ScrollBox1->setWidgetResizable(false);
-    outer->addWidget(ScrollBox1);
-    const QRect last = Pictures::tileGeometry(3);
-    resize(last.right() + 16 + ScrollBox1->verticalScrollBar()->sizeHint().width() + 8, 2 * 240 + 120);
-}
-
-void TfrmPic_List::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
-        guarded([this] { FormShow(); });
-    }
-}
-
-void TfrmPic_List::FormShow() { myImage(); }
-
-void TfrmPic_List::myImage() {
-    // A second call lays the tiles out afresh.
-    for (QGroupBox* old : Panel1->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) delete old;
-    tiles_ = 0;
-    QSqlQuery q = DM().db().query(QStringLiteral("select ID, AName from UArticle where (ID > 0) ") + condition_ +
-                                      QStringLiteral(" ORDER BY ID"),
-                                  params_);
-    int bottom = 0;
-    while (q.next()) {
-        const QString id = q.value(0).toString();
-        const QString name = q.value(1).toString();
-        auto* box = new QGroupBox(name, Panel1);
-        box->setObjectName(QStringLiteral("GroupBox_") + id);
-        box->setGeometry(Pictures::tileGeometry(tiles_));
-        box->setToolTip(name);
-        auto* tile = new PictureTile(Pictures::thumbnailPath(Pictures::picturePath(id)), box);
-        tile->setObjectName(QStringLiteral("Img_") + id);
-        tile->move(8, 16);
-        connect(tile, &PictureTile::clicked, this, [this, tile] { guarded([&] { myClick(tile->objectName()); }); });
-        bottom = box->geometry().bottom();
-        ++tiles_;
-    }
-    const QRect last = Pictures::tileGeometry(3);
-    Panel1->resize(last.right() + 16, tiles_ ? bottom + 8 : 0);
-    for (QGroupBox* b : Panel1->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) b->show();
-}
-
-void TfrmPic_List::myClick(const QString& controlName) {
-    const QString id = controlName.mid(controlName.indexOf(QStringLiteral("Img_")) + 4);
-    bool ok = false;
-    const qlonglong key = id.toLongLong(&ok);
-    if (!ok) return;
-    QSqlQuery q = DM().db().query(QStringLiteral("select AName, theNum from UArticle where (ID = ?)"), {key});
-    if (!q.next()) return;
-    const QString caption = q.value(1).toString() + QLatin1Char(' ') + q.value(0).toString();
-    TfrmPic_V viewer(this, caption, Pictures::picturePath(id));
-    ArticleTools::runModal(&viewer);
-}

@@ -121,29 +121,12 @@ private:
     bool shown_ = false;
 };
 
-// One tile's picture in the list: the thumbnail, read from disk when the
-// tile is painted (a list of thousands of articles keeps only the visible
-// thumbnails in memory). A click opens the article's picture.
-class PictureTile : public QLabel {
-    Q_OBJECT
-public:
-    PictureTile(const QString& thumbnail, QWidget* parent);
-    QString thumbnail() const { return thumb_; }
-    bool hasThumbnail() const;
+class PictureListModel;
+class PictureListView;
 
-signals:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    QString thumb_;
-};
-
-// "图片列表": the thumbnails of many articles, four tiles per row.
+// "图片列表": the thumbnails of many articles, four tiles per row, each the
+// article's name over its thumbnail. Only the tiles on screen are painted and
+// only their thumbnails read (master/PictureList.h).
 class TfrmPic_List : public QDialog {
     Q_OBJECT
 public:
@@ -151,23 +134,23 @@ public:
     // (" AND (AType=?)"); empty for all articles.
     TfrmPic_List(QWidget* parent, const QString& condition = QString(), const QVariantList& params = {});
 
-    QScrollArea* ScrollBox1;
-    QWidget* Panel1;  // holds the tiles
+    PictureListView* ScrollBox1;  // the tiles
 
     void FormShow();
-    // Places the tiles of the listed articles.
+    // Lists the articles afresh.
     void myImage();
-    // Opens the picture of the article whose image control was clicked ("Img_" + ID).
+    // Opens the picture of the article whose tile was chosen ("Img_" + ID).
     void myClick(const QString& controlName);
 
-    int tileCount() const { return tiles_; }
+    int tileCount() const;
+    PictureListModel* model() const { return model_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    PictureListModel* model_;
     QString condition_;
     QVariantList params_;
-    int tiles_ = 0;
     bool shown_ = false;
 };

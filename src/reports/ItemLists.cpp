@@ -92,7 +92,7 @@ Member issueKind(const char* cls, const char* caption, const char* h, const char
                 (loan ? QStringLiteral("theGH AS 归还天数, ") : QString()) +
                 QStringLiteral("%1.AID AS AID, %1.SID AS SID, %1.ID AS ID").arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
-    m.orderBy = QStringLiteral(" order by theLYPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK");
+    m.orderBy = QStringLiteral(" order by theLYPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK, %1.ID").arg(B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -134,7 +134,7 @@ Member approvedKind(const char* cls, const char* caption, const char* group, con
                                "%1.AID AS AID")
                     .arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
-    m.orderBy = QStringLiteral(" order by thePZPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK");
+    m.orderBy = QStringLiteral(" order by thePZPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK, %1.ID").arg(B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -307,10 +307,29 @@ Statement listStatement(const Member& m, const std::vector<ReportFilters::Value>
     return {QStringLiteral("select ") + m.columns + b.sql + m.orderBy, b.params};
 }
 
+Statement firstRowsStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status,
+                             const QDate& today, int rows) {
+    // The lines' keys first, over as few tables as the conditions and the
+    // order need, then the wide rows of those lines only.
+    Statement b = body(m, filters, status, today);
+    const QString where = b.sql.mid(QStringLiteral(" from ").size() + m.from.size());
+    const QString keys = QStringLiteral("select %1.ID from ").arg(m.bill) +
+                         ReportFilters::withoutUnusedJoins(m.from, where + m.orderBy) + where + m.orderBy +
+                         QStringLiteral(" LIMIT %1").arg(rows);
+    return {QStringLiteral("select ") + m.columns + QStringLiteral(" from ") + m.from +
+                QStringLiteral(" Where %1.ID IN (").arg(m.bill) + keys + QStringLiteral(")") + m.orderBy,
+            b.params};
+}
+
 Statement totalsStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status,
                           const QDate& today) {
     Statement b = body(m, filters, status, today);
-    return {QStringLiteral("select ") + m.totals + b.sql, b.params};
+    const QString from = QStringLiteral(" from ") + m.from;
+    const QString where = b.sql.mid(from.size());
+    const QString sums = m.totals + QStringLiteral(", count(*) AS ") + kRecordCount;
+    return {QStringLiteral("select ") + sums + QStringLiteral(" from ") +
+                ReportFilters::withoutUnusedJoins(m.from, sums + where) + where,
+            b.params};
 }
 
 int columnWidth(const QString& f) {

@@ -51,10 +51,18 @@ struct Statement {
 
 // The list's statement and the totals' statement for the filters as left by
 // the user and the status. today: the date the overdue rule counts from.
+// Every list ends its order with the line's ID, so the rows come in the same
+// order each time (the grid reads a long list in two goes). The totals also
+// count the lines, as kRecordCount.
+inline const QString kRecordCount = QStringLiteral("RecordCount");
 Statement listStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status,
                         const QDate& today);
 Statement totalsStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status,
                           const QDate& today);
+// The first rows of the list statement, in its order, found the cheap way:
+// the lines' keys sorted first, then the shown columns of those lines only.
+Statement firstRowsStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status,
+                             const QDate& today, int rows);
 
 // The width of a column by its title (0: the grid's default); hidden keys.
 int columnWidth(const QString& field);

@@ -12,12 +12,43 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace ReportFilters {
 
 namespace {
 QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
 } // namespace
+
+QString withoutUnusedJoins(const QString& from, const QString& used) {
+    // The masters' columns the statements name without their table.
+    static const QList<QPair<QString, QStringList>> masters = {
+        {QStringLiteral("UArticle"), {QStringLiteral("AType"), QStringLiteral("AName"), QStringLiteral("AStandard"),
+                                      QStringLiteral("AUnit")}},
+        {QStringLiteral("UMerchant"), {QStringLiteral("MName")}},
+        {QStringLiteral("SStorage"), {}},
+    };
+    static const QRegularExpression join(QStringLiteral("\\s+(?=(?:LEFT|INNER) JOIN\\s)"), QRegularExpression::CaseInsensitiveOption);
+    const QStringList parts = from.split(join);
+    QString out = parts.value(0);
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        bool keep = true;
+        if (part.startsWith(QStringLiteral("LEFT JOIN "), Qt::CaseInsensitive)) {
+            const QString table = part.mid(10).section(QLatin1Char(' '), 0, 0);
+            for (const auto& m : masters) {
+                if (m.first.compare(table, Qt::CaseInsensitive) != 0) continue;
+                QStringList names = m.second;
+                names << QRegularExpression::escape(m.first) + QStringLiteral("\\.");
+                const QRegularExpression named(QStringLiteral("\\b(?:") + names.join(QLatin1Char('|')) + QStringLiteral(")"),
+                                               QRegularExpression::CaseInsensitiveOption);
+                keep = named.match(used).hasMatch();
+            }
+        }
+        if (keep) out += QLatin1Char(' ') + part;
+    }
+    return out;
+}
 
 Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values) {
     Condition c;

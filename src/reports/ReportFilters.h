@@ -58,6 +58,12 @@ struct Condition {
 // The clauses of the ticked filters, in the order of specs.
 Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values);
 
+// The from clause without its LEFT JOINs to the master tables (articles,
+// suppliers, storages) that `used` (the rest of the statement) never names.
+// Such a join is on the master's key: it neither adds nor removes a line, so
+// sums and counts are the same without it, and far cheaper over a year.
+QString withoutUnusedJoins(const QString& from, const QString& used);
+
 } // namespace ReportFilters
 
 // The filter controls of one window, laid out in a grid: for each spec a

@@ -154,7 +154,10 @@ Statement listStatement(const Member& m, const std::vector<ReportFilters::Value>
 
 Statement totalsStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status) {
     Statement b = body(m, filters, status);
-    return {QStringLiteral("select ") + m.totals + b.sql, b.params};
+    const QString where = b.sql.mid(QStringLiteral(" from ").size() + m.from.size());
+    return {QStringLiteral("select ") + m.totals + QStringLiteral(" from ") +
+                ReportFilters::withoutUnusedJoins(m.from, m.totals + where) + where,
+            b.params};
 }
 
 Statement notIssuedArticles(const Member& m, const ReportFilters::Value& date) {

@@ -26,7 +26,8 @@ struct Member {
     QString columns;       // the grouped columns and the sums, "expression AS alias, ..."
     QString from;
     QString groupBy;       // the grouped columns
-    QString orderBy;       // the same columns, Chinese text in pinyin order
+    QString orderBy;       // the same columns, Chinese text in pinyin order: every
+                           // group has a place of its own, the same each time
     std::vector<ReportFilters::Spec> filters;
     QString totals;        // the sums alone
     QList<QPair<QString, QString>> totalLabels;  // (alias, label)

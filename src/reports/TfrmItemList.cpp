@@ -69,9 +69,12 @@ void TfrmItemList::BitBtn1Click() {
     const QDate today = Clock::today();
     const ItemLists::Statement list = ItemLists::listStatement(member_, values, status(), today);
     const ItemLists::Statement sums = ItemLists::totalsStatement(member_, values, status(), today);
-    DBGrid1->setQuery(list.sql, list.params);
+    const ItemLists::Statement first =
+        ItemLists::firstRowsStatement(member_, values, status(), today, DataGrid::firstScreenRows() + 1);
+    DBGrid1->setLargeQuery(list.sql, list.params, first.sql, first.params);
     totals_ = runTotals(sums.sql, sums.params);
-    labels().at(0)->setText(member_.recordLabel + QString::number(DBGrid1->rowCount()));
+    labels().at(0)->setText(member_.recordLabel +
+                            QString::number(totals_.value(ItemLists::kRecordCount).toLongLong()));
     showTotals(member_.totalLabels, 1);
     queried();
 }

@@ -46,7 +46,7 @@ void TfrmStatistics::BitBtn1Click() {
     const auto values = filters()->values();
     const Statistics::Statement list = Statistics::listStatement(member_, values, status());
     const Statistics::Statement sums = Statistics::totalsStatement(member_, values, status());
-    DBGrid1->setQuery(list.sql, list.params);
+    DBGrid1->setLargeQuery(list.sql, list.params);
     totals_ = runTotals(sums.sql, sums.params);
     showTotals(member_.totalLabels, 0);
     queried();

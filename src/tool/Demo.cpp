@@ -1,6 +1,6 @@
 // Sample data for trying the program and for benchmarks: storages, places,
 // departments, persons, suppliers, types and articles, with opening stock
-// booked through the data module's services, then two years of documents
+// booked through the data module's services, then ten years of documents
 // (DemoDocuments.cpp).
 
 #include "tool/Demo.h"
@@ -73,7 +73,7 @@ int main(const QStringList& argsIn) {
         Session& s = session();
         s.UserName = QStringLiteral("系统管理员");
         const QDate today = Clock::today();
-        const QDate first = today.addYears(-2);
+        const QDate first = today.addYears(-10);
         // The master data is entered on the first day of the documents.
         s.LoginDate = Clock::dateText(first);
         s.DefReturnDays = QStringLiteral("30");

@@ -1,6 +1,6 @@
 #pragma once
 // kelvora-tool demo [DIR] [--scale N]: sample data for trying the program and
-// for benchmarks. Master data first, then two years of documents of all nine
+// for benchmarks. Master data first, then ten years of documents of all nine
 // kinds booked through the documents' saves, day by day up to today.
 
 #include <QDate>

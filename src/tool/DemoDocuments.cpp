@@ -71,7 +71,9 @@ public:
 
     int run() {
         load();
-        const double perDay = 4.2 * c_.scale;
+        // A decade of an organisation of this size: scale 100 books about a
+        // million ledger rows.
+        const double perDay = 0.84 * c_.scale;
         // A week per transaction; each save nests its own inside.
         std::unique_ptr<Transaction> week;
         for (QDate d = c_.first; d <= c_.last; d = d.addDays(1)) {

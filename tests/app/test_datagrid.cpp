@@ -10,7 +10,10 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 class DataGridTest : public AppFixture {
 protected:
@@ -206,4 +209,72 @@ TEST_F(DataGridTest, TitleClickAgreesWithTheGbkOrderOfTheQuery) {
     while (q.next()) expected << q.value(0).toString();
     EXPECT_EQ(column(QStringLiteral("物品名称")), expected);
     EXPECT_EQ(expected, (QStringList{"", "abc", "ABD", "阿里", "财务部", "李四", "生产部", "王五", "系统管理员", "张三"}));
+}
+
+// A large result shows its first screen at once and reads the rest only when
+// something needs it, in the same order, so nothing is missed or shown twice.
+TEST_F(DataGridTest, ALargeResultReadsTheRestWhenNeeded) {
+    exec(QStringLiteral("delete from UArticle"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200) "
+                        "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, i from n"));
+    const QString sql = QStringLiteral("select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc, ID");
+    QStringList all;
+    for (int i = 1200; i >= 1; --i) all << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+
+    struct Case {
+        const char* what;
+        std::function<void(DataGrid&)> need;
+    };
+    const Case cases[] = {
+        {"rowCount", [](DataGrid& g) { (void)g.rowCount(); }},
+        {"a later row's value", [](DataGrid& g) { EXPECT_EQ(g.text(1100, QStringLiteral("物品编码")), QStringLiteral("0100")); }},
+        {"making a later row current", [](DataGrid& g) { g.setCurrentRow(1199); EXPECT_EQ(g.currentRow(), 1199); }},
+        {"locate", [](DataGrid& g) { EXPECT_TRUE(g.locate(QStringLiteral("物品编码"), QStringLiteral("0001"))); }},
+        {"scrolling to the end", [](DataGrid& g) {
+             g.show();
+             g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
+         }},
+        {"the model's fetchMore (export)", [](DataGrid& g) {
+             while (g.model()->canFetchMore(QModelIndex())) g.model()->fetchMore(QModelIndex());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataGrid g;
+        g.resize(600, 300);
+        g.setLargeQuery(sql);
+        EXPECT_FALSE(g.isComplete());
+        EXPECT_EQ(g.shownRowCount(), 500);
+        EXPECT_EQ(g.text(0, QStringLiteral("物品编码")), QStringLiteral("1200"));
+        c.need(g);
+        EXPECT_TRUE(g.isComplete());
+        ASSERT_EQ(g.shownRowCount(), 1200);
+        QStringList shown;
+        for (int r = 0; r < 1200; ++r) shown << g.text(r, QStringLiteral("物品编码"));
+        EXPECT_EQ(shown, all);
+    }
+
+    // A title click sorts every row; a reload keeps the mode, the sort and the row.
+    DataGrid g;
+    g.setLargeQuery(sql);
+    g.toggleSort(QStringLiteral("单价"));
+    ASSERT_EQ(g.shownRowCount(), 1200);
+    EXPECT_EQ(g.text(0, QStringLiteral("单价")), QStringLiteral("1"));
+    EXPECT_EQ(g.text(1199, QStringLiteral("单价")), QStringLiteral("1200"));
+    g.clearSort();
+    g.setCurrentRow(700);
+    g.reload();
+    EXPECT_EQ(g.currentRow(), 700);
+    EXPECT_EQ(g.currentText(QStringLiteral("物品编码")), all[700]);
+    g.setLargeQuery(sql);
+    EXPECT_EQ(g.shownRowCount(), 500);
+    g.setCurrentRow(2);
+    g.reload();
+    EXPECT_FALSE(g.isComplete());
+    EXPECT_EQ(g.currentRow(), 2);
+
+    // A result no longer than the first screen is complete at once.
+    g.setLargeQuery(QStringLiteral("select theNum from UArticle where ID < (select min(ID) + 500 from UArticle) order by ID"));
+    EXPECT_TRUE(g.isComplete());
+    EXPECT_EQ(g.shownRowCount(), 500);
 }

@@ -12,10 +12,12 @@
 #include "master/ArticleTools.h"
 #include "master/FinderHost.h"
 #include "master/GbkLineEdit.h"
+#include "master/PictureList.h"
 #include "master/Pictures.h"
 #include "platform/Gbk.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,9 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 
@@ -468,26 +472,178 @@ TEST_F(ArticleDialogs, PictureListLaysNineTilesOutFourFourOne) {
     TfrmPic_List dlg(nullptr, QStringLiteral(" AND (theNum like ?)"), {QStringLiteral("A%")});
     dlg.show();
     ASSERT_EQ(dlg.tileCount(), 9);
+    PictureListView* view = dlg.ScrollBox1;
+    PictureListModel* model = dlg.model();
     QMap<int, int> perRow;
-    for (QGroupBox* box : dlg.Panel1->findChildren<QGroupBox*>()) {
-        EXPECT_EQ(box->size(), QSize(216, 234));
-        EXPECT_EQ((box->x() - 16) % 224, 0);
-        ++perRow[box->y()];
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QRect tile = view->visualRect(model->index(row));
+        EXPECT_EQ(tile.size(), QSize(216, 234));
+        EXPECT_EQ((tile.x() - 16) % 224, 0);
+        ++perRow[tile.y()];
     }
     EXPECT_EQ(perRow, (QMap<int, int>{{8, 4}, {248, 4}, {488, 1}}));
-    auto* first = dlg.Panel1->findChild<PictureTile*>(QStringLiteral("Img_") + id);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->geometry(), QRect(8, 16, 200, 200));
-    EXPECT_TRUE(first->hasThumbnail());
-    EXPECT_EQ(dlg.Panel1->findChild<QGroupBox*>(QStringLiteral("GroupBox_") + id)->title(), QStringLiteral("签字笔"));
+
+    const QModelIndex first = model->index(0);
+    ASSERT_EQ(first.data(PictureListModel::IdRole).toString(), id);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("签字笔"));
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), QStringLiteral("签字笔"));
+    const QRect picture = view->pictureRect(first);
+    EXPECT_EQ(picture, QRect(view->visualRect(first).topLeft() + QPoint(8, 16), QSize(200, 200)));
+    EXPECT_TRUE(QFileInfo::exists(first.data(PictureListModel::ThumbnailPathRole).toString()));
+    // The thumbnail is painted in the middle of its place; a tile without one stays empty.
+    const QImage shot = view->viewport()->grab().toImage();
+    const QColor inside = shot.pixelColor(picture.center());
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_LT(inside.green(), 60);
+    EXPECT_EQ(shot.pixelColor(view->pictureRect(model->index(1)).center()), view->viewport()->palette().color(QPalette::Window));
 
     QStringList opened;
     ArticleTools::setModalRunner([&](QDialog* d) {
         opened << d->windowTitle() + QLatin1Char('|') + d->objectName();
         return 0;
     });
-    QTest::mouseClick(first, Qt::LeftButton);
+    // The caption and the frame are no part of the picture: a click there opens nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).topLeft() + QPoint(12, 4));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).bottomLeft() + QPoint(100, -4));
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, picture.center());
     EXPECT_EQ(opened, QStringList{QStringLiteral("A001 签字笔|frmPic_V")});
+    // A double click opens the picture once.
+    opened.clear();
+    const QPoint third = view->pictureRect(model->index(2)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, third, view->viewport()->mapToGlobal(third), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &dbl);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, third);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("A003 物品3|frmPic_V")});
+}
+
+TEST_F(ArticleDialogs, PictureListThumbnailsAreBoundedAndNeverEnlarged) {
+    // Thumbnails put in the folder by hand: too large, small, not a picture, missing.
+    struct Case {
+        QSize stored;  // empty: bytes that are no picture; invalid: no file
+        QSize shown;   // (0, 0): nothing
+    } cases[] = {
+        {QSize(400, 100), QSize(200, 50)},
+        {QSize(50, 80), QSize(50, 80)},
+        {QSize(0, 0), QSize(0, 0)},
+        {QSize(-1, -1), QSize(0, 0)},
+    };
+    QList<qlonglong> ids{aid};
+    for (int i = 1; i < 4; ++i) ids << addArticle(QStringLiteral("A00%1").arg(i + 1), QStringLiteral("物品%1").arg(i + 1));
+    for (int i = 0; i < 4; ++i) {
+        const QString file = Pictures::thumbnailPath(Pictures::picturePath(QString::number(ids[i])));
+        if (cases[i].stored.isEmpty() && cases[i].stored.isValid()) writeFile(file, "not a picture");
+        else if (cases[i].stored.isValid()) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            makeJpeg(file, cases[i].stored.width(), cases[i].stored.height(), Qt::blue);
+        }
+    }
+    TfrmPic_List dlg(nullptr);
+    dlg.show();
+    PictureListModel* model = dlg.model();
+    ASSERT_EQ(dlg.tileCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(model->thumbnail(i).size(), cases[i].shown) << i;
+
+    // The wide one is drawn in the middle of its place: blue in the centre, the background above.
+    const QImage shot = dlg.ScrollBox1->viewport()->grab().toImage();
+    const QRect place = dlg.ScrollBox1->pictureRect(model->index(0));
+    EXPECT_GT(shot.pixelColor(place.center()).blue(), 200);
+    EXPECT_EQ(shot.pixelColor(place.center() - QPoint(0, 40)), dlg.ScrollBox1->viewport()->palette().color(QPalette::Window));
+}
+
+TEST_F(ArticleDialogs, PictureListMovesBetweenTilesByKeyboard) {
+    // 23 articles: five full rows and three tiles in the sixth.
+    for (int i = 2; i <= 23; ++i) addArticle(QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("物品%1").arg(i));
+    TfrmPic_List dlg(nullptr);
+    dlg.resize(dlg.width(), 600);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    PictureListView* view = dlg.ScrollBox1;
+    ASSERT_EQ(dlg.tileCount(), 23);
+    ASSERT_TRUE(view->hasFocus());
+    // A viewport of two whole rows pages by eight tiles.
+    ASSERT_EQ(view->viewport()->height() / 240, 2);
+    ASSERT_EQ(view->currentIndex().row(), 0);
+
+    struct Step {
+        Qt::Key key;
+        int row;
+    } steps[] = {
+        {Qt::Key_Right, 1}, {Qt::Key_Down, 5},     {Qt::Key_Left, 4},     {Qt::Key_Up, 0},    {Qt::Key_Up, 0},
+        {Qt::Key_Left, 0},  {Qt::Key_PageDown, 8}, {Qt::Key_PageDown, 16}, {Qt::Key_PageDown, 22},
+        {Qt::Key_PageUp, 14}, {Qt::Key_End, 22},  {Qt::Key_Right, 22},   {Qt::Key_Home, 0},  {Qt::Key_Tab, 1},
+        {Qt::Key_Backtab, 0},
+        // Down from the fourth column of the fifth row: the sixth row ends before it, the last tile is next.
+        {Qt::Key_End, 22},  {Qt::Key_Up, 18},      {Qt::Key_Right, 19},   {Qt::Key_Down, 22},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(view, s.key);
+        EXPECT_EQ(view->currentIndex().row(), s.row) << QKeySequence(s.key).toString().toStdString();
+        // The current tile is scrolled into sight.
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())))
+            << QKeySequence(s.key).toString().toStdString();
+    }
+
+    QStringList opened;
+    ArticleTools::setModalRunner([&](QDialog* d) {
+        opened << d->windowTitle();
+        return 0;
+    });
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Enter);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("A023 物品23"), QStringLiteral("A001 签字笔"), QStringLiteral("A002 物品2")}));
+}
+
+TEST_F(ArticleDialogs, PictureListReadsOnlyTheThumbnailsOnScreen) {
+    // 400 articles, every one with a thumbnail.
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 399) "
+                        "insert into UArticle(theNum, theDate, AName, AUnit, APrice, thePY, FJCount, YJMin, YJMax, theYJ) "
+                        "select printf('B%03d', i), '2024-03-07', '物品' || i, '个', 1, '', 0, 9, 99, '否' from n"));
+    QDir().mkpath(work(QString()));
+    ASSERT_TRUE(Pictures::store(makeJpeg(work(QStringLiteral("red.jpg")), 64, 64, Qt::red), Pictures::picturePath(id), nullptr));
+    const QByteArray thumbnail = readAll(Pictures::thumbnailPath(Pictures::picturePath(id)));
+    QSqlQuery q = dm->db().query(QStringLiteral("select ID from UArticle where ID <> ?"), {aid});
+    while (q.next()) writeFile(Pictures::thumbnailPath(Pictures::picturePath(q.value(0).toString())), thumbnail);
+
+    TfrmPic_List dlg(nullptr);
+    dlg.resize(dlg.width(), 600);
+    dlg.show();
+    PictureListView* view = dlg.ScrollBox1;
+    PictureListModel* model = dlg.model();
+    ASSERT_EQ(dlg.tileCount(), 400);
+    const auto redAt = [&](int row) {
+        const QImage shot = view->viewport()->grab().toImage();
+        return shot.pixelColor(view->pictureRect(model->index(row)).center()).red() > 200;
+    };
+    EXPECT_TRUE(redAt(0));
+    // Three rows meet a viewport of about 550 pixels.
+    const int onScreen = model->thumbnailReads();
+    EXPECT_GT(onScreen, 0);
+    EXPECT_LE(onScreen, 12);
+    // Painting again reads nothing.
+    EXPECT_TRUE(redAt(1));
+    EXPECT_EQ(model->thumbnailReads(), onScreen);
+
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_TRUE(redAt(399));
+    EXPECT_LE(model->thumbnailReads(), onScreen + 12);
+    // The cache keeps at most its limit: scrolling page by page with room
+    // for eight thumbnails leaves at most eight.
+    model->setCacheLimit(8 * 157);
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(view, Qt::Key_PageUp);
+        view->viewport()->grab();
+    }
+    EXPECT_EQ(view->currentIndex().row(), 399 - 8 * 8);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_LE(model->cachedKilobytes(), 8 * 157);
+    EXPECT_TRUE(redAt(0));
 }
 
 // ---------------------------------------------------------------------------

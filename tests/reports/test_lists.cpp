@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 
@@ -128,6 +129,72 @@ TEST_F(ReportLists, EveryMemberRunsWithEveryFilter) {
             EXPECT_NO_THROW(dm->db().query(sums.sql, sums.params)) << m.className.toStdString();
         }
     }
+}
+
+// The totals leave out the joins to master rows nothing names; they still
+// count and sum exactly the lines the list shows, with or without a filter
+// on the article, also when an article's master row is gone. The first
+// screen's cheap statement shows the list's first rows.
+TEST_F(ReportLists, TotalsAndFirstRowsAgreeWithTheList) {
+    exec(QStringLiteral("DELETE FROM UArticle WHERE ID = ?"), {ruler});
+    const QDate today = QDate(2024, 3, 7);
+    // Sums of the list's columns that the totals name, and the count.
+    auto compare = [&](const QString& what, const QString& listSql, const QString& sumsSql, const QVariantList& params,
+                       const QString& countAlias) {
+        SCOPED_TRACE(what.toStdString());
+        QSqlQuery sums = dm->db().query(sumsSql, params);
+        ASSERT_TRUE(sums.next());
+        QSqlQuery list = dm->db().query(listSql, params);
+        QHash<QString, double> summed;
+        int rows = 0;
+        while (list.next()) {
+            ++rows;
+            for (int c = 0; c < list.record().count(); ++c) summed[list.record().fieldName(c)] += list.value(c).toDouble();
+        }
+        if (!countAlias.isEmpty()) EXPECT_EQ(sums.value(countAlias).toInt(), rows);
+        for (int c = 0; c < sums.record().count(); ++c) {
+            const QString f = sums.record().fieldName(c);
+            if (f != countAlias && summed.contains(f)) EXPECT_NEAR(sums.value(c).toDouble(), summed.value(f), 1e-6) << f.toStdString();
+        }
+    };
+    for (const ItemLists::Member& m : ItemLists::members()) {
+        for (bool byName : {false, true}) {
+            std::vector<ReportFilters::Value> values(m.filters.size());
+            for (size_t i = 0; i < m.filters.size(); ++i)
+                if (byName && m.filters[i].kind == ReportFilters::Kind::Name) {
+                    values[i].on = true;
+                    values[i].text = QStringLiteral("笔");
+                }
+            const auto list = ItemLists::listStatement(m, values, ItemLists::Status::All, today);
+            const auto sums = ItemLists::totalsStatement(m, values, ItemLists::Status::All, today);
+            compare(m.className, list.sql, sums.sql, list.params, ItemLists::kRecordCount);
+            // The first rows found the cheap way are the list's first rows.
+            for (int n : {1, 2, 3}) {
+                const auto first = ItemLists::firstRowsStatement(m, values, ItemLists::Status::All, today, n);
+                QSqlQuery a = dm->db().query(list.sql, list.params), b = dm->db().query(first.sql, first.params);
+                int shown = 0;
+                while (b.next()) {
+                    ASSERT_TRUE(a.next()) << m.className.toStdString();
+                    for (int c = 0; c < a.record().count(); ++c) EXPECT_EQ(a.value(c), b.value(c)) << m.className.toStdString();
+                    ++shown;
+                }
+                EXPECT_EQ(shown, std::min(n, static_cast<int>(dm->db().count(list.sql, list.params)))) << m.className.toStdString();
+            }
+        }
+    }
+    for (const Statistics::Member& m : Statistics::members()) {
+        const std::vector<ReportFilters::Value> values(m.filters.size());
+        const auto list = Statistics::listStatement(m, values, Statistics::Status::All);
+        const auto sums = Statistics::totalsStatement(m, values, Statistics::Status::All);
+        compare(m.className, list.sql, sums.sql, list.params, QString());
+    }
+    // The loan list still shows the line of the article that is gone.
+    const auto& jc = *ItemLists::member(QStringLiteral("TfrmYLB_JC"));
+    const auto sums = ItemLists::totalsStatement(jc, std::vector<ReportFilters::Value>(jc.filters.size()),
+                                                 ItemLists::Status::All, today);
+    QSqlQuery q = dm->db().query(sums.sql, sums.params);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(ItemLists::kRecordCount).toInt(), 5);
 }
 
 TEST_F(ReportLists, LoanListStatesAndTotals) {

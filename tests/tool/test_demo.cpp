@@ -54,8 +54,8 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
         EXPECT_GT(scalar(QStringLiteral("select count(*) from USQ_Bill where theCG > 0")).toInt(), 0);
         EXPECT_GT(scalar(QStringLiteral("select count(*) from USQ_Bill where theLY > 0")).toInt(), 0);
         EXPECT_GT(scalar(QStringLiteral("select count(*) from UIn_GH_Bill where JYT = 'UOut_LY_Bill'")).toInt(), 0);
-        // Up to today, two years back.
-        EXPECT_GT(scalar(QStringLiteral("select count(distinct substr(theDate, 1, 7)) from UWList")).toInt(), 20);
+        // Up to today, ten years back.
+        EXPECT_GT(scalar(QStringLiteral("select count(distinct substr(theDate, 1, 7)) from UWList")).toInt(), 110);
         // A stock row deleted by hand is named by the check.
         QSqlQuery del(db);
         ASSERT_TRUE(del.exec(QStringLiteral("delete from UWare where ID = (select w.ID from UWare w where w.WCount > 0 order by w.ID limit 1)")));
