@@ -101,6 +101,38 @@ TEST_F(DbTest, FailingStatementInsideATransactionLeavesNothing) {
     EXPECT_EQ(db.transactionDepth(), 0);
 }
 
+TEST_F(DbTest, BulkStatementsBindLikeTheOthersAndRecoverFromARefusal) {
+    const QString insert = QStringLiteral("INSERT INTO T(Name) VALUES") + Db::placeholders(1, 3) + QStringLiteral(" RETURNING ID, Name");
+    QStringList names;
+    db.bulkRows(insert, {QStringLiteral("O'B%"), QString(), 7}, [&](const QVariantList& row) { names << row[1].toString(); });
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QString(), QStringLiteral("7"), QStringLiteral("O'B%")}));
+    // A null text is stored as the empty text, never as NULL.
+    EXPECT_EQ(db.count(QStringLiteral("SELECT * FROM T WHERE Name = ''")), 1);
+    EXPECT_EQ(db.bulkScalar(QStringLiteral("SELECT ID FROM T WHERE Name = ?"), {QStringLiteral("o'b%")}).toLongLong(), 1);
+    EXPECT_FALSE(db.bulkScalar(QStringLiteral("SELECT ID FROM T WHERE Name = ?"), {QStringLiteral("none")}).isValid());
+
+    // The engine refuses one row of three: nothing of the statement stays, its
+    // text comes with the error, and the same statement runs again afterwards.
+    try {
+        db.bulkExec(insert, {QStringLiteral("a"), QStringLiteral("too long"), QStringLiteral("b")});
+        FAIL() << "a value longer than its column was stored";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("CHECK constraint failed"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(db.count(QStringLiteral("SELECT * FROM T")), 3);
+    db.bulkExec(insert, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    EXPECT_EQ(db.count(QStringLiteral("SELECT * FROM T")), 6);
+
+    // Counted and fault-injected like every statement; the schema changing drops the prepared ones.
+    db.failAt(2);
+    db.bulkScalar(QStringLiteral("SELECT count(*) FROM T"));
+    EXPECT_THROW(db.bulkScalar(QStringLiteral("SELECT count(*) FROM T")), DbError);
+    EXPECT_EQ(db.statementsRun(), 2);
+    db.exec(QStringLiteral("ALTER TABLE T ADD COLUMN Extra TEXT"));
+    EXPECT_EQ(db.bulkScalar(QStringLiteral("SELECT count(*) FROM T")).toInt(), 6);
+}
+
 TEST_F(DbTest, NestedTransactionRollsBackOnlyItsOwnPart) {
     Transaction outer(db);
     db.exec(QStringLiteral("INSERT INTO T(Name) VALUES('a')"));
