@@ -38,12 +38,21 @@ public:
     int count() const { return t_.rows.size(); }
     int sheetRow(int r) const { return r < t_.rowNumbers.size() ? t_.rowNumbers[r] : r + 2; }
     QString value(int r, const QString& header) const {
-        return t_.rows.cell(r, cols_.value(header, -1)).trimmed();
+        // The values of a row are read together: the checks ask for each in turn.
+        if (r != row_) {
+            cells_ = t_.rows.at(r);
+            for (QString& c : cells_) c = c.trimmed();
+            row_ = r;
+        }
+        const int c = cols_.value(header, -1);
+        return c >= 0 && c < cells_.size() ? cells_[c] : QString();
     }
 
 private:
     const SheetTable& t_;
     QHash<QString, int> cols_;
+    mutable int row_ = -1;
+    mutable QStringList cells_;
 };
 
 QString cut(const QString& text, int bytes) { return Gbk::truncateToBytes(text, bytes); }
