@@ -16,6 +16,8 @@
 #include "platform/ScriptedUi.h"
 #include "platform/Workbook.h"
 
+#include "ProcessMemory.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,6 @@
 
 #include <malloc.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -93,14 +94,6 @@ void BM_WorkbookOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkbookOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-qint64 status(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 void BM_ExportMemory(benchmark::State& state) {
     constexpr int kBig = 100000;
     Setup& s = setup();
@@ -112,10 +105,8 @@ void BM_ExportMemory(benchmark::State& state) {
     double peak = 0, kept = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly)) f.write("5");
-        f.close();
-        const qint64 base = status("VmRSS:");
+        ProcessMemory::resetPeak();
+        const qint64 base = ProcessMemory::status("VmRSS:");
         QString file;
         {
             QSqlQueryModel rows;
@@ -124,8 +115,8 @@ void BM_ExportMemory(benchmark::State& state) {
             if (file.isEmpty()) state.SkipWithError("nothing written");
         }
         malloc_trim(0);
-        peak = std::max(peak, static_cast<double>(status("VmHWM:") - base) / (1 << 20));
-        kept = std::max(kept, static_cast<double>(status("VmRSS:") - base) / (1 << 20));
+        peak = std::max(peak, static_cast<double>(ProcessMemory::status("VmHWM:") - base) / (1 << 20));
+        kept = std::max(kept, static_cast<double>(ProcessMemory::status("VmRSS:") - base) / (1 << 20));
         state.PauseTiming();
         QFile::remove(file);
         state.ResumeTiming();

@@ -18,6 +18,8 @@
 #include "platform/SheetReader.h"
 #include "platform/Workbook.h"
 
+#include "ProcessMemory.h"
+
 #include <zip.h>
 
 #include <QCoreApplication>
@@ -105,18 +107,8 @@ QString makeBigSheet(const QString& file) {
     return file;
 }
 
-qint64 status(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
+using ProcessMemory::resetPeak;
+using ProcessMemory::status;
 
 void BM_ImportArticlesWithStock(benchmark::State& state) {
     QTemporaryDir dir;
