@@ -294,6 +294,18 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
     if (!h) throw DbError(QStringLiteral("数据库未打开"));
     sqlite3_stmt* st = bulk_.value(sql, nullptr);
     if (!st) {
+        // Batches of every size would each keep a statement: a few dozen are
+        // kept at most (one still handing out rows stays).
+        if (bulk_.size() >= 32) {
+            for (auto it = bulk_.begin(); it != bulk_.end();) {
+                if (sqlite3_stmt_busy(it.value())) {
+                    ++it;
+                } else {
+                    sqlite3_finalize(it.value());
+                    it = bulk_.erase(it);
+                }
+            }
+        }
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(h, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));

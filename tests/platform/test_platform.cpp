@@ -131,6 +131,16 @@ TEST_F(DbTest, BulkStatementsBindLikeTheOthersAndRecoverFromARefusal) {
     EXPECT_EQ(db.statementsRun(), 2);
     db.exec(QStringLiteral("ALTER TABLE T ADD COLUMN Extra TEXT"));
     EXPECT_EQ(db.bulkScalar(QStringLiteral("SELECT count(*) FROM T")).toInt(), 6);
+
+    // Many statements while one still hands out rows: the kept ones are
+    // bounded, and the running one goes on.
+    int rows = 0;
+    db.bulkRows(QStringLiteral("SELECT ID FROM T ORDER BY ID"), {}, [&](const QVariantList& row) {
+        for (int k = 0; k < 40; ++k)
+            EXPECT_EQ(db.bulkScalar(QStringLiteral("SELECT %1 + ?").arg(k), {row[0]}).toLongLong(), k + row[0].toLongLong());
+        ++rows;
+    });
+    EXPECT_EQ(rows, 6);
 }
 
 TEST_F(DbTest, NestedTransactionRollsBackOnlyItsOwnPart) {
