@@ -151,10 +151,14 @@ TEST_F(ReportLists, TotalsAndFirstRowsAgreeWithTheList) {
             ++rows;
             for (int c = 0; c < list.record().count(); ++c) summed[list.record().fieldName(c)] += list.value(c).toDouble();
         }
-        if (!countAlias.isEmpty()) EXPECT_EQ(sums.value(countAlias).toInt(), rows);
+        if (!countAlias.isEmpty()) {
+            EXPECT_EQ(sums.value(countAlias).toInt(), rows);
+        }
         for (int c = 0; c < sums.record().count(); ++c) {
             const QString f = sums.record().fieldName(c);
-            if (f != countAlias && summed.contains(f)) EXPECT_NEAR(sums.value(c).toDouble(), summed.value(f), 1e-6) << f.toStdString();
+            if (f != countAlias && summed.contains(f)) {
+                EXPECT_NEAR(sums.value(c).toDouble(), summed.value(f), 1e-6) << f.toStdString();
+            }
         }
     };
     for (const ItemLists::Member& m : ItemLists::members()) {
