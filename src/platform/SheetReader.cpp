@@ -910,7 +910,17 @@ QString numberText(double v) {
     if (std::isinf(v)) return QStringLiteral("#NUM!");
     if (v == 0) return QStringLiteral("0");
     if (v == std::floor(v) && std::fabs(v) < 1e17) return QString::number(static_cast<qlonglong>(v));
-    return QString::number(v, 'g', 15);
+    const QString g = QString::number(v, 'g', 15);
+    // A small number is written out ("0.00005", not "5e-05"), so that a price
+    // or quantity cell reads as a number; only large ones keep the exponent.
+    const qsizetype e = g.indexOf(QLatin1String("e-"));
+    if (e < 0) return g;
+    const int exponent = g.mid(e + 2).toInt();
+    if (exponent > 20) return g;
+    QString f = QString::number(v, 'f', exponent + 14);
+    while (f.endsWith(QLatin1Char('0'))) f.chop(1);
+    if (f.endsWith(QLatin1Char('.'))) f.chop(1);
+    return f;
 }
 
 QStringList sheetNames(const QString& file) {

@@ -95,6 +95,8 @@ TEST(SheetReader, NumbersReadAsTheGeneralFormatShowsThem) {
     struct Case { double v; const char* text; } cases[] = {
         {12, "12"}, {12.5, "12.5"}, {0.1 + 0.2, "0.3"}, {-0.0, "0"}, {-3, "-3"},
         {13800001111.0, "13800001111"}, {1.0 / 3, "0.333333333333333"}, {1e20, "1e+20"},
+        // Small numbers without an exponent, so an import reads them as numbers.
+        {0.00005, "0.00005"}, {-1.5e-7, "-0.00000015"}, {1.0 / 30000, "0.0000333333333333333"},
     };
     for (const auto& c : cases) EXPECT_EQ(SheetReader::numberText(c.v), s(c.text)) << c.v;
 }
@@ -259,7 +261,7 @@ TEST(SheetReader, StoredNumbersOfEveryShapeReadAsTheGeneralFormatShowsThem) {
     // every other shape goes through the value.
     struct Case { const char* stored; const char* shown; } cases[] = {
         {"12", "12"}, {"-12", "-12"}, {"0", "0"}, {"-0", "0"}, {"1.5", "1.5"}, {"1.50", "1.5"}, {"007", "7"},
-        {"0.25", "0.25"}, {"-0.5", "-0.5"}, {"0.05", "0.05"}, {"0.00001", "1e-05"}, {"1E3", "1000"}, {".5", "0.5"},
+        {"0.25", "0.25"}, {"-0.5", "-0.5"}, {"0.05", "0.05"}, {"0.00001", "0.00001"}, {"1E3", "1000"}, {".5", "0.5"},
         {" 5 ", "5"}, {"123456789012345", "123456789012345"}, {"1234567890123456", "1234567890123456"},
         {"0.1234567890123456", "0.123456789012346"}, {"12345.678901234567", "12345.6789012346"},
         {"99999999999999.9", "99999999999999.9"}, {"999999999999999.9", "1e+15"},
