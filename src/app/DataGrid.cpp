@@ -332,9 +332,8 @@ void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool 
     std::vector<QVector<QVariant>> rows;
     bool partial = false;
     try {
-        // A large result shows its first screen; the rest is read when needed
-        // (the row kept by a reload is always among the rows read).
-        // A reload keeping a row further down reads everything.
+        // A large result shows its first screen and reads the rest when
+        // needed; a reload keeping a row further down reads everything.
         const int first = large_ && !(keepState && keptRow >= kFirstRows) ? kFirstRows : -1;
         QSqlQuery q = first < 0 ? db.query(sql, params) : db.query(firstSql_, firstParams_);
         GridRows::read(q, &fields, &rows, 0, first < 0 ? -1 : first + 1);
