@@ -30,6 +30,44 @@ QString returnsRefusal(const char* kind) {
     return QStringLiteral("当前选中%1明细已归还 %2，不能删除！请先删除其归还单明细！").arg(QString::fromUtf8(kind), QStringLiteral("%1"));
 }
 
+// Purchase in and return to supplier: the same query over their own tables.
+Member supplierMember(const char* cls, const char* caption, DocKind kind, const char* title, const char* verb,
+                      const char* personLabel, const char* personColumn, const char* storage) {
+    const QString v = QString::fromUtf8(verb), t = QString::fromUtf8(title), st = QString::fromUtf8(storage);
+    const QString person = QString::fromUtf8(personLabel).remove(QLatin1Char(' '));
+    return {QString::fromLatin1(cls), QString::fromUtf8(caption), kind, t, v + QStringLiteral("日期"),
+            tail({pick("供  应  商", FilterKind::Supplier, "m.MName"), pick(personLabel, FilterKind::PersonAll, personColumn),
+                  pick(storage, FilterKind::Storage, "h.SName")}),
+            QStringLiteral("h.theNum as 编号, h.myDate as %1日期, m.MName as 供应商, %2 as %3, "
+                           "h.theBGPro as 经办人, h.SName as %4, h.theUser as 制单人, h.Remark as 备注")
+                .arg(v, QString::fromLatin1(personColumn), person, st),
+            QStringLiteral(" left join UMerchant m on h.MID = m.ID"), true,
+            lineColumns("l.APrice as 单价, l.theCount as 数量, l.APrice*l.theCount as 金额, l.Remark as 备注, "
+                        "l.AID, l.SID, l.ID"),
+            {QStringLiteral("AID"), QStringLiteral("SID"), QStringLiteral("ID")},
+            true, true, true, false, v + QStringLiteral("明细单价"), v + QStringLiteral("明细备注"),
+            QString(), false,
+            QStringLiteral("当前选中%1 有明细信息，不能删除！").arg(t), QStringLiteral("当前选中%1编号为 ").arg(t), true, false};
+}
+
+// Write-off and surplus: one storage, approved by one person.
+Member approvedMember(const char* cls, const char* caption, DocKind kind, const char* title, const char* verb,
+                      const char* storage) {
+    const QString t = QString::fromUtf8(title), st = QString::fromUtf8(storage);
+    return {QString::fromLatin1(cls), QString::fromUtf8(caption), kind, t, QString::fromUtf8(verb) + QStringLiteral("日期"),
+            tail({pick(storage, FilterKind::Storage, "h.SName"), pick("审  批  人", FilterKind::PersonAll, "h.thePZPro")}),
+            QStringLiteral("h.theNum as 编号, h.myDate as %1日期, h.SName as %2, h.thePZPro as 审批人, "
+                           "h.theBGPro as 经办人, h.theUser as 制单人, h.Remark as 备注")
+                .arg(QString::fromUtf8(verb), st),
+            QString(), true,
+            lineColumns("l.thePrice as 单价, l.theCount as 数量, l.thePrice*l.theCount as 金额, l.Remark as 备注, "
+                        "l.AID, l.SID, l.ID"),
+            {QStringLiteral("AID"), QStringLiteral("SID"), QStringLiteral("ID")},
+            false, false, false, false, QString(), QString(),
+            QString(), false,
+            QStringLiteral("当前选中%1 有明细信息，不能删除！").arg(t), QStringLiteral("当前选中%1编号为 ").arg(t), false, false};
+}
+
 std::vector<Member> build() {
     std::vector<Member> m;
     const QString none;
@@ -45,32 +83,10 @@ std::vector<Member> build() {
                  false, true, true, false, none, "申请明细备注",
                  none, true,
                  "当前选中物品申请单 有明细信息，不能删除！", "当前选中物品申请单编号为 ", false, true});
-    m.push_back({"TfrmIn_CG_Q", "采购入库查询", DocKind::CG, "采购入库单", "采购日期",
-                 tail({pick("供  应  商", FilterKind::Supplier, "m.MName"),
-                       pick("采  购  人", FilterKind::PersonAll, "h.theCGPro"),
-                       pick("入库仓库", FilterKind::Storage, "h.SName")}),
-                 "h.theNum as 编号, h.myDate as 采购日期, m.MName as 供应商, h.theCGPro as 采购人, "
-                 "h.theBGPro as 经办人, h.SName as 入库仓库, h.theUser as 制单人, h.Remark as 备注",
-                 " left join UMerchant m on h.MID = m.ID", true,
-                 lineColumns("l.APrice as 单价, l.theCount as 数量, l.APrice*l.theCount as 金额, l.Remark as 备注, "
-                             "l.AID, l.SID, l.ID"),
-                 {"AID", "SID", "ID"},
-                 true, true, true, false, "采购明细单价", "采购明细备注",
-                 none, false,
-                 "当前选中采购入库单 有明细信息，不能删除！", "当前选中采购入库单编号为 ", true, false});
-    m.push_back({"TfrmOut_TH_Q", "退货出库查询", DocKind::TH, "退货出库单", "退货日期",
-                 tail({pick("供  应  商", FilterKind::Supplier, "m.MName"),
-                       pick("退  货  人", FilterKind::PersonAll, "h.theTHPro"),
-                       pick("出库仓库", FilterKind::Storage, "h.SName")}),
-                 "h.theNum as 编号, h.myDate as 退货日期, m.MName as 供应商, h.theTHPro as 退货人, "
-                 "h.theBGPro as 经办人, h.SName as 出库仓库, h.theUser as 制单人, h.Remark as 备注",
-                 " left join UMerchant m on h.MID = m.ID", true,
-                 lineColumns("l.APrice as 单价, l.theCount as 数量, l.APrice*l.theCount as 金额, l.Remark as 备注, "
-                             "l.AID, l.SID, l.ID"),
-                 {"AID", "SID", "ID"},
-                 true, true, true, false, "退货明细单价", "退货明细备注",
-                 none, false,
-                 "当前选中退货出库单 有明细信息，不能删除！", "当前选中退货出库单编号为 ", true, false});
+    m.push_back(supplierMember("TfrmIn_CG_Q", "采购入库查询", DocKind::CG, "采购入库单", "采购", "采  购  人",
+                               "h.theCGPro", "入库仓库"));
+    m.push_back(supplierMember("TfrmOut_TH_Q", "退货出库查询", DocKind::TH, "退货出库单", "退货", "退  货  人",
+                               "h.theTHPro", "出库仓库"));
     m.push_back({"TfrmOut_LY_Q", "领用出库查询", DocKind::LY, "领用出库单", "领用日期",
                  tail({pick("部门名称", FilterKind::Department, "h.DName"),
                        pick("领  用  人", FilterKind::Person, "h.theLYPro"),
@@ -120,30 +136,8 @@ std::vector<Member> build() {
                  false, false, false, false, none, none,
                  none, true,
                  "当前选中物品调拨单 有明细信息，不能删除！", "当前选中物品调拨单编号为 ", false, false});
-    m.push_back({"TfrmOut_BS_Q", "报损出库查询", DocKind::BS, "报损单", "报损日期",
-                 tail({pick("出库仓库", FilterKind::Storage, "h.SName"),
-                       pick("审  批  人", FilterKind::PersonAll, "h.thePZPro")}),
-                 "h.theNum as 编号, h.myDate as 报损日期, h.SName as 出库仓库, h.thePZPro as 审批人, "
-                 "h.theBGPro as 经办人, h.theUser as 制单人, h.Remark as 备注",
-                 none, true,
-                 lineColumns("l.thePrice as 单价, l.theCount as 数量, l.thePrice*l.theCount as 金额, l.Remark as 备注, "
-                             "l.AID, l.SID, l.ID"),
-                 {"AID", "SID", "ID"},
-                 false, false, false, false, none, none,
-                 none, false,
-                 "当前选中报损单 有明细信息，不能删除！", "当前选中报损单编号为 ", false, false});
-    m.push_back({"TfrmIn_BY_Q", "报溢入库查询", DocKind::BY, "报溢单", "报溢日期",
-                 tail({pick("入库仓库", FilterKind::Storage, "h.SName"),
-                       pick("审  批  人", FilterKind::PersonAll, "h.thePZPro")}),
-                 "h.theNum as 编号, h.myDate as 报溢日期, h.SName as 入库仓库, h.thePZPro as 审批人, "
-                 "h.theBGPro as 经办人, h.theUser as 制单人, h.Remark as 备注",
-                 none, true,
-                 lineColumns("l.thePrice as 单价, l.theCount as 数量, l.thePrice*l.theCount as 金额, l.Remark as 备注, "
-                             "l.AID, l.SID, l.ID"),
-                 {"AID", "SID", "ID"},
-                 false, false, false, false, none, none,
-                 none, false,
-                 "当前选中报溢单 有明细信息，不能删除！", "当前选中报溢单编号为 ", false, false});
+    m.push_back(approvedMember("TfrmOut_BS_Q", "报损出库查询", DocKind::BS, "报损单", "报损", "出库仓库"));
+    m.push_back(approvedMember("TfrmIn_BY_Q", "报溢入库查询", DocKind::BY, "报溢单", "报溢", "入库仓库"));
     return m;
 }
 
