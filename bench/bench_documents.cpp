@@ -14,6 +14,8 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 
+#include "BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -33,12 +35,9 @@ struct Data {
     std::vector<DraftLine> lines;  // 99 articles with stock in the storage
 
     Data() {
-        QString source = qEnvironmentVariable("KELVORA_BENCH_DB");
-        if (source.isEmpty()) source = QStringLiteral("/work/demo100/Data/db.edb");
-        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
         const QString file = dir.filePath(QStringLiteral("Data/db.edb"));
-        if (!QFile::copy(source, file)) {
-            std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+        if (!BenchDatabase::copyTo(file)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(BenchDatabase::source()));
             std::exit(1);
         }
         dm = std::make_unique<TfrmDM>();

@@ -5,6 +5,8 @@
 // Data: the demo database (kelvora-tool demo --scale 100) copied into a
 // temporary folder, from KELVORA_BENCH_DB or /work/demo100/Data/db.edb; when
 // neither exists, a database of 20,000 articles with stock is made here.
+#include "BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include "app/LoginService.h"
@@ -59,11 +61,9 @@ void setUp() {
     const QString folder = data->dir.path() + QLatin1Char('/');
     AppPaths::setAppPath(folder);
     QDir().mkpath(folder + QStringLiteral("Data"));
-    QString source = qEnvironmentVariable("KELVORA_BENCH_DB");
-    if (source.isEmpty()) source = QStringLiteral("/work/demo100/Data/db.edb");
-    const bool demo = QFile::exists(source) && QFile::copy(source, AppPaths::databaseFile());
+    const bool demo = BenchDatabase::copyTo(AppPaths::databaseFile());
     if (!demo) Schema::createFile(AppPaths::databaseFile());
-    std::fprintf(stderr, "data: %s\n", demo ? qPrintable(source) : "20,000 generated articles");
+    std::fprintf(stderr, "data: %s\n", demo ? qPrintable(BenchDatabase::source()) : "20,000 generated articles");
     Clock::setFixed(QDateTime(QDate::currentDate(), QTime(10, 0)));
     data->ui = std::make_unique<ScriptedUi>();
     data->dm = std::make_unique<TfrmDM>();

@@ -16,6 +16,8 @@
 #include "platform/Db.h"
 #include "platform/ScriptedUi.h"
 
+#include "BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -42,8 +44,7 @@ struct Data {
     Data() {
         const QString file = dir.filePath(QStringLiteral("Data/db.edb"));
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-        const QString demo = qEnvironmentVariable("KELVORA_BENCH_DB", QStringLiteral("/work/demo100/Data/db.edb"));
-        const bool fromDemo = QFile::exists(demo) && QFile::copy(demo, file);
+        const bool fromDemo = BenchDatabase::copyTo(file);
         if (!fromDemo) Schema::createFile(file);
         ui = std::make_unique<ScriptedUi>();
         dm = std::make_unique<TfrmDM>();
@@ -51,7 +52,7 @@ struct Data {
         Db& db = dm->db();
         session().UserName = QStringLiteral("系统管理员");
         if (!fromDemo) generate(db);
-        std::fprintf(stderr, "data: %s\n", fromDemo ? qPrintable(demo) : "generated");
+        std::fprintf(stderr, "data: %s\n", fromDemo ? qPrintable(BenchDatabase::source()) : "generated");
         // The newest month of purchases, and the storages of the user.
         to = db.scalar(QStringLiteral("select max(myDate) from UIn_CG where theDel=0")).toString();
         from = QDate::fromString(to, QStringLiteral("yyyy-MM-dd")).addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));

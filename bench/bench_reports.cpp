@@ -2,8 +2,8 @@
 // computed with grouped statements against the period-by-period method, and
 // the item lists and statistics of a year.
 //
-// Runs on a copy of /work/demo100 (kelvora-tool demo --scale 100) when it
-// exists, or on KELVORA_BENCH_DB; otherwise generates two years of documents
+// Runs on a copy of the demo database (BenchDatabase.h: KELVORA_BENCH_DB or
+// /work/demo100) when it exists; otherwise generates two years of documents
 // of every kind with direct inserts (30,000 documents of three lines each per
 // kind: 270,000 documents and 810,000 lines).
 
@@ -14,6 +14,8 @@
 #include "reports/ItemLists.h"
 #include "reports/PeriodicReport.h"
 #include "reports/Statistics.h"
+
+#include "BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,16 +40,10 @@ struct Data {
 
     Data() {
         const QString file = dir.filePath(QStringLiteral("Data/db.edb"));
-        QString source = qEnvironmentVariable("KELVORA_BENCH_DB");
-        if (source.isEmpty() && QFile::exists(QStringLiteral("/work/demo100/Data/db.edb")))
-            source = QStringLiteral("/work/demo100/Data/db.edb");
+        const QString source = BenchDatabase::source();
         session().UserName = QStringLiteral("系统管理员");
         session().LoginDate = QStringLiteral("2024-03-07");
-        if (!source.isEmpty()) {
-            QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-            QFile::copy(source, file);
-            for (const char* side : {"-wal", "-shm"})
-                if (QFile::exists(source + QLatin1String(side))) QFile::copy(source + QLatin1String(side), file + QLatin1String(side));
+        if (BenchDatabase::copyTo(file)) {
             dm = std::make_unique<TfrmDM>();
             dm->open(file);
             // The last whole year of the documents.

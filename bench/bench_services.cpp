@@ -8,6 +8,8 @@
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 
+#include "BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -33,24 +35,7 @@ struct Data {
         session().UserName = QStringLiteral("系统管理员");
         session().LoginDate = QStringLiteral("2024-03-07");
         Transaction tx(db);
-        db.exec(QStringLiteral("insert into SStorage(SName, thePY) values('备件仓库', 'BJCK')"));
-        db.exec(QStringLiteral(
-            "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-            "insert into UArticle(theNum, theDate, AName, APrice, FJCount) select printf('%08d', i), '2020-01-01', "
-            "'物品' || i, 1, 0 from n").arg(kArticles));
-        // Ten movements per stock row, ending at the stock the row holds.
-        db.exec(QStringLiteral(
-            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 999999) "
-            "insert into UWList(theType, theNum, SID, AID, theIn, theOut, theDate, UName, KCCount) "
-            "select '采购入库', '2001010001', 1 + (i / %1) % 2, 1 + i % %1, 1, 0, "
-            "printf('20%02d-%02d-%02d', 14 + i / 100000, 1 + i % 12, 1 + i % 28), '系统管理员', 1 + i / 100000 from n")
-                    .arg(kArticles));
-        db.exec(QStringLiteral("insert into UWare(AID, SID, WCount) select AID, SID, max(KCCount) from UWList group by AID, SID"));
-        db.exec(QStringLiteral(
-            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 99999) "
-            "insert into UIn_CG(theNum, myDate, theDate, theDel) select printf('%010d', i), "
-            "printf('20%02d-%02d-%02d', 14 + i / 10000, 1 + i % 12, 1 + i % 28), "
-            "printf('20%02d-%02d-%02d', 14 + i / 10000, 1 + i % 12, 1 + i % 28), 0 from n"));
+        BenchDatabase::fillLedger(db, kArticles);
         tx.commit();
         db.exec(QStringLiteral("ANALYZE"));
     }

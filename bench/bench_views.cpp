@@ -20,6 +20,8 @@
 #include "views/TfrmWList.h"
 #include "views/TfrmWare_Q.h"
 
+#include "BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -51,12 +53,9 @@ struct Setup {
         AppPaths::setAppPath(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("Data"));
         const QString file = AppPaths::databaseFile();
-        QString demo = qEnvironmentVariable("KELVORA_BENCH_DB", QStringLiteral("/work/demo100/Data/db.edb"));
         ui = std::make_unique<ScriptedUi>();
-        if (QFile::exists(demo) && QFile::copy(demo, file)) {
-            for (const char* side : {"-wal", "-shm"})
-                if (QFile::exists(demo + QLatin1String(side))) QFile::copy(demo + QLatin1String(side), file + QLatin1String(side));
-            source = demo;
+        if (BenchDatabase::copyTo(file)) {
+            source = BenchDatabase::source();
             dm = std::make_unique<TfrmDM>();
             dm->open(file);
         } else {
