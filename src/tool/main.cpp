@@ -6,6 +6,7 @@
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
 #include "tool/Demo.h"
@@ -118,6 +119,17 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    // KELVORA_TODAY=yyyy-MM-dd (or yyyy-MM-ddThh:mm:ss) fixes the clock, so that the
+    // demo data, reports and prints of a run can be compared with those of another.
+    if (const QString today = qEnvironmentVariable("KELVORA_TODAY"); !today.isEmpty()) {
+        QDateTime at = QDateTime::fromString(today, Qt::ISODate);
+        if (!at.isValid()) at = QDateTime(QDate::fromString(today, Qt::ISODate), QTime(12, 0));
+        if (!at.isValid()) {
+            err() << "KELVORA_TODAY 应为 yyyy-MM-dd：" << today << "\n";
+            return 2;
+        }
+        Clock::setFixed(at);
+    }
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
