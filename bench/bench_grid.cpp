@@ -3,7 +3,7 @@
 // organisation. Target: under 300 ms per click.
 #include <benchmark/benchmark.h>
 
-#include "app/DataGrid.h"
+#include "app/windows/DataGrid.h"
 #include "app/Schema.h"
 #include "app/TfrmDM.h"
 #include "platform/Db.h"

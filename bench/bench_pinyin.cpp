@@ -2,7 +2,7 @@
 // set of names (the import of a big article list), and raw GBK text.
 #include <benchmark/benchmark.h>
 
-#include "master/IMCode.h"
+#include "pinyin/IMCode.h"
 #include "platform/Gbk.h"
 
 #include <random>

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "printing/QRCode.h"
+#include "printing/windows/QRCode.h"
 #include "printing/QrEncoder.h"
 
 namespace {

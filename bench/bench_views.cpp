@@ -8,7 +8,7 @@
 // the same size directly: 2,000 articles in 5 storages (10,000 stock rows),
 // 1,000,000 ledger rows and 50,000 lines of each of the nine document kinds.
 
-#include "app/DataGrid.h"
+#include "app/windows/DataGrid.h"
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -17,8 +17,8 @@
 #include "platform/ScriptedUi.h"
 #include "views/FlowFigures.h"
 #include "views/StockList.h"
-#include "views/TfrmWList.h"
-#include "views/TfrmWare_Q.h"
+#include "views/windows/TfrmWList.h"
+#include "views/windows/TfrmWare_Q.h"
 
 #include "BenchDatabase.h"
 

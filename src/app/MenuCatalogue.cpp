@@ -2,12 +2,12 @@
 
 namespace {
 
-MenuEntry sep(const char* code) { return {QString::fromLatin1(code), QStringLiteral("-"), QString(), QString(), EntryKind::Separator}; }
+MenuEntry sep(const char* code) { return {QString::fromLatin1(code), QStringLiteral("-"), QString(), QString(), MenuEntryKind::Separator}; }
 MenuEntry child(const char* code, const char* caption, const char* handler, const char* target) {
-    return {QString::fromLatin1(code), QString::fromUtf8(caption), QString::fromLatin1(handler), QString::fromLatin1(target), EntryKind::Child};
+    return {QString::fromLatin1(code), QString::fromUtf8(caption), QString::fromLatin1(handler), QString::fromLatin1(target), MenuEntryKind::Child};
 }
 MenuEntry modal(const char* code, const char* caption, const char* handler, const char* target) {
-    return {QString::fromLatin1(code), QString::fromUtf8(caption), QString::fromLatin1(handler), QString::fromLatin1(target), EntryKind::Modal};
+    return {QString::fromLatin1(code), QString::fromUtf8(caption), QString::fromLatin1(handler), QString::fromLatin1(target), MenuEntryKind::Modal};
 }
 
 std::vector<TopMenu> build() {
@@ -22,7 +22,7 @@ std::vector<TopMenu> build() {
         sep("006"),
         modal("007", "更换背景 &J", "J1Click", "TfrmBImage"),
         sep("008"),
-        {QStringLiteral("009"), QStringLiteral("退出 &X"), QStringLiteral("N8Click"), QString(), EntryKind::Exit, true},
+        {QStringLiteral("009"), QStringLiteral("退出 &X"), QStringLiteral("N8Click"), QString(), MenuEntryKind::Exit, true},
     }});
     m.push_back({1, QStringLiteral("物品【&A】"), false, {
         modal("100", "物品申请单 &1", "N14Click", "TfrmSQ_In"),
@@ -103,11 +103,11 @@ std::vector<TopMenu> build() {
         modal("421", "默认项设置 &M", "M1Click", "TfrmMRX"),
     }});
     m.push_back({5, QStringLiteral("帮助【&H】"), true, {
-        {QString(), QStringLiteral("帮助 &H"), QStringLiteral("H2Click"), QString(), EntryKind::Help, true},
-        {QString(), QStringLiteral("-"), QString(), QString(), EntryKind::Separator, true},
-        {QString(), QStringLiteral("Kelvora网站 &W"), QStringLiteral("N4Click"), QString(), EntryKind::WebSite, true},
-        {QString(), QStringLiteral("-"), QString(), QString(), EntryKind::Separator, true},
-        {QString(), QStringLiteral("关于 &A"), QStringLiteral("A2Click"), QStringLiteral("TfrmAbout"), EntryKind::Modal, true},
+        {QString(), QStringLiteral("帮助 &H"), QStringLiteral("H2Click"), QString(), MenuEntryKind::Help, true},
+        {QString(), QStringLiteral("-"), QString(), QString(), MenuEntryKind::Separator, true},
+        {QString(), QStringLiteral("Kelvora网站 &W"), QStringLiteral("N4Click"), QString(), MenuEntryKind::WebSite, true},
+        {QString(), QStringLiteral("-"), QString(), QString(), MenuEntryKind::Separator, true},
+        {QString(), QStringLiteral("关于 &A"), QStringLiteral("A2Click"), QStringLiteral("TfrmAbout"), MenuEntryKind::Modal, true},
     }});
     return m;
 }
@@ -120,7 +120,7 @@ const std::vector<TopMenu>& menuCatalogue() {
 }
 
 QString menuName(const MenuEntry& e) {
-    if (e.kind == EntryKind::Separator) return QStringLiteral("-");
+    if (e.kind == MenuEntryKind::Separator) return QStringLiteral("-");
     int blank = e.caption.indexOf(QLatin1Char(' '));
     return blank < 0 ? e.caption : e.caption.left(blank);
 }

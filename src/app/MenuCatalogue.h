@@ -7,14 +7,14 @@
 #include <QStringList>
 #include <vector>
 
-enum class EntryKind { Separator, Child, Modal, Exit, Help, WebSite };
+enum class MenuEntryKind { Separator, Child, Modal, Exit, Help, WebSite };
 
 struct MenuEntry {
     QString code;        // "102"; empty for the help menu's entries
     QString caption;     // "采购入库单 &2"
     QString handler;     // "N11Click": the entry's objectName is the handler without "Click"
     QString target;      // window class it opens ("TfrmIN_CG"), empty otherwise
-    EntryKind kind;
+    MenuEntryKind kind;
     bool shownWithoutGrant = false;
 };
 

@@ -5,7 +5,6 @@
 #include "app/Session.h"
 #include "platform/Money.h"
 
-#include <QComboBox>
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
@@ -13,8 +12,6 @@
 
 namespace {
 TfrmDM* current = nullptr;
-
-enum Lists { LDepartment, LPerson, LStorage, LPersonAll, LAType, LSUser, LSPlace, LUAPack };
 
 // Quantities arrive as text; the engine would refuse a malformed one, and so do we.
 double quantity(const QString& text) {
@@ -178,53 +175,37 @@ QString TfrmDM::myRetAF(const QString& articleId) {
     return n == 1 ? name : QString();
 }
 
-void TfrmDM::fillLookup(int kind, QComboBox* box, const QString& sql, const QVariantList& params, int shownColumn) {
-    QSqlQueryModel* model = lists_[kind].get();
-    // A new list makes a box choose its first row; every box already bound to
-    // the list gets its own choice back instead.
-    QList<QPointer<QComboBox>>& bound = boxes_[kind];
-    bound.removeIf([model](const QPointer<QComboBox>& b) { return !b || b->model() != model; });
-    QList<QPair<QPointer<QComboBox>, QString>> chosen;
-    for (const QPointer<QComboBox>& b : bound) chosen.append({b, lookupKey(b)});
+QSqlQueryModel* TfrmDM::lookupList(LookupList list) const { return lists_[static_cast<int>(list)].get(); }
+
+void TfrmDM::refillList(LookupList list, const QString& department) {
+    QString sql;
+    QVariantList params;
+    switch (list) {
+    case LookupList::Department: sql = QStringLiteral("select DName from SDepartment"); break;
+    case LookupList::Person:
+        sql = QStringLiteral("select PName from SPerson where DName=?");
+        params << department;
+        break;
+    case LookupList::PersonAll: sql = QStringLiteral("select PName from SPerson"); break;
+    case LookupList::AType: sql = QStringLiteral("select theName from UAType"); break;
+    case LookupList::Storage: {
+        sql = QStringLiteral("select ID, SName from SStorage");
+        const QStringList& names = session().UserStorageNames;
+        if (!names.isEmpty()) {
+            QStringList marks;
+            for (const QString& n : names) { marks << QStringLiteral("?"); params << n; }
+            sql += QStringLiteral(" where SName IN (%1) ").arg(marks.join(QLatin1Char(',')));
+        }
+        break;
+    }
+    case LookupList::SUser: sql = QStringLiteral("select UName from SUser"); break;
+    case LookupList::SPlace: sql = QStringLiteral("select PName from SPlace"); break;
+    case LookupList::UAPack: sql = QStringLiteral("select theName from UAPack"); break;
+    }
+    QSqlQueryModel* model = lookupList(list);
     model->setQuery(db_.modelQuery(sql, params));
     while (model->canFetchMore()) model->fetchMore();
-    for (const auto& c : chosen) {
-        if (!c.first) continue;
-        if (c.second.isEmpty()) c.first->setCurrentIndex(-1);
-        else setLookupKey(c.first, c.second);
-    }
-    if (box) {
-        box->setModel(model);
-        box->setModelColumn(shownColumn);
-        box->setProperty("lookupKeyColumn", 0);
-        if (!bound.contains(box)) bound.append(box);
-    }
 }
-
-void TfrmDM::DBComDepartment(QComboBox* box) {
-    fillLookup(LDepartment, box, QStringLiteral("select DName from SDepartment"), {}, 0);
-}
-void TfrmDM::DBComPerson(QComboBox* box, const QString& department) {
-    fillLookup(LPerson, box, QStringLiteral("select PName from SPerson where DName=?"), {department}, 0);
-}
-void TfrmDM::DBComPersonAll(QComboBox* box) {
-    fillLookup(LPersonAll, box, QStringLiteral("select PName from SPerson"), {}, 0);
-}
-void TfrmDM::DBComAType(QComboBox* box) { fillLookup(LAType, box, QStringLiteral("select theName from UAType"), {}, 0); }
-void TfrmDM::DBComStorage(QComboBox* box) {
-    QVariantList params;
-    QString sql = QStringLiteral("select ID, SName from SStorage");
-    const QStringList& names = session().UserStorageNames;
-    if (!names.isEmpty()) {
-        QStringList marks;
-        for (const QString& n : names) { marks << QStringLiteral("?"); params << n; }
-        sql += QStringLiteral(" where SName IN (%1) ").arg(marks.join(QLatin1Char(',')));
-    }
-    fillLookup(LStorage, box, sql, params, 1);
-}
-void TfrmDM::DBComSUser(QComboBox* box) { fillLookup(LSUser, box, QStringLiteral("select UName from SUser"), {}, 0); }
-void TfrmDM::DBComSPlace(QComboBox* box) { fillLookup(LSPlace, box, QStringLiteral("select PName from SPlace"), {}, 0); }
-void TfrmDM::DBComUAPack(QComboBox* box) { fillLookup(LUAPack, box, QStringLiteral("select theName from UAPack"), {}, 0); }
 
 QString TfrmDM::storageClause(const QString& column, QVariantList& params) {
     const QStringList& names = session().UserStorageNames;
@@ -239,22 +220,3 @@ TfrmDM& DM() {
     return *current;
 }
 bool hasDM() { return current != nullptr; }
-
-QString lookupKey(const QComboBox* box) {
-    if (!box || box->currentIndex() < 0 || !box->model()) return QString();
-    int keyCol = box->property("lookupKeyColumn").isValid() ? box->property("lookupKeyColumn").toInt() : box->modelColumn();
-    return box->model()->index(box->currentIndex(), keyCol).data().toString();
-}
-
-bool setLookupKey(QComboBox* box, const QString& value) {
-    if (!box || !box->model()) return false;
-    int keyCol = box->property("lookupKeyColumn").isValid() ? box->property("lookupKeyColumn").toInt() : box->modelColumn();
-    for (int r = 0; r < box->model()->rowCount(); ++r) {
-        if (box->model()->index(r, keyCol).data().toString() == value) {
-            box->setCurrentIndex(r);
-            return true;
-        }
-    }
-    box->setCurrentIndex(-1);
-    return false;
-}

@@ -1,8 +1,9 @@
 #pragma once
 // The data module: the one database connection of the run and the small
 // services through which every window counts rows, executes statements, books
-// stock movements, appends to the ledger, draws document numbers and fills
-// drop-down lists.
+// stock movements, appends to the ledger, draws document numbers and keeps
+// the lists behind the drop-down boxes (filled into boxes by
+// app/windows/LookupBoxes.h).
 //
 // Booking one movement is always SaveWare followed by mySaveUWList: the stock
 // changes first, so the ledger row's KCCount is the stock after the movement.
@@ -13,7 +14,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSqlQueryModel>
 #include <QString>
 #include <QVariantList>
@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
 
 class TfrmDM : public QObject {
     Q_OBJECT
@@ -55,30 +54,21 @@ public:
     // The attached file name of an article ("17.pdf"), empty when it has none.
     QString myRetAF(const QString& articleId);
 
-    // Lookup lists: one shared list per kind. Every box filled by the same
-    // service shows the same list; refilling it changes them all. A box that
-    // already showed the list keeps the key it had chosen (nothing chosen when
-    // the key is no longer listed), so a dialog that fills its own box never
-    // changes what the window below it has chosen.
-    void DBComDepartment(QComboBox* box);
-    void DBComPerson(QComboBox* box, const QString& department);
-    void DBComPersonAll(QComboBox* box);
-    void DBComAType(QComboBox* box);
-    void DBComStorage(QComboBox* box);
-    void DBComSUser(QComboBox* box);
-    void DBComSPlace(QComboBox* box);
-    void DBComUAPack(QComboBox* box);
+    // Lookup lists: one shared list per kind, which every box filled with it
+    // shows. Storage lists ID and name (the user's storages), the others one name.
+    enum class LookupList { Department, Person, Storage, PersonAll, AType, SUser, SPlace, UAPack };
+    // The list as last filled (owned by the data module).
+    QSqlQueryModel* lookupList(LookupList list) const;
+    // Refills the list from the database (Person: the persons of department).
+    void refillList(LookupList list, const QString& department = QString());
 
     // " AND (column IN (?,?)) " with the user's storages appended to params;
     // empty when the user may see every storage.
     static QString storageClause(const QString& column, QVariantList& params);
 
 private:
-    void fillLookup(int kind, QComboBox* box, const QString& sql, const QVariantList& params, int shownColumn);
-
     Db db_;
     std::unique_ptr<QSqlQueryModel> lists_[8];
-    QList<QPointer<QComboBox>> boxes_[8];  // the boxes bound to each list
 };
 
 // Numbers of one table for the login date, drawn for a batch (an import, a
@@ -128,8 +118,3 @@ private:
 TfrmDM& DM();
 bool hasDM();
 
-// The key a lookup box yields (the storage ID for storage boxes, the name
-// otherwise); empty when nothing is chosen.
-QString lookupKey(const QComboBox* box);
-// Selects the row whose key is value; false (and no selection) when there is none.
-bool setLookupKey(QComboBox* box, const QString& value);

@@ -1,11 +1,7 @@
 #pragma once
-// The line editors: small modal dialogs that change one value of a saved
-// document line (quantity, price, remark) or of a stock row (quantity), and
-// the logic behind them, usable without a window.
-//
-//   CountTarget t{name, articleId, oldCount, storageId, "UIn_CG_Bill", lineId, number};
-//   TfrmMCount dlg(t, [this] { myMXRef(CurrentNum); }, this);
-//   dlg.exec();
+// The line editors' logic: it changes one value of a saved document line
+// (quantity, price, remark) or of a stock row (quantity), without a window;
+// the small modal dialogs over it are in windows/LineEditorDialogs.h.
 //
 // A quantity change of a document line is booked as an adjustment pair: the
 // old quantity's stock effect is taken back and the new one applied, each with
@@ -22,15 +18,7 @@
 // Ui seam and writes nothing; the functions then return false. A statement the
 // engine rejects throws DbError (the transaction is rolled back).
 
-#include <QDialog>
 #include <QString>
-
-#include <functional>
-
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // What the caller hands to the quantity editor. storageId is "0" for a
 // request line; table is the line table or "UWare"; rowId the row's ID;
@@ -71,54 +59,3 @@ bool changeRemark(const QString& table, const QString& rowId, const QString& rem
 bool addLoanDays(const QString& rowId, const QString& daysText);
 
 } // namespace LineEdits
-
-// The quantity editor: "数量：", Edit1 (digits and the point), "保存".
-class TfrmMCount : public QDialog {
-    Q_OBJECT
-public:
-    TfrmMCount(const CountTarget& target, std::function<void()> reload, QWidget* parent = nullptr);
-    // "保存": books the change; on success the caller reloads and the dialog closes.
-    void BitBtn1Click();
-
-    QGroupBox* GroupBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-
-private:
-    CountTarget target_;
-    std::function<void()> reload_;
-};
-
-// The price editor: "单价：", Edit1 (digits and the point), "保存".
-class TfrmMPrice : public QDialog {
-    Q_OBJECT
-public:
-    TfrmMPrice(const LineTarget& target, std::function<void()> reload, QWidget* parent = nullptr);
-    void BitBtn1Click();
-
-    QGroupBox* GroupBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-
-private:
-    LineTarget target_;
-    std::function<void()> reload_;
-};
-
-// The remark editor: "备       注：", Edit1 (at most 50 characters), "保存"
-// (the default button) and "退出".
-class TfrmMRemark : public QDialog {
-    Q_OBJECT
-public:
-    TfrmMRemark(const LineTarget& target, std::function<void()> reload, QWidget* parent = nullptr);
-    void BitBtn1Click();
-
-    QGroupBox* GroupBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-
-private:
-    LineTarget target_;
-    std::function<void()> reload_;
-};

@@ -8,11 +8,9 @@
 #include "platform/Workbook.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -259,27 +257,20 @@ QString run(const QString& window, const Request& request) {
     if (request.rows) rows = fetchAll(request.rows);
     for (QAbstractItemModel* m : request.sections) rows += fetchAll(m);
 
-    std::unique_ptr<QProgressDialog> dlg;
+    std::unique_ptr<Ui::Progress> dlg;
     std::function<bool(int, int)> progress;
     if (rows > kProgressRows) {
-        dlg = std::make_unique<QProgressDialog>(QStringLiteral("正在导出 %1 条记录……").arg(rows), QStringLiteral("取消"), 0,
-                                                rows + 1, request.parent ? request.parent : QApplication::activeWindow());
-        dlg->setWindowTitle(appTitle());
-        dlg->setWindowModality(Qt::ApplicationModal);
-        dlg->setMinimumDuration(300);
-        dlg->setValue(0);
-        progress = [&dlg](int done, int) {
-            dlg->setValue(done);
-            return !dlg->wasCanceled();
-        };
+        dlg = Ui::get().progress(QStringLiteral("正在导出 %1 条记录……").arg(rows), QStringLiteral("取消"), rows + 1,
+                                 request.parent);
+        if (dlg) progress = [&dlg](int done, int) { return dlg->setValue(done); };
     }
 
     Workbook wb;
     if (!build(*l, request, wb, progress)) return QString();
     if (dlg) {
-        if (dlg->wasCanceled()) return QString();
-        dlg->setLabelText(QStringLiteral("正在保存文件……"));
-        dlg->setCancelButton(nullptr);
+        if (dlg->cancelled()) return QString();
+        dlg->setLabel(QStringLiteral("正在保存文件……"));
+        dlg->forbidCancel();
         dlg->setValue(rows);
     }
 

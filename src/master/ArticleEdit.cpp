@@ -2,7 +2,7 @@
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
-#include "master/IMCode.h"
+#include "pinyin/IMCode.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>

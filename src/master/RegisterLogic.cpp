@@ -3,7 +3,7 @@
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
-#include "master/IMCode.h"
+#include "pinyin/IMCode.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 

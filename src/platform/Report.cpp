@@ -2,16 +2,12 @@
 
 #include "platform/Ui.h"
 
-#include <QAction>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTextLayout>
-#include <QToolBar>
 
 #include <cmath>
 
@@ -269,8 +265,8 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
 }
 
 void Report::render(QPagedPaintDevice* device) const {
-    // The report's margins are the only ones: a printer gets the whole sheet.
-    if (auto* printer = dynamic_cast<QPrinter*>(device)) printer->setFullPage(true);
+    // The report's margins are the only ones: the device gets the whole sheet
+    // (a preview's printer is also set to full page where it is made).
     QPageLayout layout(pageSize, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     device->setPageLayout(layout);
@@ -319,32 +315,7 @@ bool Report::writePdf(const QString& file) const {
 }
 
 void Report::preview() const {
-    Ui::get().printPreview(title, [this](QPrinter* printer) { render(printer); });
-}
-
-void addPdfExport(QPrintPreviewDialog* dialog, const QString& title, const std::function<void(QPrinter*)>& paint) {
-    auto* bar = dialog->findChild<QToolBar*>();
-    auto* action = new QAction(QStringLiteral("导出PDF"), dialog);
-    action->setObjectName(QStringLiteral("ExportPdf"));
-    action->setToolTip(QStringLiteral("导出为 PDF 文件"));
-    QObject::connect(action, &QAction::triggered, dialog, [title, paint] {
-        QString file = Ui::get().saveFileName(QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
-                                              title + QStringLiteral(".pdf"));
-        if (file.isEmpty()) return;
-        if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setDocName(title);
-        paint(&printer);
-        if (!QFile::exists(file)) showError(QStringLiteral("无法写入文件：") + file);
-    });
-    if (bar) {
-        bar->addSeparator();
-        bar->addAction(action);
-    } else {
-        dialog->addAction(action);
-    }
+    Ui::get().printPreview(title, [this](QPagedPaintDevice* device) { render(device); });
 }
 
 } // namespace Reports

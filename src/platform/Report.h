@@ -32,8 +32,6 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
-class QPrintPreviewDialog;
 
 namespace Reports {
 
@@ -105,7 +103,7 @@ public:
     };
     std::vector<Placement> detailPlacements() const;
 
-    // Paints every page on the device (a QPrinter or a QPdfWriter).
+    // Paints every page on the device (a preview's printer or a QPdfWriter).
     void render(QPagedPaintDevice* device) const;
     // Writes a PDF file; false when it cannot be written.
     bool writePdf(const QString& file) const;
@@ -138,9 +136,5 @@ private:
     void paintBand(QPainter& p, const Band& band, double leftMm, double topMm, double unitsPerMm, int page,
                    int pages) const;
 };
-
-// Adds an "导出PDF" button to a print preview: it asks for a file through the
-// Ui seam and paints the pages into it with the same callback.
-void addPdfExport(QPrintPreviewDialog* dialog, const QString& title, const std::function<void(QPrinter*)>& paint);
 
 } // namespace Reports

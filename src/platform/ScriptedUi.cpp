@@ -1,6 +1,6 @@
 #include "platform/ScriptedUi.h"
 
-#include <QPrinter>
+#include <QPdfWriter>
 
 ScriptedUi::ScriptedUi() { Ui::install(this); }
 ScriptedUi::~ScriptedUi() { Ui::install(nullptr); }
@@ -34,13 +34,13 @@ bool ScriptedUi::openExternal(const QUrl& url) {
     return openSucceeds;
 }
 
-void ScriptedUi::printPreview(const QString& title, const std::function<void(QPrinter*)>& paint) {
+void ScriptedUi::printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) {
     previews.append(title);
     if (previewPdf.isEmpty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(previewPdf);
-    paint(&printer);
+    // The resolution of a high-resolution printer.
+    QPdfWriter writer(previewPdf);
+    writer.setResolution(1200);
+    paint(&writer);
 }
 
 QStringList ScriptedUi::texts() const {

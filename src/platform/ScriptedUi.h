@@ -28,7 +28,7 @@ public:
     QString saveFileName(const QString& caption, const QString& filter, const QString& dir) override;
     QString folderName(const QString& caption, const QString& dir) override;
     bool openExternal(const QUrl& url) override;
-    void printPreview(const QString& title, const std::function<void(QPrinter*)>& paint) override;
+    void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) override;
 
     QList<Message> messages;        // every box, in order (questions too)
     QQueue<bool> answers;           // answers to questions
@@ -36,7 +36,7 @@ public:
     QList<QUrl> opened;             // what openExternal was asked to open
     bool openSucceeds = true;       // what openExternal reports
     QStringList previews;           // titles of print previews
-    // Called for every preview with a printer writing PDF into previewPdf (when set).
+    // Called for every preview with a device writing PDF into previewPdf (when set).
     QString previewPdf;
 
     // Texts of the recorded boxes.

@@ -1,14 +1,17 @@
 #pragma once
 // Every message box, question, file or folder picker, print preview and
 // "open with the default program" goes through this interface. The program
-// installs QtUi; tests install ScriptedUi, which records and answers.
+// installs QtUi (platform/windows) as its default; tests install ScriptedUi,
+// which records and answers. Without either (the command line) messages go to
+// standard error, questions are answered No and pickers are cancelled.
 
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QWidget;
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
@@ -31,13 +34,36 @@ public:
     virtual QString folderName(const QString& caption, const QString& dir = QString()) = 0;
     // Opens a file or a web address with the system's default program; false when nothing opened it.
     virtual bool openExternal(const QUrl& url) = 0;
-    // Shows a print preview whose pages the callback paints into the printer.
-    virtual void printPreview(const QString& title, const std::function<void(QPrinter*)>& paint) = 0;
+    // Shows a print preview whose pages the callback paints into the device
+    // (the preview's printer).
+    virtual void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) = 0;
 
-    // The installed implementation (QtUi unless a test or tool installed another).
+    // The progress of a long task: shown after a moment, done of maximum,
+    // with a cancel button until forbidCancel().
+    class Progress {
+    public:
+        virtual ~Progress() = default;
+        // false once the user has cancelled.
+        virtual bool setValue(int done) = 0;
+        virtual bool cancelled() const = 0;
+        virtual void setLabel(const QString& text) = 0;
+        virtual void forbidCancel() = 0;
+    };
+    // A progress box owned by parent's window (the active one when null);
+    // nullptr where nothing can be shown (tests, the command line).
+    virtual std::unique_ptr<Progress> progress(const QString& label, const QString& cancelText, int maximum,
+                                               QWidget* parent) {
+        (void)label, (void)cancelText, (void)maximum, (void)parent;
+        return nullptr;
+    }
+
+    // The installed implementation (the default unless a test or tool installed another).
     static Ui& get();
-    // Installs ui (not owned); nullptr restores the default QtUi.
+    // Installs ui (not owned); nullptr restores the default.
     static void install(Ui* ui);
+    // The default (not owned): the program sets QtUi; nullptr restores the
+    // one writing to standard error.
+    static void setDefault(Ui* ui);
 };
 
 // The caption of the boxes the program shows without one of its own.

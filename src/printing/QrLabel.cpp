@@ -3,12 +3,16 @@
 
 #include "printing/Labels.h"
 
-#include "master/ArticleQuery.h"
+#include "master/ArticleQueryLogic.h"
 #include "platform/AppPaths.h"
+#include "platform/Gbk.h"
 #include "platform/Ui.h"
-#include "printing/QRCode.h"
+#include "printing/QrEncoder.h"
+#include "printing/QrMatrix.h"
+#include "printing/QrTables.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -63,6 +67,48 @@ QByteArray bmp32(const QImage& source) {
     return out;
 }
 
+// The label's symbol as the QR component draws it with the label's settings
+// (level Q, one pixel a module, version 10 or the smallest above it that holds
+// the text, black on white, the picture fitted to the symbol with its quiet
+// zone of four modules): a 32-bit bitmap. A null image when not even version
+// 40 holds the text. The label's text is carried exactly: a "~" in a name is
+// a "~", not an escape.
+QImage labelSymbol(const QString& text) {
+    qr::Encoder enc;
+    enc.setEclevel(2);
+    enc.setUsejis(false);
+    enc.decodeEscapes(Gbk::encode(text), false);
+    qr::Matrix matrix;
+    for (int v = 10; v <= 40; ++v) {
+        enc.setVersion(v);
+        enc.splitData();
+        enc.checkParameters(16);
+        enc.setCurrent(1);
+        if (enc.offset(1) - enc.offset(0) > qr::kMaxSymbolBytes) continue;
+        if (!enc.buildSymbol(1, matrix)) continue;
+        const int m = matrix.size();
+        const int side = qr::versionInfo(enc.version()).modules + 8;
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.fillRect(QRect(0, 0, side, side), QColor(255, 255, 255));
+        for (int row = 0; row < m; ++row) {
+            int col = 0;
+            while (col < m) {
+                if (!matrix.dark(row, col)) {
+                    ++col;
+                    continue;
+                }
+                const int a = col;
+                while (col < m && matrix.dark(row, col)) ++col;
+                p.fillRect(QRect(4 + a, 4 + row, col - a, 1), QColor(0, 0, 0));
+            }
+        }
+        return image;
+    }
+    return QImage();
+}
+
 } // namespace
 
 QString qrText(const Article& a) {
@@ -88,23 +134,8 @@ QString qrPicturePath(const QString& code) {
 QImage my2wm(const QString& text, const QString& file) {
     QImage picture;
     try {
-        TQRCode qr;
-        qr.setEclevel(2);   // Q
-        qr.setPxmag(1);
-        qr.setVersion(10);
-        qr.setSymbolPicture(TQRCode::picBMP);
-        qr.setMatch(true);
-        qr.setUsejis(false);
-        // The label's text is carried exactly: a "~" in a name is a "~", not an escape.
-        qr.setBinaryOperation(false);
-        qr.setCode(text);
-        qr.setBackColor(QColor(255, 255, 255));
-        qr.setSymbolColor(QColor(0, 0, 0));
-        qr.setAngle(0);
-        // A text longer than version 10 holds takes the smallest version that holds it.
-        for (int v = 11; !qr.SymbolDisped() && v <= 40; ++v) qr.setVersion(v);
-        if (!qr.SymbolDisped()) throw LabelError(QStringLiteral("物品信息太长，二维码容纳不下。"));
-        picture = qr.Picture();
+        picture = labelSymbol(text);
+        if (picture.isNull()) throw LabelError(QStringLiteral("物品信息太长，二维码容纳不下。"));
     } catch (const qr::QRCodeError& e) {
         throw LabelError(QStringLiteral("无法生成二维码：") + e.message());
     }

@@ -8,7 +8,7 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "documents/QueryDemo.h"
-#include "master/IMCode.h"
+#include "pinyin/IMCode.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
 

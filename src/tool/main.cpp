@@ -4,7 +4,7 @@
 #include "app/Integrity.h"
 #include "documents/DocumentSaveChecks.h"
 #include "app/Schema.h"
-#include "master/PinyinTool.h"
+#include "pinyin/PinyinTool.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "printing/QrTool.h"
@@ -18,12 +18,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
-#include <unistd.h>
-#include <QFile>
+#include <memory>
 
 namespace {
 
@@ -110,15 +109,18 @@ int check(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Some subcommands render pictures (QR, labels with the QR component) and need a widget application, but never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/kelvora-runtime-" + QByteArray::number(getuid());
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir);
+    // Prints and labels lay out text in fonts, which needs a Gui application
+    // (offscreen: never a display). Every other command, a backup from cron
+    // among them, runs as a plain core application.
+    const bool paints = argc > 1 && (qstrcmp(argv[1], "print") == 0 || qstrcmp(argv[1], "labels") == 0);
+    std::unique_ptr<QCoreApplication> application;
+    if (paints) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QApplication app(argc, argv);
+    QCoreApplication& app = *application;
     // KELVORA_TODAY=yyyy-MM-dd (or yyyy-MM-ddThh:mm:ss) fixes the clock, so that the
     // demo data, reports and prints of a run can be compared with those of another.
     if (const QString today = qEnvironmentVariable("KELVORA_TODAY"); !today.isEmpty()) {

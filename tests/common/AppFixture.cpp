@@ -3,7 +3,9 @@
 #include "app/LoginService.h"
 #include "app/Schema.h"
 #include "app/Session.h"
-#include "app/WindowRegistry.h"
+#ifdef KELVORA_TEST_WINDOWS
+#include "app/windows/WindowRegistry.h"
+#endif
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 
@@ -15,7 +17,9 @@ void AppFixture::SetUp() {
     Clock::setFixed(now);
     resetSession();
     session().AppPath = AppPaths::appPath();
+#ifdef KELVORA_TEST_WINDOWS
     WindowRegistry::clear();
+#endif
     ui = std::make_unique<ScriptedUi>();
     dm = std::make_unique<TfrmDM>();
     dm->open(AppPaths::databaseFile());

@@ -1,65 +1,17 @@
 // Backup and restore of the database file while the program holds it open.
 
-#include "AppFixture.h"
+#include "BackupRestoreFixture.h"
 
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "maintenance/Maintenance.h"
-#include "maintenance/MaintenanceWindows.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-
-namespace {
-
-QByteArray fileBytes(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The database as it lies on disk: the file and its log.
-QByteArray checksum(const QString& database) {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(fileBytes(database));
-    h.addData(fileBytes(database + QStringLiteral("-wal")));
-    return h.result();
-}
-
-void writeFile(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-int countIn(const QString& file, const QString& sql) {
-    Db db;
-    db.openExisting(file);
-    return db.count(sql);
-}
-
-class BackupRestore : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        loginAsAdmin();
-        backups = folder.path() + QStringLiteral("/备份");
-        QDir().mkpath(backups);
-    }
-    QString database() const { return AppPaths::databaseFile(); }
-    // A backup of the database as it is now.
-    QString takeBackup(const QString& name = QStringLiteral("2024-03-07.edb")) {
-        const QString file = backups + QLatin1Char('/') + name;
-        Maintenance::backupTo(dm->db(), file);
-        return file;
-    }
-    QString backups;
-};
 
 TEST_F(BackupRestore, FileNameIsFolderAndDateWithOneSeparator) {
     struct Case { const char* folder; const char* expected; };
@@ -205,49 +157,3 @@ TEST_F(BackupRestore, ARestoreThatCannotReopenPutsTheOldDatabaseBack) {
     addArticle(QStringLiteral("A003"));
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 3);
 }
-
-TEST_F(BackupRestore, WindowsBackUpAndRestoreWithTheirMessages) {
-    addArticle(QStringLiteral("A001"));
-    {
-        TfrmBackup w;
-        w.BitBtn1->click();
-        EXPECT_EQ(ui->lastText(), QStringLiteral("路径不能为空！"));
-        ui->files.enqueue(backups);
-        w.Button1->click();
-        EXPECT_EQ(w.Edit1->text(), backups + QStringLiteral("/2024-03-07.edb"));
-        w.BitBtn1->click();
-        EXPECT_EQ(ui->lastText(), QStringLiteral("数据备份成功！"));
-    }
-    const QString file = backups + QStringLiteral("/2024-03-07.edb");
-    addArticle(QStringLiteral("A002"));
-    exec(QStringLiteral("update SUnit set UName='后来的单位'"));
-    session().UnitName = QStringLiteral("后来的单位");
-
-    TfrmRecover w;
-    w.BitBtn1->click();
-    EXPECT_EQ(ui->lastText(), QStringLiteral("请选择备份文件"));
-    ui->files.enqueue(file);
-    w.Button1->click();
-    EXPECT_EQ(w.Edit1->text(), file);
-    // No: nothing happens.
-    ui->answers.enqueue(false);
-    w.BitBtn1->click();
-    EXPECT_EQ(ui->messages.last().caption, QStringLiteral("恢复数据"));
-    EXPECT_EQ(ui->lastText(), QStringLiteral("确认要恢复数据吗?"));
-    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
-    // The open database itself is refused and the window stays.
-    w.Edit1->setText(database());
-    ui->answers.enqueue(true);
-    w.BitBtn1->click();
-    EXPECT_TRUE(ui->lastText().startsWith(QStringLiteral("数据恢复失败！"))) << ui->lastText().toStdString();
-    EXPECT_EQ(w.result(), 0);
-    // Yes: restored, and the session reads the restored organisation.
-    w.Edit1->setText(file);
-    ui->answers.enqueue(true);
-    w.BitBtn1->click();
-    EXPECT_EQ(ui->lastText(), QStringLiteral("数据恢复成功！"));
-    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
-    EXPECT_EQ(session().UnitName, QStringLiteral("Kelvora示范单位"));
-}
-
-} // namespace

@@ -6,41 +6,13 @@
 #include "platform/Report.h"
 #include "platform/ScriptedUi.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QToolBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-namespace {
-Reports::Report listOf(int rows) {
-    Reports::Report r;
-    r.title = QStringLiteral("测试报表");
-    const QFont f = Reports::Report::font(9);
-    r.pageHeader.height = 10;
-    r.pageHeader.text(QRectF(0, 0, r.bodyWidth(), 10), QStringLiteral("示范单位物品采购入库单"), Reports::Report::font(15.75, true),
-                      Qt::AlignCenter);
-    r.columnHeader.height = 6;
-    r.columnHeader.text(QRectF(0, 0, 10, 6), QStringLiteral("序号"), f, Qt::AlignCenter, true);
-    r.columnHeader.text(QRectF(10, 0, 50, 6), QStringLiteral("物品名称"), f, Qt::AlignCenter, true);
-    for (int i = 1; i <= rows; ++i) {
-        Reports::Band b;
-        b.height = 6;
-        b.text(QRectF(0, 0, 10, 6), QString::number(i), f, Qt::AlignCenter, true);
-        b.text(QRectF(10, 0, 50, 6), QStringLiteral("签字笔%1").arg(i), f, Qt::AlignLeft | Qt::AlignVCenter, true);
-        r.details.push_back(b);
-    }
-    r.summary.height = 20;
-    r.summary.text(QRectF(0, 0, 60, 6), QStringLiteral("合计"), f);
-    r.pageFooter.height = 6;
-    r.pageFooter.text(QRectF(0, 0, r.bodyWidth(), 6), QStringLiteral("第[Page#]页 共[TotalPages#]页"), f, Qt::AlignCenter);
-    return r;
-}
-} // namespace
+#include "ReportFixture.h"
 
 TEST(Report, PaginatesRowsAndKeepsTheSummaryOnAPage) {
     // A4 portrait: 297 - 20 margins - 6 footer = 271 mm for the bands; header and heads take 16 mm,
@@ -177,27 +149,4 @@ TEST(Report, WrappedTextMakesItsCellTaller) {
     // A long word without spaces is broken too.
     EXPECT_GT(Reports::Report::textHeight(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ"), f, 25, true), one * 1.5);
     EXPECT_NEAR(Reports::Report::textHeight(QStringLiteral("很长的物品名称第七号需要折成两行"), f, 50, false), one, 1e-9);
-}
-
-TEST(Report, ThePreviewsPdfButtonWritesThePagesToTheChosenFile) {
-    ScriptedUi ui;
-    TempFolder dir;
-    const Reports::Report r = listOf(45);
-    QPrinter printer;
-    QPrintPreviewDialog dialog(&printer);
-    Reports::addPdfExport(&dialog, r.title, [&r](QPrinter* p) { r.render(p); });
-    auto* action = dialog.findChild<QAction*>(QStringLiteral("ExportPdf"));
-    ASSERT_NE(action, nullptr);
-    auto* bar = dialog.findChild<QToolBar*>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->actions().contains(action));
-
-    ui.files.enqueue(QString());  // cancelled: nothing is written
-    action->trigger();
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-
-    ui.files.enqueue(dir.file(QStringLiteral("导出")));  // ".pdf" is added
-    action->trigger();
-    EXPECT_GT(QFileInfo(dir.file(QStringLiteral("导出.pdf"))).size(), 0);
-    EXPECT_TRUE(ui.messages.isEmpty());
 }

@@ -1,18 +1,14 @@
 // The daily, monthly and yearly reports: periods, figures, UBB, the command line.
 
 #include "AppFixture.h"
+#include "PeriodicFixture.h"
 #include "ReportData.h"
 
 #include "platform/Clock.h"
 #include "platform/Money.h"
 #include "reports/PeriodicReport.h"
-#include "reports/TfrmPeriodicReport.h"
-#include "app/DataGrid.h"
 #include "app/Session.h"
 
-#include <QDateEdit>
-#include <QProgressBar>
-#include <QPushButton>
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -91,38 +87,6 @@ TEST(PeriodKeys, DefaultPeriodsFromTheLoginDate) {
         EXPECT_EQ(to, d(c.to)) << c.login;
     }
 }
-
-class PeriodicFigures : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        ReportData data{dm->db()};
-        a = addArticle(QStringLiteral("A1"));
-        exec(QStringLiteral("UPDATE UArticle SET APrice = 2.5 WHERE ID = ?"), {a});
-        exec(QStringLiteral("INSERT INTO UMerchant(MName) VALUES('甲商')"));
-        const QVariant m = scalar(QStringLiteral("SELECT max(ID) FROM UMerchant"));
-        const QVariantMap jia{{"SName", QStringLiteral("甲库")}};
-        const QVariantMap yi{{"SName", QStringLiteral("乙库")}};
-        data.header("USQ", "S1", "2024-01-15");
-        data.line("USQ", "S1", a, 3, 9);  // valued at the article's price, not the line's
-        data.header("UIn_CG", "C1", "2024-01-15", 0, {{"SName", QStringLiteral("甲库")}, {"MID", m}});
-        data.line("UIn_CG", "C1", a, 2, 1.1);
-        data.line("UIn_CG", "C1", a, 7, 1, 1);  // a cancelled line
-        data.header("UIn_CG", "C2", "2024-01-15", 0, {{"SName", QStringLiteral("乙库")}, {"MID", m}});
-        data.line("UIn_CG", "C2", a, 5, 2);
-        data.header("UOut_LY", "L1", "2024-01-15", 1, jia);  // a cancelled document
-        data.line("UOut_LY", "L1", a, 4, 1);
-        data.header("UOut_JC", "J1", "2024-01-15", 0, jia);  // live, every line cancelled
-        data.line("UOut_JC", "J1", a, 4, 1, 1);
-        data.header("UIn_GH", "G1", "2024-01-15");
-        data.line("UIn_GH", "G1", a, 1, 0, 0, {{"SID", 99}});
-        data.header("UOut_BS", "B1", "2024-01-16", 0, yi);
-        data.line("UOut_BS", "B1", a, 0.1, 3);
-        data.header("UOut_BS", "B2", "2023-12-31", 0, yi);
-        data.line("UOut_BS", "B2", a, 1, 1);
-    }
-    qlonglong a = 0;
-};
 
 TEST_F(PeriodicFigures, EighteenFiguresPerPeriod) {
     struct Case {
@@ -288,25 +252,4 @@ TEST_F(PeriodicFigures, CommandLinePrintsTheRows) {
     }
     // The command filled UBB as the window does.
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 1);
-}
-
-TEST_F(PeriodicFigures, ReportWindowComputesAndRefusesAReversedPeriod) {
-    session().LoginDate = QStringLiteral("2024-01-16");
-    TfrmPeriodicReport w(Span::Month);
-    EXPECT_EQ(w.DateTimePicker1->date(), d("2023-02-01"));
-    EXPECT_EQ(w.DateTimePicker2->date(), d("2024-01-31"));
-    EXPECT_EQ(w.grid()->rowCount(), 0);
-    EXPECT_FALSE(w.BitBtn3->isEnabled());
-    w.BitBtn1->click();
-    ASSERT_EQ(w.grid()->rowCount(), 12);
-    EXPECT_EQ(w.grid()->fieldName(0), QStringLiteral("操作月份"));
-    EXPECT_EQ(w.grid()->text(11, QStringLiteral("采购数量")), QStringLiteral("7"));
-    EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
-    EXPECT_TRUE(w.BitBtn3->isEnabled());
-
-    // From after to: the message, and the table keeps the last result.
-    w.DateTimePicker1->setDate(d("2024-02-01"));
-    w.BitBtn1->click();
-    EXPECT_EQ(ui->lastText(), QStringLiteral("日期选择错误，请重新选择日期！"));
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 12);
 }

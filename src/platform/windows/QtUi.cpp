@@ -1,0 +1,105 @@
+#include "platform/windows/QtUi.h"
+
+#include "platform/windows/ReportPreview.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+namespace {
+QWidget* parentWindow() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) w = QApplication::activeWindow();
+    return w;
+}
+QMessageBox::Icon toIcon(MsgIcon i) {
+    switch (i) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void QtUi::message(const QString& text, const QString& caption, MsgIcon icon) {
+    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+bool QtUi::question(const QString& text, const QString& caption, MsgIcon icon) {
+    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtUi::questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) {
+    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtUi::openFileName(const QString& caption, const QString& filter, const QString& dir) {
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+}
+
+QString QtUi::saveFileName(const QString& caption, const QString& filter, const QString& dir) {
+    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+}
+
+QString QtUi::folderName(const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(parentWindow(), caption, dir);
+}
+
+bool QtUi::openExternal(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+void QtUi::printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    // A report's margins are the only ones: the printer gets the whole sheet.
+    printer.setFullPage(true);
+    QPrintPreviewDialog dlg(&printer, parentWindow());
+    dlg.setWindowTitle(title);
+    dlg.resize(1000, 760);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) { paint(p); });
+    Reports::addPdfExport(&dlg, title, paint);
+    dlg.exec();
+}
+
+namespace {
+
+class DialogProgress : public Ui::Progress {
+public:
+    DialogProgress(const QString& label, const QString& cancelText, int maximum, QWidget* parent)
+        : dlg_(label, cancelText, 0, maximum, parent ? parent : QApplication::activeWindow()) {
+        dlg_.setWindowTitle(appTitle());
+        dlg_.setWindowModality(Qt::ApplicationModal);
+        dlg_.setMinimumDuration(300);
+        dlg_.setValue(0);
+    }
+    bool setValue(int done) override {
+        dlg_.setValue(done);
+        return !dlg_.wasCanceled();
+    }
+    bool cancelled() const override { return dlg_.wasCanceled(); }
+    void setLabel(const QString& text) override { dlg_.setLabelText(text); }
+    void forbidCancel() override { dlg_.setCancelButton(nullptr); }
+
+private:
+    QProgressDialog dlg_;
+};
+
+} // namespace
+
+std::unique_ptr<Ui::Progress> QtUi::progress(const QString& label, const QString& cancelText, int maximum,
+                                             QWidget* parent) {
+    return std::make_unique<DialogProgress>(label, cancelText, maximum, parent);
+}

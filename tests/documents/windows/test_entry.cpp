@@ -1,0 +1,528 @@
+// The entry windows driven as a user drives them, offscreen: type a code,
+// Enter, a quantity, "保存"; the boxes the scripted Ui recorded and the rows
+// in the database tell what happened.
+#include "AppFixture.h"
+
+#include "app/DocumentPrinter.h"
+#include "app/Session.h"
+#include "app/windows/WindowRegistry.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentSave.h"
+#include "documents/windows/DocumentWindows.h"
+#include "documents/windows/EntryGrid.h"
+#include "documents/windows/EntryWindows.h"
+#include "master/windows/ArticleTools.h"
+#include "platform/Workbook.h"
+#include "app/windows/LookupBoxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class Entry : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values('二号仓库', '', 'EHCK')"));
+        exec(QStringLiteral("insert into SLW(UID, SName) values(1, '二号仓库')"));
+        loginAsAdmin();
+        Session& s = session();
+        s.DefStorageID = QStringLiteral("1");
+        s.DefHandler = QStringLiteral("李四");
+        s.DefBuyer = QStringLiteral("王五");
+        s.DefApprover = QStringLiteral("赵六");
+        s.DefReturnDays = QStringLiteral("30");
+        s.AllowNegativeStock = false;
+        exec(QStringLiteral("insert into SDepartment(DName, thePY, Remark) values('后勤部', 'HQB', '')"));
+        exec(QStringLiteral("insert into SPerson(theNum, DName, PName, theJob, thePY) values('01', '后勤部', '张三', '', 'ZS')"));
+        exec(QStringLiteral("insert into UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) "
+                            "values('文具批发', '', '', '', '', 'WJPF')"));
+        pen = QString::number(addArticle(QStringLiteral("0001"), QStringLiteral("签字笔")));
+        ruler = QString::number(addArticle(QStringLiteral("0002"), QStringLiteral("直尺")));
+        dm->SaveWare(pen, QStringLiteral("10"), QStringLiteral("1"));
+        dm->SaveWare(ruler, QStringLiteral("5"), QStringLiteral("1"));
+        DocumentPrinter::install([this](const QString& table, const QString& number) { printed << table + ":" + number; });
+        // A dialog the test did not expect is closed at once and named.
+        ArticleTools::setModalRunner([this](QDialog* d) {
+            dialogs << d->objectName();
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override {
+        windows.clear();
+        DocumentPrinter::install({});
+        ArticleTools::setModalRunner(nullptr);
+        AppFixture::TearDown();
+    }
+
+    template <typename W>
+    W& open(const QVariantMap& options = {}) {
+        auto* w = new W(nullptr, options);
+        windows.emplace_back(w);
+        showActive(w);
+        return *w;
+    }
+
+    static void showActive(QWidget* w) {
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    static QWidget* focus(EntryWindow& w) {
+        QWidget* f = w.focusWidget();
+        return f ? f : w.StringGrid1;
+    }
+    static void type(EntryWindow& w, const QString& text) {
+        for (const QChar c : text) QTest::keyClicks(focus(w), QString(c));
+    }
+    static void enter(EntryWindow& w) { QTest::keyClick(focus(w), Qt::Key_Return); }
+    // Types a code on a line and Enter (a single match fills the line and
+    // moves to the next); then, when given, back up to the line, Enter to
+    // its quantity (the purchase and return to supplier pass the price),
+    // the quantity and Enter.
+    static void typeLine(EntryWindow& w, int row, const QString& code, const QString& quantity = {}) {
+        w.StringGrid1->setCurrentCell(row, 1);
+        w.StringGrid1->setFocus();
+        type(w, code);
+        enter(w);
+        if (quantity.isEmpty()) return;
+        if (w.StringGrid1->currentRow() == row + 1) QTest::keyClick(focus(w), Qt::Key_Up);
+        enter(w);
+        if (w.StringGrid1->currentColumn() == 5) enter(w);
+        EXPECT_EQ(w.StringGrid1->currentColumn(), 6) << w.lineCell(row, 1).toStdString() << " "
+                                                     << w.lineCell(row, w.member().articleIdColumn).toStdString();
+        type(w, quantity);  // replaces the proposed quantity
+        enter(w);
+    }
+    static void save(EntryWindow& w) { QTest::mouseClick(w.BitBtn1, Qt::LeftButton); }
+
+    double stock(const QString& article, const QString& storage) {
+        return scalar(QStringLiteral("select WCount from UWare where AID=? and SID=?"), {article, storage}).toDouble();
+    }
+
+    QString pen, ruler;
+    QStringList printed;
+    QStringList dialogs;
+    std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+class RequeryCounter : public QWidget {
+    Q_OBJECT
+public:
+    int runs = 0;
+public slots:
+    void requery() { ++runs; }
+};
+
+void choosePerson(EntryWindow& w, const QString& edit, const QString& name, const QString& department = {}) {
+    w.edit(edit)->setText(name);
+    if (!w.member().departmentLabel.isEmpty() && edit == w.member().mainPerson)
+        w.label(w.member().departmentLabel)->setText(department);
+}
+
+} // namespace
+
+// ---- Each kind's main path ------------------------------------------------------
+
+struct MainPath {
+    const char* window;
+    std::function<void(EntryWindow&)> header;
+    const char* quantity;
+    const char* linesTable;
+    double stockAfter;      // of the pen in storage 1
+};
+
+TEST_F(Entry, EachKindSavesTypedLineAndPrints) {
+    const std::vector<MainPath> cases = {
+        {"TfrmSQ_In", [](EntryWindow& w) { choosePerson(w, "Edit2", "张三", "后勤部"); }, "3", "USQ_Bill", 10},
+        {"TfrmIN_CG", [](EntryWindow& w) { w.edit("Edit1")->setText("文具批发"); }, "3", "UIn_CG_Bill", 13},
+        {"TfrmOut_TH",
+         [](EntryWindow& w) {
+             w.edit("Edit1")->setText("文具批发");
+             w.label("LabJSSID")->setText("1");
+         },
+         "2", "UOut_TH_Bill", 8},
+        {"TfrmOut_LY", [](EntryWindow& w) { choosePerson(w, "Edit2", "张三", "后勤部"); }, "4", "UOut_LY_Bill", 6},
+        {"TfrmOut_JC", [](EntryWindow& w) { choosePerson(w, "Edit2", "张三", "后勤部"); }, "2", "UOut_JC_Bill", 8},
+        {"TfrmDB_In", [](EntryWindow& w) { setLookupKey(w.combo("DBLookupComboBox1"), "1"), setLookupKey(w.combo("DBLookupComboBox2"), "2"); },
+         "3", "UDB_Bill", 7},
+        {"TfrmOut_BS", [](EntryWindow&) {}, "1", "UOut_BS_Bill", 9},
+        {"TfrmIn_BY", [](EntryWindow&) {}, "2", "UIn_BY_Bill", 12},
+    };
+    registerDocumentWindows();
+    for (const MainPath& c : cases) {
+        SCOPED_TRACE(c.window);
+        ui->clear();
+        printed.clear();
+        exec(QStringLiteral("update UWare set WCount=10 where AID=? and SID=1"), {pen});
+        std::unique_ptr<QWidget> holder(WindowRegistry::create(QString::fromLatin1(c.window), nullptr));
+        auto& w = *static_cast<EntryWindow*>(holder.get());
+        showActive(&w);
+        c.header(w);
+        typeLine(w, 1, QStringLiteral("0001"), QString::fromLatin1(c.quantity));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(' ').toStdString() << ui->texts().join('|').toStdString();
+        EXPECT_EQ(w.lineCell(1, w.member().articleIdColumn), pen);
+        EXPECT_EQ(w.lineCell(1, 6), QString::fromLatin1(c.quantity));
+        save(w);
+        const DocKindInfo& k = *docKindByWindow(QString::fromLatin1(c.window));
+        ASSERT_EQ(ui->texts(), QStringList{k.successText});
+        const QString number = scalar(QStringLiteral("select theNum from %1").arg(k.headerTable)).toString();
+        EXPECT_EQ(printed, QStringList{k.headerTable + ":" + number});
+        EXPECT_EQ(count(QStringLiteral("select * from %1 where theNum=? and AID=? and theCount=?").arg(c.linesTable),
+                        {number, pen, QString::fromLatin1(c.quantity).toDouble()}),
+                  1);
+        EXPECT_DOUBLE_EQ(stock(pen, "1"), c.stockAfter);
+        // The window is ready for the next document: no line, defaults back.
+        EXPECT_EQ(w.lineCell(1, 1), QString());
+        EXPECT_EQ(w.lineCell(1, w.member().articleIdColumn), QString());
+        if (!w.member().handler.isEmpty()) {
+            EXPECT_EQ(w.controlText(w.member().handler), QStringLiteral("李四"));
+        }
+    }
+    EXPECT_DOUBLE_EQ(stock(pen, "2"), 3);  // the transfer's destination row was created
+}
+
+TEST_F(Entry, LendTenReturnFourThenSix) {
+    auto& loan = open<TfrmOut_JC>();
+    choosePerson(loan, "Edit2", "张三", "后勤部");
+    typeLine(loan, 1, "0001", "10");
+    save(loan);
+    ASSERT_EQ(ui->lastText(), QStringLiteral("借用出库单 保存成功！"));
+    EXPECT_EQ(scalar("select theGH from UOut_JC_Bill").toInt(), 30);
+
+    for (const char* back : {"4", "6"}) {
+        auto& ret = open<TfrmIn_GH>();
+        ret.edit("Edit2")->setText("张三");
+        typeLine(ret, 1, "0001", back);
+        EXPECT_EQ(ret.lineCell(1, 12), QStringLiteral("UOut_JC_Bill"));
+        save(ret);
+        EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+    }
+    EXPECT_DOUBLE_EQ(scalar("select GHCount from UOut_JC_Bill").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(stock(pen, "1"), 10);
+    // Settled: the return lookup no longer offers the line.
+    auto& again = open<TfrmIn_GH>();
+    again.edit("Edit2")->setText("张三");
+    ArticleTools::setModalRunner([](QDialog*) { return int(QDialog::Rejected); });
+    typeLine(again, 1, "0001");
+    EXPECT_EQ(again.lineCell(1, 9), QString());
+}
+
+TEST_F(Entry, ReturnOpenedFromTheLoanListIsPrefilledAndRequeriesTheList) {
+    auto& loan = open<TfrmOut_JC>();
+    choosePerson(loan, "Edit2", "张三", "后勤部");
+    typeLine(loan, 1, "0001", "5");
+    save(loan);
+    const QString lineId = scalar("select ID from UOut_JC_Bill").toString();
+
+    // A list window with a requery slot, as the item lists have.
+    RequeryCounter list;
+    WindowRegistry::setLatest("TfrmYLB_JC", &list);
+
+    QStringList cells(14);
+    cells[1] = "0001", cells[2] = "签字笔", cells[5] = "1", cells[6] = "5", cells[7] = "5";
+    cells[9] = pen, cells[10] = "5", cells[11] = "1", cells[12] = "UOut_JC_Bill", cells[13] = lineId;
+    auto& ret = open<TfrmIn_GH>(QVariantMap{{"OpenedFrom", "YLB_JC"}, {"Person", "张三"}, {"Line", cells}});
+    EXPECT_EQ(ret.controlText("Edit2"), QStringLiteral("张三"));
+    EXPECT_EQ(ret.lineCell(1, 13), lineId);
+    EXPECT_EQ(ret.StringGrid1->currentColumn(), 6);
+    save(ret);
+    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+    EXPECT_DOUBLE_EQ(scalar("select GHCount from UOut_JC_Bill").toDouble(), 5);
+    EXPECT_FALSE(ret.isVisible());  // closed after the save
+    EXPECT_EQ(list.runs, 1);
+}
+
+// ---- The lookup ------------------------------------------------------------------
+
+TEST_F(Entry, TypingTheSameCodeAgainRaisesTheFirstLine) {
+    auto& w = open<TfrmOut_LY>();
+    typeLine(w, 1, "0001");
+    typeLine(w, 2, "0001");
+    EXPECT_EQ(w.lineCell(1, 6), QStringLiteral("2"));
+    EXPECT_EQ(w.lineCell(1, 7), QStringLiteral("2"));
+    EXPECT_EQ(w.lineCell(2, 1), QString());
+    EXPECT_EQ(w.lineCell(2, 9), QString());
+    EXPECT_TRUE(ui->texts().isEmpty());
+}
+
+TEST_F(Entry, ArticlesWithoutStockAreNotOfferedOutOfAStorage) {
+    const QString empty = QString::number(addArticle("0003", "橡皮"));
+    dm->SaveWare(empty, "0", "1");
+    {
+        auto& w = open<TfrmOut_LY>();
+        typeLine(w, 1, "0003");
+        EXPECT_EQ(ui->lastText(), QStringLiteral("物品不存在或已选择！请重新录入！"));
+        EXPECT_EQ(w.lineCell(1, 9), QString());
+    }
+    {
+        // The surplus takes any stock row of its storage.
+        auto& w = open<TfrmIn_BY>();
+        typeLine(w, 1, "0003");
+        EXPECT_EQ(w.lineCell(1, 9), empty);
+    }
+    {
+        session().AllowNegativeStock = true;
+        auto& w = open<TfrmOut_BS>();
+        typeLine(w, 1, "0003");
+        EXPECT_EQ(w.lineCell(1, 9), empty);
+    }
+}
+
+TEST_F(Entry, LookupGuards) {
+    struct Case {
+        const char* window;
+        std::function<void(EntryWindow&)> header;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"TfrmOut_LY", [](EntryWindow& w) { w.combo("DBLookupComboBox1")->setCurrentIndex(-1); },
+         "出库仓库 不能为空！请选择 出库仓库！"},
+        {"TfrmIn_BY", [](EntryWindow& w) { w.combo("DBLookupComboBox1")->setCurrentIndex(-1); },
+         "入库仓库 不能为空！请选择 入库仓库！"},
+        {"TfrmDB_In", [](EntryWindow&) {}, "调拨仓库 不能为空！请选择 调拨仓库！"},
+        {"TfrmDB_In", [](EntryWindow& w) { setLookupKey(w.combo("DBLookupComboBox1"), "1"); },
+         "入库仓库 不能为空！请选择 入库仓库！"},
+        {"TfrmDB_In",
+         [](EntryWindow& w) {
+             setLookupKey(w.combo("DBLookupComboBox1"), "1");
+             setLookupKey(w.combo("DBLookupComboBox2"), "1");
+         },
+         "调拨仓库 不能和 入库仓库 相同！"},
+        {"TfrmIn_GH", [](EntryWindow&) {}, "归还人 不能为空！请选择 归还人！"},
+    };
+    registerDocumentWindows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ui->clear();
+        std::unique_ptr<QWidget> holder(WindowRegistry::create(QString::fromLatin1(c.window), nullptr));
+        auto& w = *static_cast<EntryWindow*>(holder.get());
+        showActive(&w);
+        c.header(w);
+        typeLine(w, 1, "0001");
+        EXPECT_EQ(ui->texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(w.lineCell(1, w.member().articleIdColumn), QString());
+    }
+}
+
+TEST_F(Entry, KeysEachColumnTakes) {
+    struct Case {
+        const char* window;
+        int column;
+        bool article;
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"TfrmIN_CG", 2, false, "x", true},    {"TfrmIN_CG", 5, false, "2.5", true}, {"TfrmIN_CG", 6, false, "a", false},
+        {"TfrmOut_TH", 5, true, "3", true},    {"TfrmOut_TH", 2, true, "x", false},  {"TfrmOut_LY", 5, true, "3", false},
+        {"TfrmOut_LY", 1, true, "7", false},   {"TfrmOut_LY", 1, false, "7", true},  {"TfrmSQ_In", 1, true, "7", true},
+        {"TfrmOut_JC", 9, true, "15", true},   {"TfrmOut_JC", 9, true, ".", false},  {"TfrmOut_BS", 7, true, "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 column %2 '%3'").arg(c.window).arg(c.column).arg(c.text).toStdString());
+        EntryWindow w(QString::fromLatin1(c.window));
+        showActive(&w);
+        // A line with a code (a row without one is emptied on every key release).
+        w.setLineCell(3, 1, "0001");
+        if (c.article) w.setLineCell(3, w.member().articleIdColumn, pen);
+        w.StringGrid1->setCurrentCell(3, c.column);
+        w.StringGrid1->setFocus();
+        type(w, QString::fromLatin1(c.text));
+        w.StringGrid1->setFocus();  // commits an open editor
+        if (c.taken) EXPECT_EQ(w.lineCell(3, c.column), QString::fromLatin1(c.text));
+        else EXPECT_FALSE(w.lineCell(3, c.column).contains(QString::fromLatin1(c.text))) << w.lineCell(3, c.column).toStdString();
+    }
+}
+
+TEST_F(Entry, AmountFollowsPriceAndQuantity) {
+    auto& w = open<TfrmIN_CG>();
+    const struct {
+        const char* price;
+        const char* quantity;
+        const char* amount;
+    } cases[] = {{"2.5", "4", "10"}, {"2.5", "abc", "0"}, {"0.1", "3", "0.3"}, {"", "2", "0"}};
+    for (const auto& c : cases) {
+        w.setLineCell(1, 1, "X1");
+        w.setLineCell(1, 5, c.price);
+        w.setLineCell(1, 6, c.quantity);
+        w.StringGrid1->setCurrentCell(1, 6);
+        QTest::keyRelease(w.StringGrid1, Qt::Key_Shift);
+        EXPECT_EQ(w.lineCell(1, 7), QString::fromLatin1(c.amount)) << c.price << " x " << c.quantity;
+    }
+    // Erasing the code removes the line, hidden cells included.
+    w.setLineCell(1, 10, "77");
+    w.StringGrid1->setCurrentCell(1, 1);
+    w.StringGrid1->setFocus();
+    QTest::keyClick(w.StringGrid1, Qt::Key_Backspace);
+    for (int c = 1; c <= 10; ++c) EXPECT_EQ(w.lineCell(1, c), QString()) << c;
+}
+
+TEST_F(Entry, ChoosingAnotherStorageEmptiesTheWriteOffButNotTheRequisition) {
+    for (const char* cls : {"TfrmOut_BS", "TfrmOut_LY"}) {
+        EntryWindow w(QString::fromLatin1(cls));
+        showActive(&w);
+        typeLine(w, 1, "0001");
+        ASSERT_FALSE(w.lineCell(1, 9).isEmpty());
+        QComboBox* box = w.combo("DBLookupComboBox1");
+        box->setCurrentIndex(1);
+        emit box->activated(1);
+        EXPECT_EQ(w.lineCell(1, 9).isEmpty(), QString::fromLatin1(cls) == "TfrmOut_BS") << cls;
+    }
+}
+
+// ---- Lines from a request, a pack, a sheet ---------------------------------------------
+
+TEST_F(Entry, RequisitionFromARequestCreditsTheRequestAndLeavesNoLinkBehind) {
+    auto& sq = open<TfrmSQ_In>();
+    choosePerson(sq, "Edit2", "张三", "后勤部");
+    sq.edit("Edit1")->setText("急用");
+    typeLine(sq, 1, "0001", "10");
+    typeLine(sq, 2, "0002", "2");
+    save(sq);
+    ASSERT_EQ(ui->lastText(), QStringLiteral("物品申请单 保存成功！"));
+    const QString request = scalar("select theNum from USQ").toString();
+
+    auto& ly = open<TfrmOut_LY>(QVariantMap{{"RequestNum", request}});
+    EXPECT_EQ(ly.controlText("Edit2"), QStringLiteral("张三"));
+    EXPECT_EQ(ly.controlText("Label3"), QStringLiteral("后勤部"));
+    EXPECT_EQ(ly.controlText("Edit1"), QStringLiteral("急用"));
+    EXPECT_EQ(ly.lineCell(1, 6), QStringLiteral("10"));
+    EXPECT_EQ(ly.lineCell(1, 10), QStringLiteral("10"));  // the stock of storage 1
+    EXPECT_FALSE(ly.lineCell(1, 11).isEmpty());
+    ly.setLineCell(1, 6, "4");
+    save(ly);
+    ASSERT_EQ(ui->lastText(), QStringLiteral("领用出库单 保存成功！"));
+    EXPECT_DOUBLE_EQ(scalar("select theLY from USQ_Bill where myID=1").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(scalar("select theLY from USQ_Bill where myID=2").toDouble(), 2);
+    // The next document of the same window carries no request link.
+    typeLine(ly, 1, "0001", "1");
+    EXPECT_EQ(ly.lineCell(1, 11), QString());
+    save(ly);
+    EXPECT_EQ(scalar("select sum(theLY) from USQ_Bill").toDouble(), 6);
+}
+
+TEST_F(Entry, NeverPastRow99) {
+    exec("insert into UAPack(theName, Remark) values('文具包', '')");
+    for (const QString& id : {pen, ruler, pen})
+        exec("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('文具包', ?, 1, 2, '', 1)", {id});
+    auto& w = open<TfrmOut_LY>();
+    // Row 99 holds a request link of an earlier article: a new line there drops it.
+    w.StringGrid1->setCurrentCell(98, 1);
+    w.StringGrid1->setCellText(99, 11, "55");
+    QComboBox* pack = w.combo("DBLookupComboBox2");
+    ASSERT_TRUE(setLookupKey(pack, "文具包"));
+    w.DBLookupComboBox2Click();
+    EXPECT_EQ(ui->texts(), QStringList{leftOutText(1)});
+    EXPECT_EQ(w.lineCell(98, 9), pen);
+    EXPECT_EQ(w.lineCell(99, 9), ruler);
+    EXPECT_EQ(w.lineCell(99, 11), QString());
+    EXPECT_EQ(w.lineCell(99, 6), QStringLiteral("2"));
+}
+
+TEST_F(Entry, PurchaseLinesFromASheet) {
+    Workbook book;
+    const char* heads[] = {"物品编码", "物品名称", "规格型号", "单位", "单价", "数量", "金额", "备注"};
+    for (int c = 0; c < 8; ++c) book.setText(0, c, QString::fromUtf8(heads[c]));
+    book.setText(1, 0, "0001"), book.setNumber(1, 4, 2.5), book.setNumber(1, 5, 4), book.setNumber(1, 6, 10);
+    book.setText(2, 0, "N-77"), book.setText(2, 1, "订书机"), book.setText(2, 3, "台"), book.setNumber(2, 4, 30),
+        book.setNumber(2, 5, 1), book.setNumber(2, 6, 30);
+    const QString good = folder.path() + "/lines.xlsx";
+    book.save(good);
+    const QString broken = folder.path() + "/broken.xlsx";
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 this is not a workbook");
+    }
+
+    auto& w = open<TfrmIN_CG>();
+    w.setLineCell(1, 1, "KEEP");
+    ui->files.enqueue(broken);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_EQ(ui->messages.size(), 1);
+    EXPECT_FALSE(ui->lastText().isEmpty());
+    EXPECT_EQ(w.lineCell(1, 1), QStringLiteral("KEEP"));  // nothing changed
+
+    ui->clear();
+    w.setLineCell(1, 10, "9");  // a request link that the imported line must not keep
+    ui->files.enqueue(good);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(ui->texts().isEmpty());
+    EXPECT_EQ(w.lineCell(1, 1), QStringLiteral("0001"));
+    EXPECT_EQ(w.lineCell(1, 5), QStringLiteral("2.5"));
+    EXPECT_EQ(w.lineCell(1, 10), QString());
+    EXPECT_EQ(w.lineCell(2, 2), QStringLiteral("订书机"));
+    w.edit("Edit1")->setText("文具批发");
+    save(w);
+    ASSERT_EQ(ui->lastText(), QStringLiteral("采购入库单 保存成功！"));
+    EXPECT_DOUBLE_EQ(stock(pen, "1"), 14);
+    EXPECT_EQ(count("select * from UArticle where theNum='N-77'"), 1);
+}
+
+// ---- After the commit -------------------------------------------------------------
+
+TEST_F(Entry, APrintThatFailsLeavesNothingForASecondSave) {
+    DocumentPrinter::install([](const QString&, const QString&) { throw DbError(QStringLiteral("打印机不可用")); });
+    auto& w = open<TfrmOut_LY>();
+    choosePerson(w, "Edit2", "张三", "后勤部");
+    typeLine(w, 1, "0001", "3");
+    save(w);
+    EXPECT_EQ(ui->texts().first(), QStringLiteral("领用出库单 保存成功！"));
+    EXPECT_TRUE(ui->texts().last().contains(QStringLiteral("打印机不可用")));
+    for (int c = 1; c <= 11; ++c) EXPECT_EQ(w.lineCell(1, c), QString()) << c;
+    ui->clear();
+    choosePerson(w, "Edit2", "张三", "后勤部");
+    save(w);
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("领用出库明细 不能为空！")});
+    EXPECT_EQ(count("select * from UOut_LY_Bill"), 1);
+    EXPECT_DOUBLE_EQ(stock(pen, "1"), 7);
+}
+
+TEST_F(Entry, ARolledBackPurchaseLeavesNoNewArticleIdInTheGrid) {
+    auto& w = open<TfrmIN_CG>();
+    w.edit("Edit1")->setText("文具批发");
+    w.setLineCell(1, 1, "N-88");
+    w.setLineCell(1, 2, "订书钉");
+    w.setLineCell(1, 5, "3");
+    w.setLineCell(1, 6, "2");
+    dm->db().failAt(6);
+    save(w);
+    ASSERT_FALSE(ui->messages.isEmpty());
+    EXPECT_EQ(w.lineCell(1, 9), QString());
+    EXPECT_EQ(w.lineCell(1, 1), QStringLiteral("N-88"));
+    EXPECT_EQ(count("select * from UIn_CG"), 0);
+    ui->clear();
+    save(w);
+    EXPECT_EQ(ui->lastText(), QStringLiteral("采购入库单 保存成功！"));
+    EXPECT_EQ(count("select * from UIn_CG_Bill"), 1);
+}
+
+TEST_F(Entry, MenuEntriesOpenTheRegisteredWindows) {
+    registerDocumentWindows();
+    for (const DocKindInfo& k : docKinds()) {
+        SCOPED_TRACE(k.windowClass.toStdString());
+        ASSERT_TRUE(WindowRegistry::has(k.windowClass));
+        EXPECT_EQ(WindowRegistry::kind(k.windowClass), WindowKind::Modal);
+        std::unique_ptr<QWidget> w(WindowRegistry::create(k.windowClass, nullptr));
+        auto* e = qobject_cast<EntryWindow*>(w.get());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(QString::fromLatin1(w->metaObject()->className()), k.windowClass);
+        EXPECT_EQ(w->objectName(), k.objectName);
+        EXPECT_EQ(w->windowTitle(), k.caption);
+        EXPECT_EQ(e->member().headerTable, k.headerTable);
+        EXPECT_EQ(e->member().stockBound, k.stockBound);
+        EXPECT_EQ(e->StringGrid1->rowCount(), 100);
+    }
+}
+
+#include "test_entry.moc"
