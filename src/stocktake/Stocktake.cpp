@@ -114,33 +114,45 @@ Differences readDifferences(Db& db, const Header& h, const DiffOptions& options,
     Differences d;
     const bool posted = h.status == statusPosted();
     const bool zero = posted ? h.zeroUncounted : options.zeroUncounted;
-    // Movements since the snapshot: the ledger rows after its mark. A posted
+    // Movements since the snapshot: the ledger rows after its mark (read by
+    // the ledger's key, so only the rows booked since are touched). A posted
     // stocktake's own documents come after the mark too, so it shows none.
-    const qlonglong mark = posted ? std::numeric_limits<qlonglong>::max() : h.mark;
+    QHash<qlonglong, std::pair<double, int>> moved;
+    if (!posted) {
+        QSqlQuery m = db.query(QStringLiteral("SELECT AID, theIn - theOut FROM UWList WHERE ID > ? AND SID = ?"),
+                               {h.mark, h.storageId.toLongLong()});
+        while (m.next()) {
+            auto& e = moved[m.value(0).toLongLong()];
+            e.first += m.value(1).toDouble();
+            ++e.second;
+        }
+    }
     QString sql = QStringLiteral(
         "SELECT b.AID, a.theNum, a.AName, a.AStandard, a.AUnit, a.PName, b.theExpect, b.theCount, b.theCounted, b.theExtra, "
-        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END, m.net, m.n "
-        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID "
-        "LEFT JOIN (SELECT AID, sum(theIn - theOut) AS net, count(*) AS n FROM UWList WHERE SID = ? AND ID > ? GROUP BY AID) m "
-        "ON m.AID = b.AID WHERE b.theNum = ?");
+        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END "
+        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID WHERE b.theNum = ?");
     if (ordered)
         sql += QStringLiteral(" ORDER BY %1, a.theNum, b.AID").arg(StocktakeSql::gbkOrder(QStringLiteral("a.PName")));
-    QSqlQuery q = db.query(sql, {posted ? 1 : 0, h.storageId.toLongLong(), mark, h.number});
-    while (q.next()) {
+    // Read through the engine's own binding: the 20,000 rows of a large
+    // storage come several times faster than through the Qt SQL layer.
+    db.bulkRows(sql, {posted ? 1 : 0, h.number}, [&](const QVariantList& q) {
         Line l;
-        l.articleId = q.value(0).toLongLong();
-        l.code = q.value(1).toString();
-        l.name = q.value(2).toString();
-        l.standard = q.value(3).toString();
-        l.unit = q.value(4).toString();
-        l.place = q.value(5).toString();
-        l.expected = q.value(6).toDouble();
-        l.counted = q.value(7).toDouble();
-        l.wasCounted = q.value(8).toInt() != 0;
-        l.extra = q.value(9).toInt() != 0;
-        l.price = q.value(10).toDouble();
-        l.moved = q.value(12).toLongLong() > 0;
-        l.movement = Money::round4(q.value(11).toDouble());
+        l.articleId = q.at(0).toLongLong();
+        l.code = q.at(1).toString();
+        l.name = q.at(2).toString();
+        l.standard = q.at(3).toString();
+        l.unit = q.at(4).toString();
+        l.place = q.at(5).toString();
+        l.expected = q.at(6).toDouble();
+        l.counted = q.at(7).toDouble();
+        l.wasCounted = q.at(8).toInt() != 0;
+        l.extra = q.at(9).toInt() != 0;
+        l.price = q.at(10).toDouble();
+        const auto mv = moved.constFind(l.articleId);
+        if (mv != moved.constEnd()) {
+            l.moved = true;
+            l.movement = Money::round4(mv->first);
+        }
         if (l.wasCounted) l.difference = Money::round4(l.counted - l.expected);
         else if (zero) l.difference = Money::round4(-l.expected);
         l.amount = Money::round4(l.difference * l.price);
@@ -156,9 +168,9 @@ Differences readDifferences(Db& db, const Header& h, const DiffOptions& options,
             d.amount += l.amount;
             (l.difference < 0 ? d.shortAmount : d.overAmount) += l.amount;
         }
-        if (options.onlyDifferences && l.difference == 0) continue;
+        if (options.onlyDifferences && l.difference == 0) return;
         d.lines.push_back(std::move(l));
-    }
+    });
     d.expected = Money::round4(d.expected);
     d.counted = Money::round4(d.counted);
     d.difference = Money::round4(d.difference);

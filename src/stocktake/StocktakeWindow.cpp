@@ -226,6 +226,7 @@ void TfrmPD::load(const QString& number) {
     open_ = false;
     blind_ = false;
     GridCount->setRowCount(0);
+    rows_.clear();
     ListFind->hide();
     LabLast->clear();
     diffModel_->setDifferences({}, false);
@@ -290,14 +291,10 @@ void TfrmPD::BtnStartClick() {
 }
 
 void TfrmPD::showCount(const Stocktake::CountOutcome& o) {
-    int row = -1;
-    for (int r = 0; r < GridCount->rowCount(); ++r)
-        if (GridCount->item(r, GCode)->data(Qt::UserRole).toLongLong() == o.articleId) {
-            row = r;
-            break;
-        }
+    int row = rows_.value(o.articleId, -1);
     if (row < 0) {
         row = GridCount->rowCount();
+        rows_.insert(o.articleId, row);
         GridCount->insertRow(row);
         const QStringList texts = {o.code, o.name, o.standard, o.unit, o.place, Money::text(o.expected), QString()};
         for (int c = 0; c < GColumns; ++c) {

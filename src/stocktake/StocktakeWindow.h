@@ -23,6 +23,7 @@
 // stocktake.
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 class DataGrid;
@@ -81,6 +82,7 @@ private:
     void lockHeader(bool locked);
 
     QString number_;
+    QHash<qlonglong, int> rows_;   // article -> its row in GridCount
     bool blind_ = false;
     bool open_ = false;   // being counted
 
