@@ -165,6 +165,7 @@ void TfrmPD::build() {
     onEnter(EditCode, [this] { EditCodeEnter(); });
     onEnter(EditQty, [this] { EditQtyEnter(); });
     onEnter(ListFind, [this] { ListFindChosen(ListFind->currentRow()); });
+
     connectGuarded(ListFind, &QListWidget::itemDoubleClicked, this, [this] { ListFindChosen(ListFind->currentRow()); });
     connectGuarded(BtnImport, &QPushButton::clicked, this, [this] { BtnImportClick(); });
     connectGuarded(BtnPrint, &QPushButton::clicked, this, [this] { BtnPrintClick(); });
@@ -215,6 +216,17 @@ void TfrmPD::build() {
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
+void TfrmPD::keyPressEvent(QKeyEvent* e) {
+    // Escape closes the finder's list first, the window only after.
+    if (e->key() == Qt::Key_Escape && ListFind->isVisible()) {
+        ListFind->hide();
+        EditCode->setFocus();
+        EditCode->selectAll();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void TfrmPD::lockHeader(bool locked) {
     for (QWidget* w : std::initializer_list<QWidget*>{DBLookupComboBox1, CheckType, ComboType, CheckPlace, ComboPlace, CheckZero,
                                                       CheckBlind, EditHandler, EditApprover, EditRemark, BtnStart})
@@ -227,6 +239,7 @@ void TfrmPD::load(const QString& number) {
     blind_ = false;
     GridCount->setRowCount(0);
     rows_.clear();
+    lastCode_.clear();
     ListFind->hide();
     LabLast->clear();
     diffModel_->setDifferences({}, false);
@@ -283,6 +296,11 @@ void TfrmPD::BtnStartClick() {
     const Stocktake::Outcome r = Stocktake::start(DM(), o);
     if (!r.ok) {
         showMessage(r.message);
+        // The field the refusal names takes the focus.
+        if (r.message.startsWith(u("经办人"))) EditHandler->setFocus();
+        else if (r.message.startsWith(u("审批人"))) EditApprover->setFocus();
+        else if (r.message.startsWith(u("备注"))) EditRemark->setFocus();
+        else DBLookupComboBox1->setFocus();
         return;
     }
     load(r.number);
@@ -327,6 +345,7 @@ void TfrmPD::enter(const QString& code, const QString& quantity, bool set) {
         return;
     }
     showCount(o);
+    lastCode_ = o.code;
     EditQty->clear();
     EditCode->clear();
     ListFind->hide();
@@ -376,7 +395,8 @@ void TfrmPD::ListFindChosen(int row) {
 
 void TfrmPD::EditQtyEnter() {
     if (!open_) return;
-    const QString code = EditCode->text().trimmed();
+    // Without a code the quantity is the count of the article entered last.
+    const QString code = EditCode->text().trimmed().isEmpty() ? lastCode_ : EditCode->text().trimmed();
     if (code.isEmpty()) {
         showMessage(u("请先输入或扫描物品编码！"));
         EditCode->setFocus();

@@ -60,7 +60,8 @@ public:
     void BtnStartClick();
     // Enter in EditCode: a code counts 1, anything else lists the articles.
     void EditCodeEnter();
-    // Enter in EditQty: the article of EditCode takes the typed quantity (empty: adds 1).
+    // Enter in EditQty: the article of EditCode (empty: the one counted last)
+    // takes the typed quantity (empty: adds 1).
     void EditQtyEnter();
     // An article picked in ListFind.
     void ListFindChosen(int row);
@@ -75,6 +76,9 @@ public:
     QAbstractTableModel* differenceModel() const;
     QString totalsText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void build();
     void showCount(const Stocktake::CountOutcome& o);
@@ -83,6 +87,7 @@ private:
 
     QString number_;
     QHash<qlonglong, int> rows_;   // article -> its row in GridCount
+    QString lastCode_;             // the article counted last (EditQty without a code)
     bool blind_ = false;
     bool open_ = false;   // being counted
 
