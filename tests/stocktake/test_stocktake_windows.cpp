@@ -103,6 +103,10 @@ TEST_F(StocktakeWindows, CountScanTypeFindPostInTheWindow) {
     // A scanner: the code and Enter, twice; then pinyin initials and a typed quantity.
     type(&w, "EditCode", QStringLiteral("A001"));
     type(&w, "EditCode", QStringLiteral("A001"));
+    EXPECT_EQ(child<QLabel>(&w, "LabLast")->text(), s("A001 签字笔：实盘 2"));
+    // A quantity typed without a code is the count of the article entered last.
+    type(&w, "EditQty", QStringLiteral("3"));
+    EXPECT_EQ(child<QLabel>(&w, "LabLast")->text(), s("A001 签字笔：实盘 3"));
     type(&w, "EditCode", QStringLiteral("fyz"));
     EXPECT_EQ(child<QLineEdit>(&w, "EditCode")->text(), QStringLiteral("A003"));
     EXPECT_EQ(w.focusWidget(), child<QLineEdit>(&w, "EditQty"));
@@ -112,6 +116,11 @@ TEST_F(StocktakeWindows, CountScanTypeFindPostInTheWindow) {
     auto* list = child<QListWidget>(&w, "ListFind");
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->count(), 4);
+    // Escape closes the list, not the window.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(w.isVisible());
+    type(&w, "EditCode", QStringLiteral("A00"));
     list->setCurrentRow(1);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(child<QLineEdit>(&w, "EditCode")->text(), QStringLiteral("A002"));
@@ -125,14 +134,14 @@ TEST_F(StocktakeWindows, CountScanTypeFindPostInTheWindow) {
     type(&w, "EditCode", QStringLiteral("A004"));
     EXPECT_EQ(ui->texts().size(), 2);   // the two questions
     ui->clear();
-    EXPECT_EQ(gridRows(w.countGrid()), (QStringList{s("A001|签字笔||个|A-01|10|2"), s("A003|复印纸||个|A-03|3|4"),
+    EXPECT_EQ(gridRows(w.countGrid()), (QStringList{s("A001|签字笔||个|A-01|10|3"), s("A003|复印纸||个|A-03|3|4"),
                                                     s("A002|笔记本||个|A-02|5|5"), s("A004|订书机||个|B-01|0|1")}));
 
     // Differences: only those that differ, with their totals.
     child<QTabWidget>(&w, "Tabs")->setCurrentIndex(1);
     child<QCheckBox>(&w, "CheckOnly")->setChecked(true);
     EXPECT_EQ(w.differenceModel()->rowCount(), 3);
-    EXPECT_TRUE(w.totalsText().contains(s("差异金额 10")));   // -8*2 + 1*25 + 1*1
+    EXPECT_TRUE(w.totalsText().contains(s("差异金额 12"))) << w.totalsText().toStdString();   // -7*2 + 1*25 + 1*1
     ui->answers.enqueue(true);
     child<QPushButton>(&w, "BtnPost")->click();
     const Stocktake::Header h = Stocktake::header(dm->db(), w.number());
