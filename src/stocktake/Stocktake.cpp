@@ -63,6 +63,16 @@ Article articleByCode(Db& db, const QString& code) {
     return a;
 }
 
+// Takes the stocktake's header row for this transaction, if it is still
+// being counted: every write to a stocktake (a count, an import, the posting)
+// starts so, so a count never lands after the posting has read the lines,
+// and the writers queue on one row in one order. False when it is posted or
+// voided (by someone else a moment ago).
+bool holdOpen(Db& db, const QString& number) {
+    db.exec(QStringLiteral("UPDATE UPD SET theStatus = theStatus WHERE theNum = ? AND theStatus = ?"), {number, statusCounting()});
+    return db.changes() > 0;
+}
+
 // Adds an article outside the snapshot (expected 0); a line already there
 // (another counter added it a moment ago) is kept as it is.
 bool addLine(Db& db, const QString& number, qlonglong articleId) {
@@ -302,6 +312,10 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
     out.place = a.place;
 
     Transaction tx(db);
+    if (!holdOpen(db, h.number)) {
+        out.message = closedText(header(db, h.number));
+        return out;
+    }
     if (!writeCount(db, h.number, a.id, qty, mode)) {
         if (!allowOutside) {
             out.result = CountResult::Outside;
@@ -394,6 +408,7 @@ int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
     }
     if (order.empty()) throw SheetError(u("Excel 文件中没有实盘数据！"));
     Transaction tx(db);
+    if (!holdOpen(db, h.number)) throw SheetError(closedText(header(db, h.number)));
     for (qlonglong id : order) {
         if (!writeCount(db, h.number, id, counts[id], Mode::Set)) {
             addLine(db, h.number, id);

@@ -2,6 +2,7 @@
 
 #include "app/DataGrid.h"
 #include "app/Session.h"
+#include "app/TfrmMain.h"
 #include "app/TfrmDM.h"
 #include "app/WindowRegistry.h"
 #include "exchange/ExcelExport.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QAction>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -137,6 +139,16 @@ void TfrmPD_Q::BitBtn1Click() {
 void TfrmPD_Q::BtnOpenClick() {
     const QString num = currentNum();
     if (num.isEmpty()) return;
+    // Counting on needs the entry "库存盘点单" (shown in the menu); a posted or
+    // voided stocktake only shows.
+    if (Stocktake::header(DM().db(), num).counting()) {
+        TfrmMain* main = mainWindow();
+        QAction* entry = main ? main->entryAction(QStringLiteral("115")) : nullptr;
+        if (main && (!entry || !entry->isVisible())) {
+            showMessage(u("没有“库存盘点单”的权限，不能继续盘点！"));
+            return;
+        }
+    }
     auto* w = qobject_cast<QDialog*>(WindowRegistry::create(QStringLiteral("TfrmPD"), this, num));
     if (!w) return;
     w->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,8 +2,8 @@
 // The stocktake query "库存盘点查询" (TfrmPD_Q, child window): the filters
 // 盘点日期 (a date pair), 盘点仓库 and 状态, each behind its check box; the
 // list DBGrid1 of the stocktakes in the user's storages, newest first; and
-// the buttons "查询", "打开" (continue counting, or look at a posted one, in
-// the stocktake window), "打印" (the count sheet), "Excel" (the differences
+// the buttons "查询", "打开" (continue counting, which needs the entry
+// "库存盘点单", or look at a posted one, in the stocktake window), "打印" (the count sheet), "Excel" (the differences
 // of the chosen stocktake), "作废" (a stocktake still being counted; needs the
 // right to delete, silently nothing without it) and "退出".
 
