@@ -73,6 +73,16 @@ bool holdOpen(Db& db, const QString& number) {
     return db.changes() > 0;
 }
 
+// Another stocktake of the same storage still being counted that holds the
+// article, or "": two open counts of one article would both book its
+// difference.
+QString otherOpen(Db& db, const QString& number, const QString& storageId, qlonglong articleId) {
+    return db.scalar(QStringLiteral("SELECT h.theNum FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
+                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? AND b.AID = ? ORDER BY h.theNum LIMIT 1"),
+                     {storageId.toLongLong(), statusCounting(), number, articleId})
+        .toString();
+}
+
 // Adds an article outside the snapshot (expected 0); a line already there
 // (another counter added it a moment ago) is kept as it is.
 bool addLine(Db& db, const QString& number, qlonglong articleId) {
@@ -239,6 +249,17 @@ Outcome start(TfrmDM& dm, const StartOptions& o) {
     if (!o.includeZero) sql += QStringLiteral(" AND w.WCount <> 0");
     db.exec(sql, params);
     out.lines = db.changes();
+    // No article may be in two open counts of the storage at once.
+    QSqlQuery overlap = db.query(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
+                                                "JOIN UPD_Bill o ON o.theNum = h.theNum "
+                                                "JOIN UPD_Bill b ON b.theNum = ? AND b.AID = o.AID "
+                                                "LEFT JOIN UArticle a ON a.ID = o.AID "
+                                                "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum LIMIT 1"),
+                                 {out.number, o.storageId.toLongLong(), statusCounting(), out.number});
+    if (overlap.next())
+        return refused(u("物品 %1 %2 正在盘点单 %3 中盘点，请先过账或作废该盘点单！")
+                           .arg(overlap.value(1).toString(), overlap.value(2).toString(), overlap.value(0).toString()));
+    overlap.finish();
     tx.commit();
     out.ok = true;
     out.message = u("库存盘点单 %1 已开始，共 %2 种物品！").arg(out.number).arg(out.lines);
@@ -322,6 +343,11 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
             out.message = u("物品 %1 %2 不在本盘点单的范围内！").arg(a.code, a.name);
             return out;
         }
+        const QString other = otherOpen(db, h.number, h.storageId, a.id);
+        if (!other.isEmpty()) {
+            out.message = u("物品 %1 %2 正在盘点单 %3 中盘点！").arg(a.code, a.name, other);
+            return out;
+        }
         out.added = addLine(db, h.number, a.id);
         writeCount(db, h.number, a.id, qty, mode);
     }
@@ -396,6 +422,9 @@ int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
         if (!id) {
             id = articleByCode(db, code).id;
             if (!id) throw SheetError(u("第 %1 行：物品编码 %2 不存在！没有导入任何数据。").arg(sheetRow).arg(code));
+            const QString other = otherOpen(db, h.number, h.storageId, id);
+            if (!other.isEmpty())
+                throw SheetError(u("第 %1 行：物品 %2 正在盘点单 %3 中盘点！没有导入任何数据。").arg(sheetRow).arg(code, other));
             ids.insert(key, id);
         }
         auto it = counts.find(id);

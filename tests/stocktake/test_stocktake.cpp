@@ -162,6 +162,7 @@ TEST_F(StocktakeTest, BlindCountHidesTheExpectedQuantityUntilPosted) {
     for (const Reports::Item& it : blind.details[0].items) firstRow << it.text;
     EXPECT_EQ(firstRow, (QStringList{"1", "A001", s("签字笔"), "", s("个"), "A-01", ""}));
 
+    ASSERT_TRUE(Stocktake::voidStocktake(*dm, number).ok);   // one open count of an article at a time
     const QString open = start(false);
     const Reports::Report sheet = Stocktake::countSheet(dm->db(), open);
     EXPECT_TRUE(heads(sheet).contains(s("账面数量")));
@@ -206,6 +207,50 @@ TEST_F(StocktakeTest, StartTakesTheMatchingStockRowsAndRefusesBadInput) {
         EXPECT_EQ(r.message, s(b.message));
         EXPECT_EQ(dump(), before);
     }
+}
+
+TEST_F(StocktakeTest, AnArticleIsInOneOpenCountOfItsStorageAtATime) {
+    // Two open counts of one article would both book its difference.
+    const QString first = start();
+    Stocktake::StartOptions o;
+    o.storageId = QStringLiteral("1");
+    o.handler = s("王五");
+    o.approver = s("李四");
+    const QString before = dump();
+    const Stocktake::Outcome again = Stocktake::start(*dm, o);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.message, s("物品 A001 签字笔 正在盘点单 %1 中盘点，请先过账或作废该盘点单！").arg(first));
+    EXPECT_EQ(dump(), before);
+    // Another part of the storage may be counted at the same time: place
+    // B-01 holds only A004, which has no stock here, so it starts empty.
+    o.place = QStringLiteral("B-01");
+    o.includeZero = true;
+    const Stocktake::Outcome other = Stocktake::start(*dm, o);
+    ASSERT_TRUE(other.ok) << other.message.toStdString();
+    EXPECT_EQ(other.lines, 0);
+    // An article the first count holds is not added to the second, by hand or by sheet.
+    const Stocktake::CountOutcome added = Stocktake::count(*dm, other.number, QStringLiteral("A001"), QString(), Mode::Add, true);
+    EXPECT_EQ(added.result, CountResult::Refused);
+    EXPECT_EQ(added.message, s("物品 A001 签字笔 正在盘点单 %1 中盘点！").arg(first));
+    SheetTable t;
+    t.headers = {s("物品编码"), s("实盘数量")};
+    t.rows = SheetRows(QList<QStringList>{{QStringLiteral("A004"), QStringLiteral("1")}, {QStringLiteral("A002"), QStringLiteral("2")}});
+    t.rowNumbers = {2, 3};
+    try {
+        Stocktake::importCounts(*dm, other.number, t);
+        ADD_FAILURE();
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.text(), s("第 3 行：物品 A002 正在盘点单 %1 中盘点！没有导入任何数据。").arg(first));
+    }
+    // Taken in by the second first, A004 cannot come into the first any more.
+    ASSERT_EQ(Stocktake::count(*dm, other.number, QStringLiteral("A004"), QString(), Mode::Add, true).result, CountResult::Counted);
+    EXPECT_EQ(Stocktake::count(*dm, first, QStringLiteral("A004"), QString(), Mode::Add, true).message,
+              s("物品 A004 订书机 正在盘点单 %1 中盘点！").arg(other.number));
+    // Once the first is posted, the whole storage can be counted again.
+    ASSERT_TRUE(Stocktake::post(*dm, first, false).posted);
+    ASSERT_TRUE(Stocktake::voidStocktake(*dm, other.number).ok);
+    o.place.clear();
+    EXPECT_TRUE(Stocktake::start(*dm, o).ok);
 }
 
 // ---- Posting: all or nothing ----------------------------------------------------------

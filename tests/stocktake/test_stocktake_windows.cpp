@@ -169,17 +169,19 @@ TEST_F(StocktakeWindows, ABlindCountHidesTheExpectedColumnUntilPosted) {
 }
 
 TEST_F(StocktakeWindows, QueryWindowListsFiltersAndVoids) {
-    const QString counting = start();
     const QString posted = start();
     Stocktake::count(*dm, posted, QStringLiteral("A001"), QStringLiteral("9"), Mode::Set);
     ASSERT_TRUE(Stocktake::post(*dm, posted, false).posted);
+    const QString counting = start();
     TfrmPD_Q q;
     q.show();
     DataGrid* g = q.grid();
     ASSERT_EQ(g->rowCount(), 2);
-    EXPECT_EQ(g->text(0, s("编号")), posted);
-    EXPECT_EQ(g->text(0, s("状态")), s("已过账"));
-    EXPECT_EQ(g->text(0, s("已盘数")), QStringLiteral("1"));
+    EXPECT_EQ(g->text(0, s("编号")), counting);   // newest first
+    EXPECT_EQ(g->text(1, s("编号")), posted);
+    EXPECT_EQ(g->text(1, s("状态")), s("已过账"));
+    EXPECT_EQ(g->text(1, s("已盘数")), QStringLiteral("1"));
+    EXPECT_EQ(g->text(1, s("报损单号")), Stocktake::header(dm->db(), posted).writeOff);
     child<QCheckBox>(&q, "CheckBox3")->setChecked(true);
     child<QComboBox>(&q, "ComboStatus")->setCurrentText(s("盘点中"));
     q.BitBtn1Click();
