@@ -350,6 +350,13 @@ QStringList existingIndexes(Db& db) {
     return names;
 }
 
+// The table of a "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON table(...)".
+QString indexTable(const QString& statement) {
+    const int on = statement.indexOf(QStringLiteral(" ON "));
+    const int paren = statement.indexOf(QLatin1Char('('), on);
+    return on < 0 || paren < 0 ? QString() : statement.mid(on + 4, paren - on - 4).trimmed();
+}
+
 QString indexName(const QString& statement) {
     // "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON ..."
     const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -459,7 +466,10 @@ void rebuildTable(Db& db, const QString& name) {
         else
             db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {oldSeq, name});
     }
-    for (const QString& st : indexStatements()) db.exec(st);
+    // The table's own indexes went with it; the others' tables may not exist
+    // yet in a migration that runs before the one creating them.
+    for (const QString& st : indexStatements())
+        if (indexTable(st).compare(name, Qt::CaseInsensitive) == 0) db.exec(st);
     tx.commit();
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
@@ -56,7 +57,7 @@ int toolStocktake(const QStringList& argsIn) {
         err << kUsage;
         return 2;
     }
-    const QString dir = args.isEmpty() ? QDir::currentPath() : args.first();
+    const QString dir = args.isEmpty() ? AppPaths::toolDefaultFolder() : args.first();
     const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
     const QString sheet = QFileInfo(counts).absoluteFilePath();
     try {
