@@ -58,8 +58,8 @@ TEST(Report, RendersTextIntoAPdf) {
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
-    // Some CJK glyphs come back as their compatibility forms (Kangxi radicals); fold them.
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // The text as printed, not folded: every character comes back as itself.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("示范单位物品采购入库单")));
     // Digits of the CJK font do not always come back from the PDF's text layer; count the Chinese text.
     EXPECT_EQ(text.count(QStringLiteral("签字笔")), 40);
