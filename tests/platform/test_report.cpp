@@ -201,3 +201,37 @@ TEST(Report, ThePreviewsPdfButtonWritesThePagesToTheChosenFile) {
     EXPECT_GT(QFileInfo(dir.file(QStringLiteral("导出.pdf"))).size(), 0);
     EXPECT_TRUE(ui.messages.isEmpty());
 }
+
+TEST(Report, FramedCellsKeepTheirTextClearOfTheLines) {
+    // Two framed cells side by side, text against the left and against the right line; painted at 600 dpi.
+    Reports::Report r;
+    r.pageSize = Reports::Report::customPage(70, 20);
+    r.margins = QMarginsF(0, 0, 0, 0);
+    Reports::Band b;
+    b.height = 20;
+    const QFont f = Reports::Report::font(9);
+    b.text(QRectF(5, 5, 30, 6), QStringLiteral("型号3"), f, Qt::AlignLeft | Qt::AlignVCenter, true);
+    b.text(QRectF(35, 5, 30, 6), QStringLiteral("1,885.25"), f, Qt::AlignRight | Qt::AlignVCenter, true);
+    r.details.push_back(b);
+    const QImage page = r.pageImage(0, 600);
+    ASSERT_EQ(page.width(), 1654);  // 70 mm at 600 dpi
+    const double dotsPerMm = 600 / 25.4;
+    // The ink between the lines, on the rows inside the frame.
+    auto inkColumns = [&](double fromMm, double toMm) {
+        std::pair<double, double> ink{1e9, -1e9};
+        for (int y = static_cast<int>(5.5 * dotsPerMm); y < static_cast<int>(10.5 * dotsPerMm); ++y)
+            for (int x = static_cast<int>(fromMm * dotsPerMm); x < static_cast<int>(toMm * dotsPerMm); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    ink.first = std::min(ink.first, x / dotsPerMm);
+                    ink.second = std::max(ink.second, (x + 1) / dotsPerMm);
+                }
+        return ink;
+    };
+    const auto left = inkColumns(5.3, 34.7);
+    const auto right = inkColumns(35.3, 64.7);
+    // A padding of 1.2 mm from each line (the glyphs' own side bearings add a little).
+    EXPECT_GE(left.first - 5, 1.1);
+    EXPECT_LE(left.first - 5, 1.6);
+    EXPECT_GE(65 - right.second, 1.1);
+    EXPECT_LE(65 - right.second, 1.6);
+}
