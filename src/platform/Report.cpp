@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QToolBar>
 
@@ -114,6 +116,31 @@ private:
     std::vector<bool> emboldened_;
 };
 
+// Strokes the outline of a run of text painted at the baseline point, as
+// thick as FreeType's own emboldening (a 24th of the em): the glyphs' paths
+// at the device's resolution, where the painter put them.
+void strokeOutline(QPainter& p, const QPointF& at, const QString& run, const QFont& font) {
+    QTextLayout layout(run, font, p.device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) return;
+    line.setLineWidth(1e9);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    QPainterPath outline;
+    double em = 0;
+    for (const QGlyphRun& g : layout.glyphRuns()) {
+        const QRawFont raw = g.rawFont();
+        em = std::max(em, raw.pixelSize());
+        const QList<quint32> glyphs = g.glyphIndexes();
+        const QList<QPointF> positions = g.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outline.addPath(raw.pathForGlyph(glyphs[i]).translated(at.x() + positions[i].x(),
+                                                                    at.y() + positions[i].y() - line.ascent()));
+    }
+    p.strokePath(outline, QPen(Qt::black, em / 24.0));
+}
+
 // Paints text laid out in lines inside rect: wrapped at the rectangle's
 // width when wrap is set, each line aligned, the block aligned vertically.
 // Every run of one family is drawn as text of its own at its place on the
@@ -173,14 +200,7 @@ void paintText(QPainter& p, const QRectF& rect, const QString& original, const Q
             const QString run = text.mid(a, b - a);
             p.setFont(runs.font(k));
             p.drawText(at, run);
-            if (runs.emboldened(k)) {
-                // As thick as FreeType's own emboldening: a 24th of the em.
-                QPainterPath outline;
-                outline.addText(at, runs.font(k), run);
-                const QFont& f = runs.font(k);
-                const double em = f.pointSizeF() > 0 ? f.pointSizeF() * p.device()->logicalDpiY() / 72.0 : f.pixelSize();
-                p.strokePath(outline, QPen(Qt::black, em / 24.0));
-            }
+            if (runs.emboldened(k)) strokeOutline(p, at, run, runs.font(k));
             a = b;
         }
     }

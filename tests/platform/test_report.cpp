@@ -235,3 +235,37 @@ TEST(Report, FramedCellsKeepTheirTextClearOfTheLines) {
     EXPECT_GE(65 - right.second, 1.1);
     EXPECT_LE(65 - right.second, 1.6);
 }
+
+TEST(Report, BoldChineseIsBoldInThePdfAndOnThePage) {
+    // The Chinese font has no bold face; a bold title must still come out thicker than a plain one.
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    KELVORA_REQUIRE_CHECKER(!pdftoppm.isEmpty(), "pdftoppm (poppler-utils)");
+    Reports::Report r;
+    r.pageSize = Reports::Report::customPage(100, 30);
+    r.margins = QMarginsF(0, 0, 0, 0);
+    Reports::Band b;
+    b.height = 30;
+    b.text(QRectF(0, 0, 100, 15), QStringLiteral("物品采购入库单"), Reports::Report::font(15.75));
+    b.text(QRectF(0, 15, 100, 15), QStringLiteral("物品采购入库单"), Reports::Report::font(15.75, true));
+    r.details.push_back(b);
+    TempFolder dir;
+    const QString file = dir.file(QStringLiteral("bold.pdf"));
+    ASSERT_TRUE(r.writePdf(file));
+    QProcess p;
+    p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                       QStringLiteral("-singlefile"), file, dir.file(QStringLiteral("bold"))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    auto inkOfHalves = [](const QImage& page) {
+        std::pair<int, int> ink{0, 0};
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) (y < page.height() / 2 ? ink.first : ink.second)++;
+        return ink;
+    };
+    for (const QImage& page : {QImage(dir.file(QStringLiteral("bold.png"))), r.pageImage(0, 300)}) {
+        ASSERT_FALSE(page.isNull());
+        const auto [plain, bold] = inkOfHalves(page);
+        EXPECT_GT(plain, 0);
+        EXPECT_GT(bold, plain * 1.2) << plain << " " << bold;
+    }
+}
