@@ -95,7 +95,6 @@ public:
     // the screen but neither in a PDF nor at large sizes, so the painter
     // strokes their outlines itself.
     bool emboldened(int k) const { return emboldened_[static_cast<std::size_t>(k)]; }
-    int count() const { return static_cast<int>(fonts_.size()); }
     const QFont& font(int k) const { return fonts_[static_cast<std::size_t>(k)]; }
     // The family drawing the code point; the first when none of them has it
     // (Qt then falls back as it would for the whole font).
