@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <optional>
 
 namespace Reports {
 
@@ -145,8 +146,8 @@ void strokeOutline(QPainter& p, const QPointF& at, const QString& run, const QFo
 // Every run of one family is drawn as text of its own at its place on the
 // line's baseline, so the PDF's text layer keeps every character and a
 // preview shows every run where the PDF has it.
-void paintText(QPainter& p, const QRectF& rect, const QString& original, const QFont& font, Qt::Alignment align,
-               bool wrap) {
+void paintText(QPainter& p, const QRectF& rect, const QString& original, const QFont& font, const FamilyRuns& runs,
+               Qt::Alignment align, bool wrap) {
     const QString text = layoutText(original);
     QTextLayout layout(text, font, p.device());
     QTextOption opt;
@@ -167,7 +168,6 @@ void paintText(QPainter& p, const QRectF& rect, const QString& original, const Q
     if (align & Qt::AlignVCenter) top += (rect.height() - height) / 2;
     else if (align & Qt::AlignBottom) top += rect.height() - height;
 
-    const FamilyRuns runs(font);
     std::vector<int> family(static_cast<std::size_t>(text.size()), 0);
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text.at(i).unicode();
@@ -376,6 +376,8 @@ std::vector<Report::Placement> Report::detailPlacements() const {
 
 void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topMm, double unitsPerMm, int page,
                        int pages) const {
+    std::optional<FamilyRuns> runs;
+    QFont runsFont;
     for (const Item& it : band.items) {
         const QRectF r((leftMm + it.rect.left()) * unitsPerMm, (topMm + it.rect.top()) * unitsPerMm,
                        it.rect.width() * unitsPerMm, it.rect.height() * unitsPerMm);
@@ -411,7 +413,12 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
             }
             p.setPen(Qt::black);
             const double inset = (it.frame ? kFramedTextInset : kTextInset) * unitsPerMm;
-            paintText(p, r.adjusted(inset, 0, -inset, 0), text, it.font, it.align, it.wrap);
+            // The cells of a band mostly share one font: its runs are looked up once.
+            if (!runs || runsFont != it.font) {
+                runs.emplace(it.font);
+                runsFont = it.font;
+            }
+            paintText(p, r.adjusted(inset, 0, -inset, 0), text, it.font, *runs, it.align, it.wrap);
             if (it.clip) p.restore();
             break;
         }
