@@ -9,6 +9,7 @@
 #include "printing/windows/PrintingWindows.h"
 #include "views/windows/ViewWindows.h"
 #include "reports/windows/ReportWindows.h"
+#include "stocktake/windows/StocktakeWindow.h"
 
 void registerAllWindows() {
     registerMasterWindows();
@@ -20,4 +21,5 @@ void registerAllWindows() {
     registerViewWindows();
     registerMaintenanceWindows();
     registerReportWindows();
+    registerStocktakeWindows();
 }
