@@ -126,6 +126,12 @@ QList<QPair<QString, QString>> tableStatements() {
         lc << k.lineExtra;
         s << table(h + QStringLiteral("_Bill"), lc);
     }
+    // What a clearing took away (maintenance): per document, article and
+    // storage the lines' stock effect or the ledger's net that went, and per
+    // requisition or loan line the quantity of the returns that went, so
+    // that the documents and the ledger still add up after it.
+    s << table("UClean", {text("theDate", 10), text("theTable", 12), text("theNum", 12), integer("AID"), integer("SID"),
+                          money("theLines"), money("theLedger"), text("JYT", 20), integer("JYID")});
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
     for (const char* k : {"SQ", "CG", "LY", "JY", "GH", "BS"}) {
@@ -246,6 +252,11 @@ const std::vector<Migration>& migrations() {
         {4, "wider requisition and loan indexes", [](Db& db) {
              for (const char* name : {"UOut_LY_report", "UOut_LY_Bill_report", "UOut_JC_report", "UOut_JC_Bill_report"})
                  db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(name)));
+         }},
+        // Clearing records what it takes away.
+        {5, "table of what clearing took", [](Db& db) {
+             for (const auto& t : tableStatements())
+                 if (t.first == QLatin1String("UClean") && !db.hasTable(t.first)) db.exec(t.second);
          }},
     };
     return m;

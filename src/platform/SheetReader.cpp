@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -301,6 +302,28 @@ struct RowCell {
 };
 using RowSink = std::function<void(int row, const QVector<RowCell>& cells)>;
 
+// How much of a cell the caller keeps: the most characters of a cell of the
+// column (blanks in front not counted), 0 for none, -1 for all. Set by
+// readTable from the headers once they are read; a reader without it keeps
+// everything.
+struct CellKeep {
+    std::function<int(int col)> column;  // null: everything
+    int most = -1;                       // the most any column keeps (shared strings are cut to it), -1: all
+
+    int of(int col) const { return column ? column(col) : -1; }
+};
+
+// A text cut to keep characters, blanks in front left out; a character
+// outside the basic plane is never split. Texts that fit stay as they are.
+QString kept(const QString& text, int keep) {
+    if (keep < 0 || text.size() <= keep) return text;
+    qsizetype from = 0;
+    while (from < text.size() && text.at(from).isSpace()) ++from;
+    qsizetype n = std::min<qsizetype>(keep, text.size() - from);
+    if (n > 0 && n < text.size() - from && text.at(from + n - 1).isHighSurrogate()) ++n;
+    return text.mid(from, n);
+}
+
 // ---------------------------------------------------------------- xlsx
 
 class ZipFile {
@@ -525,7 +548,7 @@ Package readPackage(ZipFile& zip, const QString& file) {
 }
 
 // The shared strings, streamed, kept compactly (a SheetRows of one cell per row).
-SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& file) {
+SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& file, int keep) {
     SheetRows out;
     if (part.isEmpty() || !zip.openEntry(part)) return out;
     XmlStream xml(zip, file, ZipFile::kMaxStrings);
@@ -555,7 +578,8 @@ SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& fi
             if (r.name() == QLatin1String("t")) {
                 inText = false;
             } else if (r.name() == QLatin1String("si")) {
-                one[0] = {0, unescapeOoxml(current)};
+                // Each string is kept only as far as a column can use it.
+                one[0] = {0, kept(unescapeOoxml(current), keep)};
                 out.appendSparse(one);
                 if (out.size() > kMaxCells) tooLarge(file, QStringLiteral("共享文字过多"));
                 inItem = false;
@@ -622,7 +646,7 @@ bool shortestAsStored(const QString& v) {
 
 // Streams the worksheet's rows to sink, in order; merges and page set-up go to meta.
 void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const SheetRows& shared,
-                  const QVector<NumFmt>& formats, bool date1904, const RowSink& sink, Worksheet* meta) {
+                  const QVector<NumFmt>& formats, bool date1904, const RowSink& sink, Worksheet* meta, const CellKeep& keep) {
     if (!zip.openEntry(part)) damaged(file);
     XmlStream xml(zip, file, ZipFile::kMaxSheet);
     int row = -1, col = -1;
@@ -717,6 +741,8 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
                 inRow = false;
             } else if (n == QLatin1String("c") && inCell) {
                 inCell = false;
+                const int keepHere = keep.of(col);
+                if (keepHere == 0) continue;  // a column the caller does not use
                 SheetCell cell;
                 if (type == Type::Shared) {
                     bool ok = false;
@@ -746,6 +772,7 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
                     }
                     cell.number = true;
                 }
+                cell.text = kept(cell.text, keepHere);
                 if (!cell.text.isEmpty()) {
                     if (++filled > kMaxCells) tooLarge(file, QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
                     cells.append({col, std::move(cell)});
@@ -777,7 +804,7 @@ QStringList xlsxSheetNames(const QString& file, Package* pkg = nullptr, ZipFile*
 }
 
 // Streams the rows of a worksheet of an .xlsx file; the sheet's name and meta go to meta.
-void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta) {
+void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta, const CellKeep& keep) {
     ZipFile zip(file);
     Package p;
     const QStringList names = xlsxSheetNames(file, &p, &zip);
@@ -790,12 +817,28 @@ void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Wo
         }
     if (part.isEmpty()) noSheet(sheet, names);
     if (!zip.has(part)) damaged(file);
-    const SheetRows shared = readSharedStrings(zip, p.sharedStrings, file);
+    const SheetRows shared = readSharedStrings(zip, p.sharedStrings, file, keep.most);
     const QVector<NumFmt> formats = p.styles.isEmpty() ? QVector<NumFmt>() : readStyles(zip.read(p.styles), file);
-    readSheetXml(zip, part, file, shared, formats, p.date1904, sink, meta);
+    readSheetXml(zip, part, file, shared, formats, p.date1904, sink, meta, keep);
 }
 
 // ---------------------------------------------------------------- xls
+
+// Whether a compound file (the container of .xls files) holds a stream
+// named "EncryptedPackage": an .xlsx saved with a password to open it is
+// such a container. Directory entries start on 128-byte boundaries with
+// their name in UTF-16; the file is read in pieces.
+bool encryptedPackage(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray name = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0\0\0", 34);
+    for (;;) {
+        const QByteArray piece = f.read(1 << 20);  // a multiple of 128
+        if (piece.isEmpty()) return false;
+        for (qsizetype at = 0; at + name.size() <= piece.size(); at += 128)
+            if (std::memcmp(piece.constData() + at, name.constData(), static_cast<size_t>(name.size())) == 0) return true;
+    }
+}
 
 class XlsFile {
 public:
@@ -804,14 +847,29 @@ public:
         if (rc != FREEXL_OK) {
             if (h_) freexl_close(h_);
             h_ = nullptr;
+            if (encryptedPackage(file)) encrypted(file);
             damaged(file);
         }
         unsigned int password = 0;
         if (freexl_get_info(h_, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
             freexl_close(h_);
             h_ = nullptr;
-            throw SheetError(QStringLiteral("Excel文件已加密，无法读取：%1").arg(shown(file)));
+            encrypted(file);
         }
+        // The reader loses its way in a text too long for it (one of more
+        // than about 16,000 characters, 8,000 of them Chinese, spread over
+        // more than two records of the file) and then finds no worksheet.
+        unsigned int sheets = 0;
+        if (freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
+            freexl_close(h_);
+            h_ = nullptr;
+            throw SheetError(QStringLiteral("无法读取 .xls 文件：%1\n文件中的工作表无法识别，通常是因为有单元格的文字太长（.xls 文件的单元格最多能读约 "
+                                            "16,000 个字符，汉字约 8,000 个）。请在 Excel 中缩短这个单元格，或把文件另存为 .xlsx 后再导入。")
+                                 .arg(shown(file)));
+        }
+    }
+    [[noreturn]] static void encrypted(const QString& file) {
+        throw SheetError(QStringLiteral("Excel文件已加密（设有打开密码），无法读取：%1\n请在 Excel 中去掉密码后再导入。").arg(shown(file)));
     }
     ~XlsFile() {
         if (h_) freexl_close(h_);
@@ -831,7 +889,7 @@ public:
         return out;
     }
 
-    void read(const QString& sheet, const RowSink& sink, Worksheet* meta) const {
+    void read(const QString& sheet, const RowSink& sink, Worksheet* meta, const CellKeep& keep) const {
         const QStringList all = names();
         int index = -1;
         for (int i = 0; i < all.size(); ++i)
@@ -850,6 +908,8 @@ public:
         for (unsigned int r = 0; r < rows; ++r) {
             cells.clear();
             for (unsigned short c = 0; c < cols; ++c) {
+                const int keepHere = keep.of(c);
+                if (keepHere == 0) continue;
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(h_, r, c, &v) != FREEXL_OK) damaged(file_);
                 SheetCell cell;
@@ -874,6 +934,7 @@ public:
                     break;
                 default: break;
                 }
+                cell.text = kept(cell.text, keepHere);
                 if (!cell.text.isEmpty()) cells.append({c, std::move(cell)});
             }
             if (!cells.isEmpty()) sink(static_cast<int>(r), cells);
@@ -929,9 +990,9 @@ QStringList sheetNames(const QString& file) {
 }
 
 namespace {
-void readRows(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta) {
-    if (kindOf(file) == Kind::Xlsx) readXlsx(file, sheet, sink, meta);
-    else XlsFile(file).read(sheet, sink, meta);
+void readRows(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta, const CellKeep& keep = {}) {
+    if (kindOf(file) == Kind::Xlsx) readXlsx(file, sheet, sink, meta, keep);
+    else XlsFile(file).read(sheet, sink, meta, keep);
 }
 } // namespace
 
@@ -944,7 +1005,12 @@ Worksheet readWorksheet(const QString& file, const QString& sheet) {
     return ws;
 }
 
-SheetTable readTable(const QString& file, const QString& sheet) {
+namespace {
+
+// A header longer than this names no column a caller looks for.
+constexpr int kHeaderKeep = 255;
+
+SheetTable readTableKeeping(const QString& file, const QString& sheet, const SheetColumns* use) {
     // The rows are kept as they come, with their sheet columns; the table's
     // columns (from the first to the last that holds anything, from the
     // header row on) are known once all are read.
@@ -954,6 +1020,16 @@ SheetTable readTable(const QString& file, const QString& sheet) {
     QMap<int, QString> header;
     int firstCol = INT_MAX, width = 0;
     QVector<QPair<int, QString>> sparse;
+    // With the columns the caller uses: the header row is kept (each header
+    // cut), then of every row only those columns, each cell cut to its width
+    // plus one character.
+    CellKeep keep;
+    QHash<int, int> keepOf;
+    if (use) {
+        keep.most = kHeaderKeep;
+        for (auto it = use->constBegin(); it != use->constEnd(); ++it) keep.most = std::max(keep.most, it.value() + 1);
+        keep.column = [&](int col) { return haveHeader ? keepOf.value(col, 0) : kHeaderKeep; };
+    }
     readRows(file, sheet, [&](int row, const QVector<RowCell>& cells) {
         bool blank = true;
         for (const RowCell& c : cells)
@@ -965,14 +1041,20 @@ SheetTable readTable(const QString& file, const QString& sheet) {
         if (blank) return;
         if (!haveHeader) {
             haveHeader = true;
-            for (const RowCell& c : cells) header.insert(c.col, c.cell.text);
+            for (const RowCell& c : cells) {
+                header.insert(c.col, c.cell.text);
+                if (use) {
+                    const auto w = use->constFind(c.cell.text.trimmed());
+                    if (w != use->constEnd()) keepOf.insert(c.col, w.value() + 1);
+                }
+            }
             return;
         }
         sparse.clear();
         for (const RowCell& c : cells) sparse.append({c.col, c.cell.text});
         t.rows.appendSparse(sparse);
         t.rowNumbers << row + 1;
-    }, &meta);
+    }, &meta, keep);
     if (!haveHeader)
         throw SheetError(QStringLiteral("工作表 %1 是空的：第一行应为表格头部。").arg(meta.name));
     for (int c = firstCol; c < width; ++c) {
@@ -981,6 +1063,14 @@ SheetTable readTable(const QString& file, const QString& sheet) {
     }
     t.rows.setColumns(firstCol, width - firstCol);
     return t;
+}
+
+} // namespace
+
+SheetTable readTable(const QString& file, const QString& sheet) { return readTableKeeping(file, sheet, nullptr); }
+
+SheetTable readTable(const QString& file, const QString& sheet, const SheetColumns& use) {
+    return readTableKeeping(file, sheet, &use);
 }
 
 } // namespace SheetReader
