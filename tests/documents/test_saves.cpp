@@ -384,6 +384,11 @@ TEST_F(Saves, NumbersAreReadStrictlyNamingTheRow) {
         {DocKind::TH, 5, "1e3", "第2行 0002 笔记本 的单价“1e3”不是有效的数字！"},
         {DocKind::JC, 9, "1.5", "第2行 0002 笔记本 的归还天数“1.5”不是有效的天数！"},
         {DocKind::SQ, 6, "2,5", "第2行 0002 笔记本 的数量“2,5”不是有效的数字！"},
+        // Beyond the bounds that keep every amount exact to four places.
+        {DocKind::CG, 6, "100000", "第2行 0002 笔记本 的数量不能超过 99999.9999！"},
+        {DocKind::LY, 6, "999999999", "第2行 0002 笔记本 的数量不能超过 99999.9999！"},
+        {DocKind::CG, 5, "1000000", "第2行 0002 笔记本 的单价不能超过 999999.9999！"},
+        {DocKind::TH, 5, "99999999", "第2行 0002 笔记本 的单价不能超过 999999.9999！"},
     };
     for (const Case& c : cases) {
         DocumentDraft d = valid(c.kind, {"1", "1"});

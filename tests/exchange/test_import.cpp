@@ -327,6 +327,30 @@ TEST_F(Import, CharactersAreCountedAsTheColumnCountsThemAndNegativeNumbersPass) 
     EXPECT_EQ(scalar(s("select AStandard from UArticle where theNum='M2'")).toString(), QString::fromUtf8("😀").repeated(20));
 }
 
+TEST_F(Import, PricesAndStockBeyondTheirBoundsAreRefused) {
+    struct Case { QString price, stock; const char* says; } cases[] = {
+        {s("1000000"), s("1"), "Excel文件第 2 行的“单价”超过 999999.9999：1000000"},
+        {s("-99999999"), s("1"), "Excel文件第 2 行的“单价”超过 999999.9999：-99999999"},
+        {s("1"), s("999999999"), "Excel文件第 2 行的“库存数量”超过 99999.9999：999999999"},
+    };
+    const QString before = snapshot();
+    for (const Case& c : cases) {
+        try {
+            SheetImport::importArticles(*dm, tableOf(SheetImport::articleHeaders(), {articleRow(s("Q1"), s("大数"), c.stock, {}, c.price)}),
+                                        {true, s("1")});
+            ADD_FAILURE() << c.says;
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.text().startsWith(s(c.says))) << e.text().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The largest of each is taken.
+    EXPECT_EQ(SheetImport::importArticles(*dm, tableOf(SheetImport::articleHeaders(),
+                                                       {articleRow(s("Q1"), s("大数"), s("99999.9999"), {}, s("999999.9999"))}),
+                                          {true, s("1")}),
+              1);
+}
+
 // The imports from the shell: the same work, the window's messages on standard error.
 TEST_F(Import, ToolImportsFromTheShellAllOrNothing) {
     struct Case {
