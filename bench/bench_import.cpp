@@ -156,14 +156,14 @@ QString makePackage(const QString& file, const std::function<void(const std::fun
     return file;
 }
 
-// 2.1 GB of XML: 8,000 rows of eight texts of 32,767 characters each.
+// 2.1 GB of XML (just under the 2 GiB a worksheet may have): 8,000 rows of
+// eight texts of 32,767 characters each.
 QString makeInlineBomb(const QString& file) {
     const QByteArray text(32767, 'x');
     return makePackage(file, {}, [&](const auto& w) {
         for (int r = 2; r <= 8001; ++r) {
             QByteArray row = "<row r=\"" + QByteArray::number(r) + "\">";
-            for (int c = 0; c < 9; ++c) {
-                if (c == 5 || c == 6) continue;  // price and stock stay numbers
+            for (int c = 0; c < 8; ++c) {
                 row += "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
             }
             w(row + "</row>");
