@@ -6,6 +6,7 @@
 // present and no stock), 2 for a wrong command line.
 
 #include "tool/ToolImport.h"
+#include "platform/AppPaths.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -42,7 +43,7 @@ int toolImport(const QStringList& argsIn) {
         return 2;
     }
     if (!storage.isEmpty() && kind != QLatin1String("articles")) { err << kUsage; return 2; }
-    const QString dir = args.size() == 2 ? args.takeFirst() : QDir::currentPath();
+    const QString dir = args.size() == 2 ? args.takeFirst() : AppPaths::toolDefaultFolder();
     const QString sheet = QFileInfo(args.takeFirst()).absoluteFilePath();
     const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
 
