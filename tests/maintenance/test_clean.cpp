@@ -1,6 +1,7 @@
 // Clearing groups of tables: what goes, what stays, and one transaction for all.
 
 #include "AppFixture.h"
+#include "TempFolder.h"
 
 #include "app/Checks.h"
 #include "app/Session.h"
@@ -10,9 +11,13 @@
 #include "documents/QueryCancel.h"
 #include "maintenance/Maintenance.h"
 #include "maintenance/MaintenanceWindows.h"
+#include "platform/Db.h"
 #include "platform/Money.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QMap>
 #include <QPushButton>
 
@@ -273,4 +278,35 @@ TEST_F(CleanBooks, WorkAfterAClearingStillAddsUp) {
     ASSERT_TRUE(Query::cancelLine(*Query::member(QStringLiteral("TfrmIn_CG_Q")), cgLine));
     EXPECT_FALSE(Query::cancelLine(jc, jcLine));  // its returns stay: refused as before
     EXPECT_EQ(Checks::all(dm->db()), QStringList());
+}
+
+// The sample data of the command-line demo (requests turned into documents,
+// partial returns against loans and requisitions, cancels, changed
+// quantities, stock corrections), cleared one group at a time: the check
+// passes after each.
+TEST(CleanDemo, EachGroupOfTheDemoLeavesTheCheckPassing) {
+    TempFolder folder;
+    const QString dir = folder.path();
+    auto tool = [](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(KELVORA_TOOL), args);
+        p.waitForFinished(600000);
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    ASSERT_EQ(tool({QStringLiteral("init"), dir}), 0);
+    ASSERT_EQ(tool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")}), 0);
+    const QString demo = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+    for (const Maintenance::CleanGroup& g : Maintenance::cleanGroups()) {
+        SCOPED_TRACE(g.caption.toStdString());
+        const QString copy = QDir(dir).absoluteFilePath(QStringLiteral("copy.edb"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(demo, copy));
+        Db db;
+        db.openExisting(copy);
+        ASSERT_EQ(Checks::all(db), QStringList());
+        Maintenance::clean(db, {g.caption});
+        const QStringList problems = Checks::all(db);
+        EXPECT_EQ(problems.size(), 0) << problems.mid(0, 5).join('\n').toStdString();
+    }
 }
