@@ -840,6 +840,138 @@ bool encryptedPackage(const QString& file) {
     }
 }
 
+// The longest text cell of an .xls file, found without freexl (which loses
+// its way in such texts): the compound file's "Workbook" stream is read
+// through its sector table, the shared strings' lengths are taken from the
+// SST record and its continuations, and the sheets' LABELSST records name
+// the cells. "Sheet1!H2 (16,400 个字符)"; empty when the file cannot be
+// walked this way.
+QString longestTextCell(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (256 << 20)) return QString();
+    const QByteArray all = f.readAll();
+    auto u16 = [&](const QByteArray& b, qsizetype at) -> quint32 {
+        return at + 2 <= b.size() ? quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 : 0;
+    };
+    auto u32 = [&](const QByteArray& b, qsizetype at) -> quint32 { return u16(b, at) | u16(b, at + 2) << 16; };
+    if (all.size() < 512) return QString();
+    const quint32 shift = u16(all, 0x1E);
+    if (shift != 9 && shift != 12) return QString();
+    const qsizetype ss = qsizetype(1) << shift;
+    auto sector = [&](quint32 n) { return all.mid(ss * (qsizetype(n) + 1), ss); };
+    // The sector table: the sectors the header lists, then the DIFAT chain.
+    QList<quint32> fatSectors;
+    const quint32 nFat = u32(all, 0x2C);
+    for (int i = 0; i < 109 && quint32(fatSectors.size()) < nFat; ++i) fatSectors << u32(all, 0x4C + 4 * i);
+    for (quint32 d = u32(all, 0x44), guard = 0; d < 0xFFFFFFFA && quint32(fatSectors.size()) < nFat && guard < 100000; ++guard) {
+        const QByteArray b = sector(d);
+        for (qsizetype i = 0; i + 4 < b.size() && quint32(fatSectors.size()) < nFat; i += 4) fatSectors << u32(b, i);
+        d = u32(b, b.size() - 4);
+    }
+    QByteArray fat;
+    for (quint32 n : fatSectors) fat += sector(n);
+    auto chain = [&](quint32 start, qint64 limit) {
+        QByteArray out;
+        for (quint32 n = start, guard = 0; n < 0xFFFFFFFA && out.size() < limit && guard < 4000000; ++guard) {
+            out += sector(n);
+            n = u32(fat, 4 * qsizetype(n));
+        }
+        return out.left(limit);
+    };
+    const QByteArray dir = chain(u32(all, 0x30), 64 << 20);
+    QByteArray book;
+    for (qsizetype at = 0; at + 128 <= dir.size(); at += 128) {
+        const int nameBytes = int(u16(dir, at + 0x40));
+        if (dir[at + 0x42] != 2 || nameBytes < 2 || nameBytes > 64) continue;
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + at), nameBytes / 2 - 1);
+        if (name != QLatin1String("Workbook") && name != QLatin1String("Book")) continue;
+        const quint32 size = u32(dir, at + 0x78);
+        if (size < u32(all, 0x38)) return QString();  // kept in the mini stream: not walked
+        book = chain(u32(dir, at + 0x74), size);
+        break;
+    }
+    if (book.isEmpty()) return QString();
+    // The records: the SST with its continuations, the sheets, their cells.
+    struct Record { quint32 id; qsizetype at, len; };
+    QList<Record> records;
+    for (qsizetype at = 0; at + 4 <= book.size();) {
+        const quint32 id = u16(book, at), len = u16(book, at + 2);
+        records.append({id, at + 4, qsizetype(len)});
+        at += 4 + len;
+    }
+    QList<quint32> lengths;  // characters of each shared string
+    for (int r = 0; r < records.size(); ++r) {
+        if (records[r].id != 0x00FC) continue;
+        QList<QByteArray> parts{book.mid(records[r].at, records[r].len)};
+        for (int c = r + 1; c < records.size() && records[c].id == 0x003C; ++c) parts << book.mid(records[c].at, records[c].len);
+        int part = 0;
+        qsizetype pos = 8;
+        auto need = [&](qsizetype n) {  // moves to the next part when this one is used up
+            while (part < parts.size() && pos + n > parts[part].size() && pos >= parts[part].size()) { ++part; pos = 0; }
+            return part < parts.size() && pos + n <= parts[part].size();
+        };
+        const quint32 unique = u32(parts[0], 4);
+        for (quint32 i = 0; i < unique; ++i) {
+            if (!need(3)) break;
+            const quint32 cch = u16(parts[part], pos);
+            const quint8 flags = quint8(parts[part][pos + 2]);
+            pos += 3;
+            qint64 skip = 0;
+            if (flags & 0x8) { if (!need(2)) break; skip += 4 * qint64(u16(parts[part], pos)); pos += 2; }
+            if (flags & 0x4) { if (!need(4)) break; skip += u32(parts[part], pos); pos += 4; }
+            // The characters, continued in the next part after a new flags byte.
+            quint32 left = cch;
+            bool wide = flags & 0x1;
+            while (left > 0) {
+                if (pos >= parts[part].size()) {
+                    if (++part >= parts.size()) break;
+                    pos = 0;
+                    wide = quint8(parts[part][0]) & 0x1;
+                    pos = 1;
+                }
+                const qsizetype room = (parts[part].size() - pos) / (wide ? 2 : 1);
+                const quint32 take = quint32(std::min<qsizetype>(room, left));
+                if (take == 0) { pos = parts[part].size(); continue; }
+                pos += take * (wide ? 2 : 1);
+                left -= take;
+            }
+            while (skip > 0 && part < parts.size()) {
+                const qint64 here = std::min<qint64>(skip, parts[part].size() - pos);
+                pos += here;
+                skip -= here;
+                if (skip > 0) { ++part; pos = 0; }
+            }
+            lengths << cch;
+        }
+        break;
+    }
+    QString where;
+    quint32 longest = 0;
+    for (const Record& r : records) {
+        if (r.id != 0x0085 || r.len < 8) continue;  // a sheet: its position and name
+        const qsizetype start = u32(book, r.at);
+        const int cch = quint8(book[r.at + 6]);
+        const bool wide = quint8(book[r.at + 7]) & 0x1;
+        const QString sheet = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(book.constData() + r.at + 8), cch)
+                                   : QString::fromLatin1(book.constData() + r.at + 8, cch);
+        for (qsizetype at = start; at + 4 <= book.size();) {
+            const quint32 id = u16(book, at), len = u16(book, at + 2);
+            if (id == 0x000A) break;  // the sheet's end
+            if (id == 0x00FD && len >= 10) {
+                const quint32 row = u16(book, at + 4), col = u16(book, at + 6), isst = u32(book, at + 10);
+                if (isst < quint32(lengths.size()) && lengths[isst] > longest) {
+                    longest = lengths[isst];
+                    QString letters;
+                    for (int c = int(col) + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar('A' + (c - 1) % 26));
+                    where = QStringLiteral("%1!%2%3").arg(sheet, letters).arg(row + 1);
+                }
+            }
+            at += 4 + len;
+        }
+    }
+    return where.isEmpty() ? QString() : QStringLiteral("%1（%2 个字符）").arg(where).arg(longest);
+}
+
 class XlsFile {
 public:
     explicit XlsFile(const QString& file) : file_(file) {
@@ -863,9 +995,10 @@ public:
         if (freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
             freexl_close(h_);
             h_ = nullptr;
+            const QString cell = longestTextCell(file);
             throw SheetError(QStringLiteral("无法读取 .xls 文件：%1\n文件中的工作表无法识别，通常是因为有单元格的文字太长（.xls 文件的单元格最多能读约 "
-                                            "16,000 个字符，汉字约 8,000 个）。请在 Excel 中缩短这个单元格，或把文件另存为 .xlsx 后再导入。")
-                                 .arg(shown(file)));
+                                            "16,000 个字符，汉字约 8,000 个）%2。请在 Excel 中缩短这个单元格，或把文件另存为 .xlsx 后再导入。")
+                                 .arg(shown(file), cell.isEmpty() ? QString() : QStringLiteral("；最长的文字在单元格 ") + cell));
         }
     }
     [[noreturn]] static void encrypted(const QString& file) {

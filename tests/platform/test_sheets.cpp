@@ -393,7 +393,7 @@ TEST(SheetReader, EncryptedAndOverlongXlsSayWhatTheyAre) {
     out.close();
     struct Case { QString file; const char* says; } cases[] = {
         {locked, "已加密（设有打开密码）"},
-        {fixture("long_text.xls"), "单元格的文字太长（.xls 文件的单元格最多能读约 16,000 个字符"},
+        {fixture("long_text.xls"), "单元格的文字太长（.xls 文件的单元格最多能读约 16,000 个字符，汉字约 8,000 个）；最长的文字在单元格 Sheet1!H2（16400 个字符）"},
         {fixture("damaged.xls"), "已损坏"},
     };
     for (const auto& c : cases) {
