@@ -1,0 +1,21 @@
+#pragma once
+// The whole check of a database file, as `kelvora-tool check` runs it: the
+// file's schema (objects this program never creates, tables and columns it
+// lacks), the engine's integrity check, text in number columns, and the
+// invariants of stock, ledger and documents.
+
+#include <QStringList>
+
+class Db;
+
+namespace Checks {
+
+// Every problem of the database open on db, one line each; empty when the
+// file is sound. Everything is read in one read transaction, so the lines
+// describe one committed state even while another program writes. The
+// engine's quick check runs by default, its full check (every index entry
+// against its table) with full. Throws DbError when the file is no database
+// of this program (a required table missing, a newer version).
+QStringList database(Db& db, bool full);
+
+} // namespace Checks
