@@ -30,7 +30,11 @@ QStringList database(Db& db, bool full) {
                 problems << e.text();
             }
         }
-        db.exec(QStringLiteral("COMMIT"));
+        // Nothing was written; the engine itself ends the transaction at a damaged page.
+        try {
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (const DbError&) {
+        }
         return problems;
     } catch (...) {
         try {

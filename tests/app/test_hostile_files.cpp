@@ -169,3 +169,47 @@ TEST(HostileFiles, InitLeavesNoTemporaryAndNeverReplacesAFile) {
     db.openReadOnly(file);
     EXPECT_EQ(db.scalar(s("SELECT count(*) FROM SUser")).toInt(), 1);
 }
+
+TEST(EngineTexts, TheUserReadsWhatHappenedAndToWhichFileTheEngineTextFollows) {
+    TempFolder dir;
+    const QString file = dir.file(s("Data/db.edb"));
+    hostileDatabase(file, {});
+    const QString shown = QDir::toNativeSeparators(file);
+    {
+        Db readOnly;
+        readOnly.openReadOnly(file);
+        try {
+            readOnly.exec(s("INSERT INTO SPlace(PName) VALUES('x')"));
+            ADD_FAILURE() << "written";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), s("数据库文件是只读的（或它所在的文件夹不可写入），不能写入：%1（引擎信息：attempt to write a readonly database）").arg(shown));
+        }
+    }
+    // A page of the ledger overwritten.
+    {
+        Db db;
+        db.openReadOnly(file);
+        const qint64 page = db.scalar(s("PRAGMA page_size")).toLongLong();
+        const qint64 root = db.scalar(s("SELECT rootpage FROM sqlite_master WHERE name = 'UWList'")).toLongLong();
+        db.close();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((root - 1) * page);
+        f.write(QByteArray(64, '\xA5'));
+    }
+    {
+        Db db;
+        db.openReadOnly(file);
+        try {
+            db.scalar(s("SELECT max(UName) FROM UWList"));
+            ADD_FAILURE() << "read";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), s("数据库文件已损坏：%1（引擎信息：database disk image is malformed）").arg(shown));
+        }
+    }
+    // A file renamed over a folder.
+    QDir().mkpath(dir.file(s("folder")));
+    QString why;
+    EXPECT_FALSE(TempFiles::replace(file, dir.file(s("folder")), &why));
+    EXPECT_EQ(why, s("是一个文件夹，不是文件（Is a directory）"));
+}

@@ -17,22 +17,14 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-struct Run {
+struct ToolRun {
     int code;
     QString text;  // standard output and standard error
 };
 
-// The tool, optionally under a limit of the size of the files it may write
-// (what a full disk does to a write), with the signal of that limit ignored.
-Run tool(const QStringList& args, int fileSizeLimitKb = 0) {
+ToolRun tool(const QStringList& args) {
     QProcess p;
-    if (fileSizeLimitKb > 0) {
-        QStringList all = {s("-c"), s("ulimit -f %1; trap '' XFSZ; exec \"$0\" \"$@\"").arg(fileSizeLimitKb * 2),
-                           s(KELVORA_TOOL)};
-        p.start(s("/bin/sh"), all + args);
-    } else {
-        p.start(s(KELVORA_TOOL), args);
-    }
+    p.start(s(KELVORA_TOOL), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
@@ -64,7 +56,7 @@ protected:
 } // namespace
 
 TEST_F(ToolFiles, LabelsWithoutArticlesSaySoAndWriteNothing) {
-    const Run r = tool({s("labels"), program, s("barcode"), s("--pdf"), out + s("/l.pdf")});
+    const ToolRun r = tool({s("labels"), program, s("barcode"), s("--pdf"), out + s("/l.pdf")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.text.contains(s("没有物品"))) << r.text.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
@@ -74,7 +66,7 @@ TEST_F(ToolFiles, AFileThatCannotBeWrittenIsToldAndWhatStoodThereStays) {
     addArticle();
     // A folder under the name.
     QDir().mkpath(out + s("/folder.pdf"));
-    Run r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/folder.pdf")});
+    ToolRun r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/folder.pdf")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.text.contains(s("文件夹"))) << r.text.toStdString();
     EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
@@ -86,19 +78,31 @@ TEST_F(ToolFiles, AFileThatCannotBeWrittenIsToldAndWhatStoodThereStays) {
     r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/missing/l.pdf")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.text.contains(s("文件夹不存在"))) << r.text.toStdString();
+}
 
-    // A disk that fills while the file is written: the old file stays whole
-    // and no empty or partial file is left.
-    const QString old = out + s("/l.pdf");
-    r = tool({s("labels"), program, s("a4"), s("--pdf"), old});
-    ASSERT_EQ(r.code, 0) << r.text.toStdString();
-    const QByteArray before = bytes(old);
-    ASSERT_GT(before.size(), 4096);
-    r = tool({s("labels"), program, s("a4"), s("--pdf"), old}, 2);
+TEST_F(ToolFiles, AFullDiskLeavesTheOldFileWholeAndNoFileOfItsOwn) {
+    addArticle();
+    // A disk of 8 KB, too small for the labels' PDF.
+    const QString disk = dir.path() + s("/disk");
+    QDir().mkpath(disk);
+    if (QProcess::execute(s("mount"), {s("-t"), s("tmpfs"), s("-o"), s("size=8k"), s("tmpfs"), disk}) != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here";
+    struct Unmount {
+        QString folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
+    } unmount{disk};
+    const QString old = disk + s("/l.pdf");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const ToolRun r = tool({s("labels"), program, s("a4"), s("--pdf"), old});
     EXPECT_EQ(r.code, 1) << r.text.toStdString();
     EXPECT_TRUE(r.text.contains(s("写入文件失败"))) << r.text.toStdString();
-    EXPECT_EQ(bytes(old), before);
-    EXPECT_EQ(outFiles(), (QStringList{s("folder.pdf"), s("l.pdf")}));
+    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    EXPECT_EQ(bytes(old), QByteArray("old"));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{s("l.pdf")});
 }
 
 TEST_F(ToolFiles, AWrittenFileReplacesTheOldOneAndLeavesNoTemporary) {
@@ -109,7 +113,7 @@ TEST_F(ToolFiles, AWrittenFileReplacesTheOldOneAndLeavesNoTemporary) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    const Run r = tool({s("labels"), program, s("qr"), s("--pdf"), file});
+    const ToolRun r = tool({s("labels"), program, s("qr"), s("--pdf"), file});
     EXPECT_EQ(r.code, 0) << r.text.toStdString();
     EXPECT_TRUE(r.text.contains(s("已写入"))) << r.text.toStdString();
     EXPECT_TRUE(bytes(file).startsWith("%PDF"));
