@@ -7,7 +7,7 @@
 
 namespace Checks {
 
-QStringList database(Db& db, bool full) {
+QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& more) {
     // A deferred transaction: its first read fixes the state every later read sees.
     db.exec(QStringLiteral("BEGIN"));
     try {
@@ -24,6 +24,7 @@ QStringList database(Db& db, bool full) {
                 db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the ledger is read more than once
                 problems += Schema::textInNumberColumns(db);
                 problems += all(db);
+                if (more) problems += more(db);
             } catch (const DbError& e) {
                 // A damaged file may not even let the data checks read it.
                 if (problems.isEmpty()) throw;

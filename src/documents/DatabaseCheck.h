@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class Db;
 
 namespace Checks {
@@ -15,7 +17,9 @@ namespace Checks {
 // describe one committed state even while another program writes. The
 // engine's quick check runs by default, its full check (every index entry
 // against its table) with full. Throws DbError when the file is no database
-// of this program (a required table missing, a newer version).
-QStringList database(Db& db, bool full);
+// of this program (a required table missing, a newer version). more, when
+// given, adds the checks of the parts built on the documents (the
+// stocktakes), read in the same transaction.
+QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& more = {});
 
 } // namespace Checks
