@@ -1,5 +1,6 @@
 #include "app/Reminders.h"
 
+#include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 
@@ -7,10 +8,12 @@ namespace Reminders {
 
 int overdueLoans() {
     QVariantList p;
+    const DocKindInfo& loans = docKind(DocKind::JC);
     QString sql = QStringLiteral(
-        "select UOut_JC_Bill.theNum from (UArticle INNER JOIN UOut_JC_Bill ON UArticle.ID=UOut_JC_Bill.AID) "
-        "INNER JOIN UOut_JC ON UOut_JC_Bill.theNum=UOut_JC.theNum Where (UOut_JC.theDel=0) AND (UOut_JC_Bill.theDel=0) ");
-    sql += TfrmDM::storageClause(QStringLiteral("UOut_JC.SName"), p);
+                      "select %2.theNum from (UArticle INNER JOIN %2 ON UArticle.ID=%2.AID) "
+                      "INNER JOIN %1 ON %2.theNum=%1.theNum Where (%1.theDel=0) AND (%2.theDel=0) ")
+                      .arg(loans.headerTable, loans.linesTable);
+    sql += TfrmDM::storageClause(loans.headerTable + QStringLiteral(".SName"), p);
     sql += QStringLiteral(" AND ((julianday(?) - julianday(myDate)) > theGH) AND (theCount<>GHCount) ");
     p << Clock::todayText();
     return DM().myRetCount(sql, p);

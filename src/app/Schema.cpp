@@ -1,5 +1,6 @@
 #include "app/Schema.h"
 
+#include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
@@ -47,32 +48,33 @@ QString table(const QString& name, const QStringList& columns) {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2)").arg(name, columns.join(QStringLiteral(", ")));
 }
 
-struct DocKind {
-    const char* header;
-    const char* title;
+// The columns of each kind's header and lines tables beyond those every kind
+// has; names and titles come from the kinds table.
+struct KindColumns {
+    DocKind kind;
     QStringList headerExtra;
     QStringList lineExtra;
 };
 
-std::vector<DocKind> docKinds() {
+std::vector<KindColumns> kindColumns() {
     return {
-        {"USQ", "物品申请单", {text("theSQPro", 20), text("DName")},
+        {DocKind::SQ, {text("theSQPro", 20), text("DName")},
          {money("APrice"), money("theCG"), money("theLY"), money("theJY")}},
-        {"UIn_CG", "物品采购入库单", {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
+        {DocKind::CG, {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_TH", "物品退货出库单", {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
+        {DocKind::TH, {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_LY", "物品领用出库单", {text("theLYPro", 20), text("DName"), text("SName", 20)},
+        {DocKind::LY, {text("theLYPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount")}},
-        {"UOut_JC", "物品借用出库单", {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
+        {DocKind::JC, {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount"), integer("theGH")}},
-        {"UIn_GH", "物品归还入库单", {text("theGHPro", 20)},
+        {DocKind::GH, {text("theGHPro", 20)},
          {integer("SID", 0, false), integer("JYID", 0, false), text("JYT", 20)}},
-        {"UDB", "物品调拨单", {text("DBName", 20), text("RKName", 20)},
+        {DocKind::DB, {text("DBName", 20), text("RKName", 20)},
          {money("thePrice"), integer("DBID", 0, false), integer("RKID", 0, false)}},
-        {"UOut_BS", "物品报损出库单", {text("thePZPro", 20), text("SName", 20)},
+        {DocKind::BS, {text("thePZPro", 20), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false)}},
-        {"UIn_BY", "物品报溢入库单", {text("thePZPro", 20), text("SName", 20)},
+        {DocKind::BY, {text("thePZPro", 20), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false)}},
     };
 }
@@ -115,8 +117,8 @@ QList<QPair<QString, QString>> tableStatements() {
     s << table("UWList", {text("theType", 10), text("theNum", 12), integer("SID", 0, false), integer("AID", 0, false),
                           money("theIn"), money("theOut"), text("theDate", 10), text("UName", 20), money("KCCount")});
     // Documents.
-    for (const DocKind& k : docKinds()) {
-        QString h = QString::fromLatin1(k.header);
+    for (const KindColumns& k : kindColumns()) {
+        const QString h = docKind(k.kind).headerTable;
         QStringList hc = {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
                           text("theBGPro", 20), text("Remark", 100), integer("theDel")};
         hc << k.headerExtra;
@@ -124,7 +126,7 @@ QList<QPair<QString, QString>> tableStatements() {
         QStringList lc = {text("theNum", 12), integer("AID", 0, false), money("theCount"), text("Remark", 50),
                           integer("myID"), integer("theDel")};
         lc << k.lineExtra;
-        s << table(h + QStringLiteral("_Bill"), lc);
+        s << table(docKind(k.kind).linesTable, lc);
     }
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
@@ -148,13 +150,13 @@ QList<QPair<QString, QString>> tableStatements() {
 // database creates the ones it lacks, so adding an index needs no migration.
 QStringList indexStatements() {
     QStringList s;
-    for (const DocKind& k : docKinds()) {
-        const QString h = QString::fromLatin1(k.header);
+    for (const KindColumns& k : kindColumns()) {
+        const QString h = docKind(k.kind).headerTable, b = docKind(k.kind).linesTable;
         s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(b);
+        s << QStringLiteral("CREATE INDEX %1_AID ON %1(AID)").arg(b);
         // The person columns the finders and queries filter on (theLYPro, theCGPro, ...).
         for (const QString& c : k.headerExtra) {
             const QString col = c.section(QLatin1Char(' '), 0, 0);
@@ -210,7 +212,7 @@ namespace Schema {
 const QStringList& documentTables() {
     static const QStringList t = [] {
         QStringList l;
-        for (const DocKind& k : docKinds()) l << QString::fromLatin1(k.header);
+        for (const DocKindInfo& k : docKinds()) l << k.headerTable;
         return l;
     }();
     return t;
@@ -427,9 +429,8 @@ void create(Db& db, const QString& unitName) {
     db.exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
                            "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"));
     db.exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
-    for (const DocKind& k : docKinds())
-        db.exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"),
-                {QString::fromLatin1(k.header), QString::fromUtf8(k.title)});
+    for (const DocKindInfo& k : docKinds())
+        db.exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
     db.exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
                            "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"));
     for (const MenuEntry* e : codedEntries()) {

@@ -17,7 +17,7 @@
 //   if (!o.supplierId.isEmpty()) LabJSSID->setText(o.supplierId);   // purchase: kept even on refusal
 //   if (!o.saved) {
 //       Ui::get().message(o.message);
-//       focus docKind(d.kind).control(o.focus), or the grid cell (o.row, o.column) when o.focus == DocField::Lines;
+//       focus docControl(d.kind, o.focus), or the grid cell (o.row, o.column) when o.focus == DocField::Lines;
 //       return;
 //   }
 //   Ui::get().message(o.message);     // "领用出库单 保存成功！"

@@ -54,7 +54,11 @@ QString canonical(const QString& table, std::initializer_list<const char*> names
     return QString();
 }
 
-QString priceCanonical(const QString& table) { return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill"}); }
+// The kinds whose line prices may be changed: those whose entry edits prices.
+QString priceCanonical(const QString& table) {
+    const DocKindInfo* k = docKindByLines(table);
+    return k && k->priceEditable ? k->linesTable : QString();
+}
 QString remarkCanonical(const QString& table) {
     return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill", "UOut_LY_Bill", "UOut_JC_Bill", "USQ_Bill"});
 }

@@ -1,5 +1,6 @@
 #include "documents/QueryCancel.h"
 
+#include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
@@ -15,8 +16,8 @@ QString lineGone() { return QStringLiteral("该明细已删除或不存在！");
 
 // The table a return line names as its source, spelt as the schema spells it.
 QString sourceTable(const QString& jyt) {
-    for (const char* t : {"UOut_JC_Bill", "UOut_LY_Bill"})
-        if (jyt.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return QString::fromLatin1(t);
+    for (const DocKindInfo& k : docKinds())
+        if (k.returnable && jyt.compare(k.linesTable, Qt::CaseInsensitive) == 0) return k.linesTable;
     return QString();
 }
 

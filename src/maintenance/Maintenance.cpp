@@ -1,5 +1,6 @@
 #include "maintenance/Maintenance.h"
 
+#include "app/DocKinds.h"
 #include "app/LoginService.h"
 #include "app/Schema.h"
 #include "app/Session.h"
@@ -305,13 +306,14 @@ const QList<CleanGroup>& cleanGroups() {
         const QString business = QStringLiteral("业务数据");
         const QString base = QStringLiteral("基础数据");
         QList<CleanGroup> g;
-        const QList<QPair<QString, QString>> documents = {
-            {QStringLiteral("申请单"), QStringLiteral("USQ")},     {QStringLiteral("采购单"), QStringLiteral("UIn_CG")},
-            {QStringLiteral("退货单"), QStringLiteral("UOut_TH")}, {QStringLiteral("领用单"), QStringLiteral("UOut_LY")},
-            {QStringLiteral("借用单"), QStringLiteral("UOut_JC")}, {QStringLiteral("归还单"), QStringLiteral("UIn_GH")},
-            {QStringLiteral("调拨单"), QStringLiteral("UDB")},     {QStringLiteral("报损单"), QStringLiteral("UOut_BS")},
-            {QStringLiteral("报溢单"), QStringLiteral("UIn_BY")}};
-        for (const auto& [caption, table] : documents) g.append({caption, business, {table, table + QStringLiteral("_Bill")}});
+        const QList<QPair<QString, DocKind>> documents = {
+            {QStringLiteral("申请单"), DocKind::SQ}, {QStringLiteral("采购单"), DocKind::CG},
+            {QStringLiteral("退货单"), DocKind::TH}, {QStringLiteral("领用单"), DocKind::LY},
+            {QStringLiteral("借用单"), DocKind::JC}, {QStringLiteral("归还单"), DocKind::GH},
+            {QStringLiteral("调拨单"), DocKind::DB}, {QStringLiteral("报损单"), DocKind::BS},
+            {QStringLiteral("报溢单"), DocKind::BY}};
+        for (const auto& [caption, kind] : documents)
+            g.append({caption, business, {docKind(kind).headerTable, docKind(kind).linesTable}});
         g.append({QStringLiteral("库存"), base, {QStringLiteral("SStorage"), QStringLiteral("UWare"), QStringLiteral("UWList")}});
         g.append({QStringLiteral("物品"), base, {QStringLiteral("UAType"), QStringLiteral("UArticle"), QStringLiteral("UAFiles")}});
         g.append({QStringLiteral("供应商"), base, {QStringLiteral("UMerchant")}});

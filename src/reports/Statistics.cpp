@@ -1,5 +1,6 @@
 #include "reports/Statistics.h"
 
+#include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 
@@ -25,9 +26,9 @@ QString from(const QString& h, const QString& b) {
 }
 
 // Purchase in and return to supplier: grouped and valued by the line's own price.
-Member supplierKind(const char* cls, const char* caption, const char* group, const char* h, const char* verb,
+Member supplierKind(const char* cls, const char* caption, const char* group, DocKind kind, const char* verb,
                     const char* person, const char* personCap, const char* storageCap) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill"), v = QString::fromUtf8(verb);
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable, v = QString::fromUtf8(verb);
     const QString pc = QString::fromUtf8(personCap), sc = QString::fromUtf8(storageCap), p = QString::fromLatin1(person);
     Member m;
     m.className = QString::fromLatin1(cls);
@@ -49,8 +50,8 @@ Member supplierKind(const char* cls, const char* caption, const char* group, con
 }
 
 // Requisition and loan: grouped by department and person, valued at the article's price.
-Member issueKind(const char* cls, const char* h, const char* verb, bool loan) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill"), v = QString::fromUtf8(verb);
+Member issueKind(const char* cls, DocKind kind, const char* verb, bool loan) {
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable, v = QString::fromUtf8(verb);
     Member m;
     m.className = QString::fromLatin1(cls);
     m.caption = m.groupCaption = v + QStringLiteral("统计");
@@ -80,8 +81,8 @@ Member issueKind(const char* cls, const char* h, const char* verb, bool loan) {
 }
 
 // Write-off and surplus: grouped by article and its price.
-Member articleKind(const char* cls, const char* h, const char* verb) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill"), v = QString::fromUtf8(verb);
+Member articleKind(const char* cls, DocKind kind, const char* verb) {
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable, v = QString::fromUtf8(verb);
     Member m;
     m.className = QString::fromLatin1(cls);
     m.caption = m.groupCaption = v + QStringLiteral("统计");
@@ -101,12 +102,12 @@ Member articleKind(const char* cls, const char* h, const char* verb) {
 
 std::vector<Member> makeMembers() {
     return {
-        supplierKind("TfrmTJ_CG", "采购统计", "采购统计", "UIn_CG", "采购", "theCGPro", "采购人", "入库仓库"),
-        supplierKind("TfrmTJ_TH", "退货出库统计", "退货统计", "UOut_TH", "退货", "theTHPro", "退货人", "出库仓库"),
-        issueKind("TfrmTJ_LY", "UOut_LY", "领用", false),
-        issueKind("TfrmTJ_JY", "UOut_JC", "借用", true),
-        articleKind("TfrmTJ_BS", "UOut_BS", "报损"),
-        articleKind("TfrmTJ_BY", "UIn_BY", "报溢"),
+        supplierKind("TfrmTJ_CG", "采购统计", "采购统计", DocKind::CG, "采购", "theCGPro", "采购人", "入库仓库"),
+        supplierKind("TfrmTJ_TH", "退货出库统计", "退货统计", DocKind::TH, "退货", "theTHPro", "退货人", "出库仓库"),
+        issueKind("TfrmTJ_LY", DocKind::LY, "领用", false),
+        issueKind("TfrmTJ_JY", DocKind::JC, "借用", true),
+        articleKind("TfrmTJ_BS", DocKind::BS, "报损"),
+        articleKind("TfrmTJ_BY", DocKind::BY, "报溢"),
     };
 }
 
