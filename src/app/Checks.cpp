@@ -1,6 +1,7 @@
 #include "app/Checks.h"
 
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -25,13 +26,15 @@ QStringList run(Db& db) {
     QStringList problems;
     // Per article and storage: the stock row against the ledger's balance and
     // its latest row.
+    const SqlDialect& d = dialectOf(db);
     QSqlQuery q = db.query(QStringLiteral(
-        "WITH l AS (SELECT AID, SID, round(sum(theIn - theOut), 4) AS bal, max(ID) AS lastId FROM UWList GROUP BY AID, SID), "
+        "WITH l AS (SELECT AID, SID, %1 AS bal, max(ID) AS lastId FROM UWList GROUP BY AID, SID), "
         "p AS (SELECT AID, SID FROM UWare UNION SELECT AID, SID FROM l) "
         "SELECT p.AID, p.SID, w.ID, w.WCount, l.bal, l.lastId, (SELECT KCCount FROM UWList x WHERE x.ID = l.lastId), "
         "a.theNum, a.AName, s.SName "
         "FROM p LEFT JOIN UWare w ON w.AID = p.AID AND w.SID = p.SID LEFT JOIN l ON l.AID = p.AID AND l.SID = p.SID "
-        "LEFT JOIN UArticle a ON a.ID = p.AID LEFT JOIN SStorage s ON s.ID = p.SID ORDER BY p.AID, p.SID"));
+        "LEFT JOIN UArticle a ON a.ID = p.AID LEFT JOIN SStorage s ON s.ID = p.SID ORDER BY p.AID, p.SID")
+                               .arg(d.round4(QStringLiteral("sum(theIn - theOut)"))));
     while (q.next()) {
         const bool hasStock = !q.value(2).isNull(), hasLedger = !q.value(5).isNull();
         const double stock = q.value(3).toDouble(), balance = q.value(4).toDouble(), last = q.value(6).toDouble();
@@ -57,7 +60,8 @@ QStringList run(Db& db) {
         "(SELECT ID, AID, SID, theType, theNum, theIn, theOut, KCCount, "
         " LAG(KCCount) OVER (PARTITION BY AID, SID ORDER BY ID) AS prev FROM UWList) x "
         "LEFT JOIN UArticle a ON a.ID = x.AID LEFT JOIN SStorage s ON s.ID = x.SID "
-        "WHERE abs(round(coalesce(x.prev, 0) + x.theIn - x.theOut - x.KCCount, 4)) >= 0.0001 ORDER BY x.ID"));
+        "WHERE abs(%1) >= 0.0001 ORDER BY x.ID")
+                               .arg(d.round4(QStringLiteral("coalesce(x.prev, 0) + x.theIn - x.theOut - x.KCCount"))));
     while (r.next()) {
         const double in = r.value(5).toDouble(), out = r.value(6).toDouble(), kc = r.value(7).toDouble();
         const double prev = r.value(8).toDouble();

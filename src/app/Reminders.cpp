@@ -2,6 +2,7 @@
 
 #include "app/DocKinds.h"
 #include "app/TfrmDM.h"
+#include "platform/SqlDialect.h"
 #include "platform/Clock.h"
 
 namespace Reminders {
@@ -14,9 +15,13 @@ int overdueLoans() {
                       "INNER JOIN %1 ON %2.theNum=%1.theNum Where (%1.theDel=0) AND (%2.theDel=0) ")
                       .arg(loans.headerTable, loans.linesTable);
     sql += TfrmDM::storageClause(loans.headerTable + QStringLiteral(".SName"), p);
-    sql += QStringLiteral(" AND ((julianday(?) - julianday(myDate)) > theGH) AND (theCount<>GHCount) ");
-    p << Clock::todayText();
+    sql += overdueCondition(dialectOf(DM().db()), Clock::todayText(), p);
     return DM().myRetCount(sql, p);
+}
+
+QString overdueCondition(const SqlDialect& d, const QString& today, QVariantList& params) {
+    params << today;
+    return QStringLiteral(" AND (%1 > theGH) AND (theCount<>GHCount) ").arg(d.daysBetween(QStringLiteral("myDate"), QStringLiteral("?")));
 }
 
 static int stockOutside(const QString& condition) {

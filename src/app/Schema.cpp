@@ -3,6 +3,7 @@
 #include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QDir>
@@ -262,16 +263,13 @@ const std::vector<Migration>& migrations() {
 void numbersFromText(Db& db, const QString& table, const QString& newTable, const QStringList& columns) {
     struct Col { QString name; bool real; QVariant def; };
     QList<Col> numberCols;
-    {
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(newTable));
-        while (q.next()) {
-            const QString type = q.value(2).toString().toUpper();
-            const QString name = q.value(1).toString();
-            if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
-                && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                numberCols.append({name, type == QLatin1String("REAL"),
-                                   q.value(4).isNull() ? QVariant() : QVariant(q.value(4).toString().toLongLong())});
-        }
+    for (const SqlDialect::Column& col : dialectOf(db).columns(db, newTable)) {
+        const QString& type = col.type;
+        const QString& name = col.name;
+        if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
+            && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            numberCols.append({name, type == QLatin1String("REAL"),
+                               col.defaultValue.isValid() ? QVariant(col.defaultValue.toString().toLongLong()) : QVariant()});
     }
     for (const Col& c : numberCols) {
         QList<QPair<qlonglong, QString>> texts;
@@ -295,7 +293,7 @@ void numbersFromText(Db& db, const QString& table, const QString& newTable, cons
 }
 
 int storedVersion(Db& db) {
-    const int v = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    const int v = dialectOf(db).schemaVersion(db);
     // Files written before the schema had a version are version 1.
     return v == 0 ? 1 : v;
 }
@@ -369,14 +367,14 @@ bool upgrade(Db& db) {
     bool indexesMissing = false;
     for (const QString& st : indexStatements())
         if (!have.contains(indexName(st))) { indexesMissing = true; break; }
-    if (from == latest && !indexesMissing && db.scalar(QStringLiteral("PRAGMA user_version")).toInt() == latest)
+    if (from == latest && !indexesMissing && dialectOf(db).schemaVersion(db) == latest)
         return false;
 
     Transaction tx(db);
     for (const Migration& m : migrations())
         if (m.version > from) m.apply(db);
     for (const QString& st : indexStatements()) db.exec(st);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latest));
+    dialectOf(db).setSchemaVersion(db, latest);
     tx.commit();
     return true;
 }
@@ -389,8 +387,7 @@ void rebuildTable(Db& db, const QString& name) {
 
     auto columnsOf = [&db](const QString& table) {
         QStringList cols;
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-        while (q.next()) cols << q.value(1).toString();
+        for (const SqlDialect::Column& c : dialectOf(db).columns(db, table)) cols << c.name;
         return cols;
     };
     Transaction tx(db);
@@ -424,7 +421,7 @@ void create(Db& db, const QString& unitName) {
     Transaction tx(db);
     for (const auto& t : tableStatements()) db.exec(t.second);
     for (const QString& st : indexStatements()) db.exec(st);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latestVersion()));
+    dialectOf(db).setSchemaVersion(db, latestVersion());
 
     db.exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
                            "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"));

@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 #include <QHash>
 #include <QPair>
@@ -24,11 +25,11 @@ namespace {
 
 // A stock change: a row per article and storage, added up. With the stock
 // after the change handed back when returning.
-QString wareUpsert(int rows, bool returning) {
-    return QStringLiteral("INSERT INTO UWare(AID, WCount, SID) VALUES%1 "
-                          "ON CONFLICT(AID, SID) DO UPDATE SET WCount = round(WCount + excluded.WCount, 4)")
-               .arg(Db::placeholders(3, rows)) +
-           (returning ? QStringLiteral(" RETURNING AID, SID, WCount") : QString());
+QString wareUpsert(const SqlDialect& d, int rows, bool returning) {
+    return d.upsert(QStringLiteral("UWare"), {QStringLiteral("AID"), QStringLiteral("WCount"), QStringLiteral("SID")},
+                    Db::placeholders(3, rows), {QStringLiteral("AID"), QStringLiteral("SID")},
+                    QStringLiteral("WCount = ") + d.round4(QStringLiteral("WCount + ") + d.excluded(QStringLiteral("WCount")))) +
+           (returning ? d.returning({QStringLiteral("AID"), QStringLiteral("SID"), QStringLiteral("WCount")}) : QString());
 }
 
 // The ledger row of a change, with the stock after it.
@@ -37,14 +38,19 @@ QString listInsert(int rows) {
         .arg(Db::placeholders(9, rows));
 }
 
-// The statements of the batch sizes, written once.
+// The statements of the batch sizes, written once for the run's dialect.
 struct Statements {
     QString upsert, list;
 };
-const Statements& statementsFor(int rows) {
+const Statements& statementsFor(const SqlDialect& d, int rows) {
     static QHash<int, Statements> made;
+    static const SqlDialect* madeFor = nullptr;
+    if (madeFor != &d) {
+        made.clear();
+        madeFor = &d;
+    }
     auto it = made.find(rows);
-    if (it == made.end()) it = made.insert(rows, {wareUpsert(rows, true), listInsert(rows)});
+    if (it == made.end()) it = made.insert(rows, {wareUpsert(d, rows, true), listInsert(rows)});
     return *it;
 }
 
@@ -75,7 +81,7 @@ void bookRun(Db& db, const std::vector<StockMovement>& m, size_t from, size_t to
         for (size_t i = from; i < from + n; ++i) ware << m[i].article << m[i].change << m[i].storage;
         // The stock of each pair after its change.
         QHash<QPair<qlonglong, qlonglong>, double> after;
-        const Statements& st = statementsFor(n);
+        const Statements& st = statementsFor(dialectOf(db), n);
         db.bulkRows(st.upsert, ware, [&](const QVariantList& row) {
             after.insert({row[0].toLongLong(), row[1].toLongLong()}, row[2].toDouble());
         });
@@ -108,7 +114,12 @@ void book(Db& db, const std::vector<StockMovement>& movements) {
 }
 
 void changeStock(Db& db, qlonglong article, qlonglong storage, double change) {
-    static const QString sql = wareUpsert(1, false);
+    static const SqlDialect* madeFor = nullptr;
+    static QString sql;
+    if (madeFor != &dialectOf(db)) {
+        sql = wareUpsert(dialectOf(db), 1, false);
+        madeFor = &dialectOf(db);
+    }
     db.bulkExec(sql, {article, change, storage});
 }
 

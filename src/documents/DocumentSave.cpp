@@ -14,6 +14,7 @@
 #include "app/TfrmDM.h"
 #include "master/IMCode.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -389,7 +390,8 @@ private:
 
     void countRequest(const Line& l) {
         if (k_.requestCounter.isEmpty() || empty(l.d->requestLineId)) return;
-        db_.exec(QStringLiteral("UPDATE USQ_Bill SET %1 = round(%1 + ?, 4) WHERE ID = ?").arg(k_.requestCounter),
+        db_.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ID = ?")
+                     .arg(docKind(DocKind::SQ).linesTable, k_.requestCounter, dialectOf(db_).round4(k_.requestCounter + QStringLiteral(" + ?"))),
                  {l.qty, idOf(l.d->requestLineId)});
     }
 
@@ -430,7 +432,7 @@ private:
             break;
         case DocKind::GH: {
             const DocKindInfo* src = docKindByLines(l.d->sourceTable.trimmed());
-            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = round(GHCount + ?, 4) WHERE ID = ?").arg(src->linesTable),
+            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ?").arg(src->linesTable, dialectOf(db_).round4(QStringLiteral("GHCount + ?"))),
                      {l.qty, idOf(l.d->sourceLineId)});
             move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);

@@ -3,6 +3,7 @@
 #include "app/Checks.h"
 #include "documents/DocumentKinds.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -49,11 +50,13 @@ void ledgerNets(Db& db, QStringList& problems) {
             break;
         case StockMove::None: break;
         }
-        QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, round(sum(e), 4), round(sum(a), 4) FROM (%1 UNION ALL "
+        const SqlDialect& d = dialectOf(db);
+        QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, %3, %4 FROM (%1 UNION ALL "
                                               "SELECT theNum, AID, SID, 0, net FROM temp.check_ledger WHERE theType IN (%2)) "
-                                              "GROUP BY theNum, AID, SID HAVING abs(round(sum(e) - sum(a), 4)) >= 0.0001 "
+                                              "GROUP BY theNum, AID, SID HAVING abs(%5) >= 0.0001 "
                                               "ORDER BY theNum, AID, SID")
-                                   .arg(lines, marks.join(QLatin1Char(','))),
+                                   .arg(lines, marks.join(QLatin1Char(',')), d.round4(QStringLiteral("sum(e)")),
+                                        d.round4(QStringLiteral("sum(a)")), d.round4(QStringLiteral("sum(e) - sum(a)"))),
                                params);
         while (q.next())
             problems << u("%1 %2 物品ID=%3 仓库ID=%4：有效明细合计 %5，流水合计 %6")
@@ -76,11 +79,12 @@ void returned(Db& db, QStringList& problems) {
     for (const DocKindInfo& k : docKinds()) {
         if (!k.returnable) continue;
         QSqlQuery q = db.query(QStringLiteral("SELECT b.ID, b.theNum, b.theCount, b.GHCount, coalesce(r.q, 0) FROM %1 b LEFT JOIN "
-                                              "(SELECT JYID, round(sum(theCount), 4) AS q FROM UIn_GH_Bill WHERE theDel = 0 AND JYT = ? "
+                                              "(SELECT JYID, %2 AS q FROM %3 WHERE theDel = 0 AND JYT = ? "
                                               "GROUP BY JYID) r ON r.JYID = b.ID "
                                               "WHERE b.GHCount < -0.00005 OR b.GHCount > b.theCount + 0.00005 "
                                               "OR abs(b.GHCount - coalesce(r.q, 0)) >= 0.0001 ORDER BY b.ID")
-                                   .arg(k.linesTable),
+                                   .arg(k.linesTable, dialectOf(db).round4(QStringLiteral("sum(theCount)")),
+                                        docKind(DocKind::GH).linesTable),
                                {k.linesTable});
         while (q.next()) {
             const double given = q.value(2).toDouble(), back = q.value(3).toDouble(), lines = q.value(4).toDouble();

@@ -4,6 +4,7 @@
 #include "app/StockBooking.h"
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
 
@@ -84,7 +85,8 @@ bool cancelLine(const Member& m, const QString& lineId) {
         db.exec(markCancelled, {id});
         // The source line is outstanding again by the quantity returned here.
         if (!table.isEmpty())
-            db.exec(QStringLiteral("update %1 Set GHCount=round(GHCount-?, 4) Where ID=?").arg(table), {q, source});
+            db.exec(QStringLiteral("update %1 Set GHCount=%2 Where ID=?").arg(table, dialectOf(db).round4(QStringLiteral("GHCount-?"))),
+                    {q, source});
         break;
     }
     case CancelKind::Transfer: {

@@ -6,15 +6,13 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QUrl>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,54 +23,12 @@ namespace Maintenance {
 
 namespace {
 
-QString engineText(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
-
-// A connection of our own to a file, closed when it leaves scope.
-class RawConnection {
-public:
-    RawConnection(const QString& file, bool readOnly) {
-        const QString uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                            (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rwc"));
-        const int flags = SQLITE_OPEN_URI | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        rc_ = sqlite3_open_v2(uri.toUtf8().constData(), &h_, flags, nullptr);
-        if (rc_ == SQLITE_OK) sqlite3_busy_timeout(h_, 5000);
-    }
-    ~RawConnection() { sqlite3_close_v2(h_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool ok() const { return rc_ == SQLITE_OK; }
-    sqlite3* handle() const { return h_; }
-    QString error() const { return h_ ? engineText(h_) : QString::fromUtf8(sqlite3_errstr(rc_)); }
-
-    // The first column of every row of sql; false (and *err) when the engine refuses it.
-    bool column(const char* sql, QStringList* out, QString* err) const {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK) {
-            *err = engineText(h_);
-            return false;
-        }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            *out << QString::fromUtf8(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        if (rc != SQLITE_DONE) *err = engineText(h_);
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE;
-    }
-
-private:
-    sqlite3* h_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
-
 void removeFile(const QString& file) {
     if (QFileInfo::exists(file)) QFile::remove(file);
 }
 
 void removeCompanions(const QString& database) {
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) removeFile(database + QLatin1String(suffix));
+    for (const QString& suffix : sqlDialect().companionSuffixes()) removeFile(database + suffix);
 }
 
 // Replaces to by from in one step (rename(2) overwrites atomically; QFile::rename would refuse).
@@ -90,44 +46,6 @@ void syncFolder(const QString& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// Copies the committed state of src into a new file tmp (which must not be in
-// use) through the online backup API: one read transaction on src, so the
-// copy is one consistent snapshot. The copy is switched to a rollback journal
-// so that it is one self-contained file.
-void snapshot(sqlite3* src, const QString& tmp) {
-    removeFile(tmp);
-    removeCompanions(tmp);
-    QString failure;
-    {
-        RawConnection dst(tmp, false);
-        if (!dst.ok()) throw DbError(dst.error() + QStringLiteral(": ") + tmp);
-        sqlite3_backup* b = sqlite3_backup_init(dst.handle(), "main", src, "main");
-        if (!b) {
-            failure = dst.error();
-        } else {
-            int rc;
-            int waits = 0;
-            // -1: every page in one step, so the source is read in one transaction.
-            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                if (++waits > 100) break;
-                sqlite3_sleep(50);
-            }
-            sqlite3_backup_finish(b);
-            if (rc != SQLITE_DONE) failure = QString::fromUtf8(sqlite3_errstr(rc));
-        }
-        if (failure.isEmpty()) {
-            QStringList mode;
-            if (!dst.column("PRAGMA journal_mode=DELETE", &mode, &failure) && failure.isEmpty())
-                failure = dst.error();
-        }
-    }
-    if (!failure.isEmpty()) {
-        removeFile(tmp);
-        removeCompanions(tmp);
-        throw DbError(failure);
-    }
 }
 
 QString tempBeside(const QString& file, const char* what) {
@@ -160,8 +78,7 @@ QString folderProblem(const QString& folder) {
 }
 
 void backupTo(Db& source, const QString& target) {
-    auto* src = static_cast<sqlite3*>(source.handle());
-    if (!source.isOpen() || !src) throw DbError(QStringLiteral("数据库未打开"));
+    if (!source.isOpen()) throw DbError(QStringLiteral("数据库未打开"));
     if (source.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再备份"));
     const QFileInfo ti(target);
     const QString problem = folderProblem(ti.absolutePath());
@@ -171,7 +88,8 @@ void backupTo(Db& source, const QString& target) {
                                                    QFile::encodeName(source.fileName()).constData(), ec))
         throw DbError(QStringLiteral("备份文件不能是正在使用的数据库本身：%1").arg(target));
     const QString tmp = tempBeside(ti.absoluteFilePath(), ".backup-");
-    snapshot(src, tmp);
+    // One consistent snapshot of what was committed, beside the target.
+    dialectOf(source).backup(source, tmp);
     // A -wal left beside an older file of the same name would be read into the new one.
     removeCompanions(ti.absoluteFilePath());
     QString err;
@@ -194,25 +112,44 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
                                     QFile::encodeName(currentDatabase).constData(), ec))
         return QStringLiteral("所选文件就是正在使用的数据库，不能用它恢复！");
 
-    RawConnection c(file, true);
-    if (!c.ok()) return QStringLiteral("备份文件无法打开：%1").arg(c.error());
+    // An empty file holds no tables at all.
+    if (fi.size() == 0) return QStringLiteral("所选文件不是本软件的数据备份文件（缺少 RUser 表）。");
+    // Read only. A file the engine cannot read is refused on opening; the
+    // engine's reason is told as the integrity check would tell it.
+    Db c;
+    try {
+        c.openReadOnly(file);
+    } catch (const DbError& e) {
+        QString why = e.text();
+        const QString opening = QStringLiteral("无法打开数据库文件 %1：").arg(QDir::toNativeSeparators(fi.absoluteFilePath()));
+        if (why.startsWith(opening)) why = why.mid(opening.size());
+        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(why);
+    }
+    const SqlDialect& d = dialectOf(c);
     QStringList rows;
-    QString err;
-    if (!c.column("PRAGMA integrity_check", &rows, &err))
-        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(err);
+    try {
+        rows = d.integrityCheck(c, 0);
+    } catch (const DbError& e) {
+        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(e.text());
+    }
     if (rows != QStringList{QStringLiteral("ok")})
         return QStringLiteral("所选文件已损坏：%1").arg(rows.value(0));
     QStringList tables;
-    if (!c.column("SELECT lower(name) FROM sqlite_master WHERE type='table'", &tables, &err))
-        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(err);
+    try {
+        for (const QString& t : c.tables()) tables << t.toLower();
+    } catch (const DbError& e) {
+        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(e.text());
+    }
     for (const char* required : {"ruser", "sunit"})
         if (!tables.contains(QLatin1String(required)))
             return QStringLiteral("所选文件不是本软件的数据备份文件（缺少 %1 表）。")
                 .arg(QLatin1String(required) == QLatin1String("ruser") ? QStringLiteral("RUser") : QStringLiteral("SUnit"));
-    QStringList version;
-    if (!c.column("PRAGMA user_version", &version, &err)) return err;
-    if (version.value(0).toInt() > Schema::latestVersion())
-        return QStringLiteral("所选备份文件来自更新版本的软件，本程序不能使用它。");
+    try {
+        if (d.schemaVersion(c) > Schema::latestVersion())
+            return QStringLiteral("所选备份文件来自更新版本的软件，本程序不能使用它。");
+    } catch (const DbError& e) {
+        return e.text();
+    }
     return QString();
 }
 
@@ -227,14 +164,13 @@ void restore(TfrmDM& dm, const QString& file) {
     // 1. The copy beside the database; the live database is not touched yet.
     const QString tmp = tempBeside(current, ".restore-");
     {
-        RawConnection src(file, true);
-        if (!src.ok()) throw DbError(src.error());
-        snapshot(src.handle(), tmp);
+        Db src;
+        src.openReadOnly(file);
+        dialectOf(src).backup(src, tmp);
     }
 
     // 2. Close the live database with its log written back into the file.
-    if (auto* h = static_cast<sqlite3*>(db.handle()))
-        sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    dialectOf(db).writeBackLog(db);
     db.close();
 
     // 3. Keep the old file under a second name until the new one has opened.

@@ -1,9 +1,11 @@
 #include "reports/ItemLists.h"
 
 #include "app/DocKinds.h"
+#include "app/Reminders.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 #include <QHash>
 
@@ -93,7 +95,8 @@ Member issueKind(const char* cls, const char* caption, DocKind kind, const char*
                 (loan ? QStringLiteral("theGH AS 归还天数, ") : QString()) +
                 QStringLiteral("%1.AID AS AID, %1.SID AS SID, %1.ID AS ID").arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
-    m.orderBy = QStringLiteral(" order by theLYPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK, %1.ID").arg(B);
+    m.orderBy = QStringLiteral(" order by %1, %2.ID")
+                    .arg(sqlDialect().gbkOrder({QStringLiteral("theLYPro"), QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")), B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -135,7 +138,8 @@ Member approvedKind(const char* cls, const char* caption, const char* group, Doc
                                "%1.AID AS AID")
                     .arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
-    m.orderBy = QStringLiteral(" order by thePZPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK, %1.ID").arg(B);
+    m.orderBy = QStringLiteral(" order by %1, %2.ID")
+                    .arg(sqlDialect().gbkOrder({QStringLiteral("thePZPro"), QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")), B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -291,9 +295,7 @@ Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters
         case Status::Returned: s.sql += QStringLiteral(" AND (theCount=GHCount)"); break;
         case Status::Overdue:
             if (m.statuses < 4) break;
-            // More days between the document date and today than the line allows.
-            s.sql += QStringLiteral(" AND ((julianday(?) - julianday(myDate)) > theGH) AND (theCount<>GHCount) ");
-            s.params << Clock::dateText(today);
+            s.sql += Reminders::overdueCondition(sqlDialect(), Clock::dateText(today), s.params);
             break;
         }
     }

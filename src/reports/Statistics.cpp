@@ -3,6 +3,7 @@
 #include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
+#include "platform/SqlDialect.h"
 
 namespace Statistics {
 
@@ -15,7 +16,8 @@ using ReportFilters::Spec;
 const QString kArticle = QStringLiteral(
     "UArticle.theNum AS 物品编码, AType AS 物品分类, AName AS 物品名称, AStandard AS 规格型号, AUnit AS 单位");
 const QString kArticleGroup = QStringLiteral("AType, AName, UArticle.theNum, AStandard, AUnit");
-const QString kArticleOrder = QStringLiteral("AType COLLATE GBK, AName COLLATE GBK, UArticle.theNum, AStandard, AUnit");
+const QString kArticleOrder = sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")) +
+                              QStringLiteral(", UArticle.theNum, AStandard, AUnit");
 
 Spec date(const QString& caption) { return {caption, Kind::Date, {}}; }
 Spec type() { return {QStringLiteral("物品分类"), Kind::Equal, QStringLiteral("AType"), Lookup::Types}; }
@@ -40,7 +42,7 @@ Member supplierKind(const char* cls, const char* caption, const char* group, Doc
                 QStringLiteral(", %1.APrice AS 单价, sum(%1.theCount) AS 数量, sum(%1.APrice*%1.theCount) AS 金额").arg(B);
     m.from = from(H, B);
     m.groupBy = QStringLiteral("%1, %2.SName, ").arg(p, H) + kArticleGroup + QStringLiteral(", %1.APrice").arg(B);
-    m.orderBy = QStringLiteral("%1 COLLATE GBK, %2.SName COLLATE GBK, ").arg(p, H) + kArticleOrder +
+    m.orderBy = sqlDialect().gbkOrder({p, H + QStringLiteral(".SName")}, QStringLiteral(", ")) + QStringLiteral(", ") + kArticleOrder +
                 QStringLiteral(", %1.APrice").arg(B);
     m.filters = {date(v + QStringLiteral("日期")), type(), name(), {pc, Kind::Equal, p, Lookup::Persons},
                  {sc, Kind::Equal, H + QStringLiteral(".SName"), Lookup::Storages}};
@@ -65,7 +67,8 @@ Member issueKind(const char* cls, DocKind kind, const char* verb, bool loan) {
                 QStringLiteral(", UArticle.APrice AS 单价, ") + sums;
     m.from = from(H, B);
     m.groupBy = QStringLiteral("%1.DName, theLYPro, ").arg(H) + kArticleGroup + QStringLiteral(", UArticle.APrice");
-    m.orderBy = QStringLiteral("%1.DName COLLATE GBK, theLYPro COLLATE GBK, ").arg(H) + kArticleOrder +
+    m.orderBy = sqlDialect().gbkOrder({H + QStringLiteral(".DName"), QStringLiteral("theLYPro")}, QStringLiteral(", ")) +
+                QStringLiteral(", ") + kArticleOrder +
                 QStringLiteral(", UArticle.APrice");
     m.filters = {date(v + QStringLiteral("日期")), type(), name(),
                  {QStringLiteral("部门名称"), Kind::Equal, H + QStringLiteral(".DName"), Lookup::Departments},

@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "tool/Demo.h"
 #include "tool/ToolReport.h"
 #include "tool/ToolImport.h"
@@ -86,7 +87,8 @@ int check(const QStringList& args) {
         Schema::checkOpenable(db);
         QStringList problems = Integrity::problems(db);
         try {
-            db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
+            // The whole ledger is read several times: a large cache.
+            for (const QString& st : dialectOf(db).bulkLoadSetup(262144, true)) db.exec(st);
             problems += Checks::all(db);
         } catch (const DbError& e) {
             // A damaged file may not even let the data checks read it.

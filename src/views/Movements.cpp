@@ -3,6 +3,9 @@
 #include "app/DocKinds.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
+
+#include <QRegularExpression>
 
 #include <QSqlQuery>
 
@@ -37,6 +40,10 @@ QString build(const GroupRow& g) {
     const QString h = docKind(g.kind).headerTable;
     const QString b = docKind(g.kind).linesTable;
     QString cols = QString::fromUtf8(g.columns);
+    // "{round4:x}": x rounded as money is.
+    static const QRegularExpression rounded(QStringLiteral("\\{round4:([^}]*)\\}"));
+    for (QRegularExpressionMatch m = rounded.match(cols); m.hasMatch(); m = rounded.match(cols))
+        cols.replace(m.capturedStart(), m.capturedLength(), sqlDialect().round4(m.captured(1)));
     cols.replace(QStringLiteral("H."), h + QLatin1Char('.')).replace(QStringLiteral("B."), b + QLatin1Char('.'));
     QString from = QStringLiteral("%1 INNER JOIN %2 ON %1.theNum = %2.theNum").arg(h, b);
     if (g.from) from = QStringLiteral("(%1 %2)").arg(h, QString::fromLatin1(g.from).replace(QStringLiteral("H."), h + QLatin1Char('.'))) +
@@ -54,7 +61,7 @@ const std::vector<Group>& groups() {
         const GroupRow rows[] = {
             {"购买信息", DocKind::CG,
              "H.myDate as 采购日期, MName as 供应商, theCGPro as 采购人, B.theCount as 数量, B.APrice as 单价, "
-             "round(B.theCount*B.APrice, 4) as 金额, B.Remark as 备注",
+             "{round4:B.theCount*B.APrice} as 金额, B.Remark as 备注",
              "LEFT JOIN UMerchant ON H.MID = UMerchant.ID", {100, 120, 80, 60, 60, 80, 180}},
             {"领用记录", DocKind::LY, "H.myDate as 领用日期, theLYPro as 领用人, B.theCount as 数量, B.Remark as 备注", nullptr,
              {100, 60, 100}},
