@@ -63,7 +63,7 @@ struct DraftLine {
 };
 
 // A document as entered. Which roles a kind uses, and in which controls its
-// window holds them, is DocKindInfo::control.
+// window holds them, is docControl(kind, field).
 struct DocumentDraft {
     DocKind kind = DocKind::CG;
     QString date;           // document date "yyyy-MM-dd"

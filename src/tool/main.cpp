@@ -9,11 +9,14 @@
 #include "printing/QrTool.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
+#include "platform/Version.h"
 #include "tool/Demo.h"
 #include "tool/ToolReport.h"
 #include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
+#include "tool/ToolStocktake.h"
+#include "stocktake/Stocktake.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +48,8 @@ void usage() {
              "                                        日报表、月报表、年报表，以制表符分隔输出\n"
              "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
              "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
+             "  kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
+             "                                        按 Excel 中的实盘数量（物品编码、实盘数量）盘点仓库，输出差异；--post 过账\n"
              "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
@@ -52,12 +57,21 @@ void usage() {
              "                                        --count N --pxmag N --escapes）\n"
              "  kelvora-tool print [DIR] KIND NUMBER --pdf FILE   把单据输出为 PDF（KIND 为单据表名 UIn_CG … USQ）\n"
              "  kelvora-tool labels [DIR] barcode|a4|qr --pdf FILE [物品编码...]   把物品标签输出为 PDF（无编码为全部物品）\n"
-             "DIR 为程序文件夹，缺省为当前文件夹。\n";
+             "  kelvora-tool --version                输出版本和数据文件夹\n"
+             "DIR 为程序文件夹（数据文件夹），缺省为当前文件夹；从软件包安装的程序缺省为其数据文件夹。\n";
     err().flush();
 }
 
 QString dbFileOf(const QString& dir) {
-    return QDir(dir.isEmpty() ? QDir::currentPath() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+    return QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+}
+
+// The version, and the data folder a command without DIR uses.
+int version(const QStringList& args) {
+    if (!args.isEmpty()) { usage(); return 2; }
+    out() << "kelvora-tool " << Version::text() << "\n";
+    out() << "数据文件夹：" << QDir::toNativeSeparators(QDir(AppPaths::toolDefaultFolder()).absolutePath()) << "\n";
+    return 0;
 }
 
 int init(const QStringList& args) {
@@ -90,6 +104,7 @@ int check(const QStringList& args) {
             // The whole ledger is read several times: a large cache.
             for (const QString& st : dialectOf(db).bulkLoadSetup(262144, true)) db.exec(st);
             problems += Checks::all(db);
+            problems += Stocktake::check(db);
         } catch (const DbError& e) {
             // A damaged file may not even let the data checks read it.
             if (problems.isEmpty()) throw;
@@ -124,12 +139,14 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
     int rc = 2;
-    if (cmd == QLatin1String("init")) rc = init(args);
+    if (cmd == QLatin1String("--version")) rc = version(args);
+    else if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("report")) rc = toolReport(args);
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
+    else if (cmd == QLatin1String("stocktake")) rc = toolStocktake(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);
