@@ -1,6 +1,7 @@
 #include "app/Checks.h"
 
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>

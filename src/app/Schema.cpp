@@ -1,7 +1,9 @@
 #include "app/Schema.h"
 
+#include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 #include "platform/TempFiles.h"
 
@@ -52,32 +54,33 @@ QString table(const QString& name, const QStringList& columns) {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2)").arg(name, columns.join(QStringLiteral(", ")));
 }
 
-struct DocKind {
-    const char* header;
-    const char* title;
+// The columns of each kind's header and lines tables beyond those every kind
+// has; names and titles come from the kinds table.
+struct KindColumns {
+    DocKind kind;
     QStringList headerExtra;
     QStringList lineExtra;
 };
 
-std::vector<DocKind> docKinds() {
+std::vector<KindColumns> kindColumns() {
     return {
-        {"USQ", "物品申请单", {text("theSQPro", 20), text("DName")},
+        {DocKind::SQ, {text("theSQPro", 20), text("DName")},
          {money("APrice"), money("theCG"), money("theLY"), money("theJY")}},
-        {"UIn_CG", "物品采购入库单", {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
+        {DocKind::CG, {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_TH", "物品退货出库单", {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
+        {DocKind::TH, {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_LY", "物品领用出库单", {text("theLYPro", 20), text("DName"), text("SName", 20)},
+        {DocKind::LY, {text("theLYPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount")}},
-        {"UOut_JC", "物品借用出库单", {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
+        {DocKind::JC, {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount"), integer("theGH")}},
-        {"UIn_GH", "物品归还入库单", {text("theGHPro", 20)},
+        {DocKind::GH, {text("theGHPro", 20)},
          {integer("SID", 0, false), integer("JYID", 0, false), text("JYT", 20)}},
-        {"UDB", "物品调拨单", {text("DBName", 20), text("RKName", 20)},
+        {DocKind::DB, {text("DBName", 20), text("RKName", 20)},
          {money("thePrice"), integer("DBID", 0, false), integer("RKID", 0, false)}},
-        {"UOut_BS", "物品报损出库单", {text("thePZPro", 20), text("SName", 20)},
+        {DocKind::BS, {text("thePZPro", 20), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false)}},
-        {"UIn_BY", "物品报溢入库单", {text("thePZPro", 20), text("SName", 20)},
+        {DocKind::BY, {text("thePZPro", 20), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false)}},
     };
 }
@@ -146,8 +149,8 @@ QList<QPair<QString, QString>> tableStatements() {
     s << table("UWList", {text("theType", 10), text("theNum", 12), integer("SID", 0, false), integer("AID", 0, false),
                           money("theIn"), money("theOut"), text("theDate", 10), text("UName", 20), money("KCCount")});
     // Documents.
-    for (const DocKind& k : docKinds()) {
-        QString h = QString::fromLatin1(k.header);
+    for (const KindColumns& k : kindColumns()) {
+        const QString h = docKind(k.kind).headerTable;
         QStringList hc = {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
                           text("theBGPro", 20), text("Remark", 100), integer("theDel")};
         hc << k.headerExtra;
@@ -155,7 +158,7 @@ QList<QPair<QString, QString>> tableStatements() {
         QStringList lc = {text("theNum", 12), integer("AID", 0, false), money("theCount"), text("Remark", 50),
                           integer("myID"), integer("theDel")};
         lc << k.lineExtra;
-        s << table(h + QStringLiteral("_Bill"), lc);
+        s << table(docKind(k.kind).linesTable, lc);
     }
     s << clearingTable();
     // Report work table.
@@ -183,13 +186,13 @@ QList<QPair<QString, QString>> tableStatements() {
 // database creates the ones it lacks, so adding an index needs no migration.
 QStringList indexStatements() {
     QStringList s;
-    for (const DocKind& k : docKinds()) {
-        const QString h = QString::fromLatin1(k.header);
+    for (const KindColumns& k : kindColumns()) {
+        const QString h = docKind(k.kind).headerTable, b = docKind(k.kind).linesTable;
         s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(b);
+        s << QStringLiteral("CREATE INDEX %1_AID ON %1(AID)").arg(b);
         // The person columns the finders and queries filter on (theLYPro, theCGPro, ...).
         for (const QString& c : k.headerExtra) {
             const QString col = c.section(QLatin1Char(' '), 0, 0);
@@ -250,7 +253,7 @@ namespace Schema {
 const QStringList& documentTables() {
     static const QStringList t = [] {
         QStringList l;
-        for (const DocKind& k : docKinds()) l << QString::fromLatin1(k.header);
+        for (const DocKindInfo& k : docKinds()) l << k.headerTable;
         return l;
     }();
     return t;
@@ -324,16 +327,13 @@ const std::vector<Migration>& migrations() {
 void numbersFromText(Db& db, const QString& table, const QString& newTable, const QStringList& columns) {
     struct Col { QString name; bool real; QVariant def; };
     QList<Col> numberCols;
-    {
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(newTable));
-        while (q.next()) {
-            const QString type = q.value(2).toString().toUpper();
-            const QString name = q.value(1).toString();
-            if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
-                && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                numberCols.append({name, type == QLatin1String("REAL"),
-                                   q.value(4).isNull() ? QVariant() : QVariant(q.value(4).toString().toLongLong())});
-        }
+    for (const SqlDialect::Column& col : dialectOf(db).columns(db, newTable)) {
+        const QString& type = col.type;
+        const QString& name = col.name;
+        if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
+            && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            numberCols.append({name, type == QLatin1String("REAL"),
+                               col.defaultValue.isValid() ? QVariant(col.defaultValue.toString().toLongLong()) : QVariant()});
     }
     for (const Col& c : numberCols) {
         QList<QPair<qlonglong, QString>> texts;
@@ -357,7 +357,7 @@ void numbersFromText(Db& db, const QString& table, const QString& newTable, cons
 }
 
 int storedVersion(Db& db) {
-    const int v = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    const int v = dialectOf(db).schemaVersion(db);
     // Files written before the schema had a version are version 1.
     return v == 0 ? 1 : v;
 }
@@ -584,14 +584,14 @@ bool upgrade(Db& db) {
     bool indexesMissing = false;
     for (const QString& st : indexStatements())
         if (!have.contains(indexName(st))) { indexesMissing = true; break; }
-    if (from == latest && !indexesMissing && db.scalar(QStringLiteral("PRAGMA user_version")).toInt() == latest)
+    if (from == latest && !indexesMissing && dialectOf(db).schemaVersion(db) == latest)
         return false;
 
     Transaction tx(db);
     for (const Migration& m : migrations())
         if (m.version > from) m.apply(db);
     for (const QString& st : indexStatements()) db.exec(st);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latest));
+    dialectOf(db).setSchemaVersion(db, latest);
     tx.commit();
     return true;
 }
@@ -604,8 +604,7 @@ void rebuildTable(Db& db, const QString& name) {
 
     auto columnsOf = [&db](const QString& table) {
         QStringList cols;
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-        while (q.next()) cols << q.value(1).toString();
+        for (const SqlDialect::Column& c : dialectOf(db).columns(db, table)) cols << c.name;
         return cols;
     };
     Transaction tx(db);
@@ -642,14 +641,13 @@ void create(Db& db, const QString& unitName) {
     Transaction tx(db);
     for (const auto& t : tableStatements()) db.exec(t.second);
     for (const QString& st : indexStatements()) db.exec(st);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latestVersion()));
+    dialectOf(db).setSchemaVersion(db, latestVersion());
 
     db.exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
                            "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"));
     db.exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
-    for (const DocKind& k : docKinds())
-        db.exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"),
-                {QString::fromLatin1(k.header), QString::fromUtf8(k.title)});
+    for (const DocKindInfo& k : docKinds())
+        db.exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
     db.exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
                            "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"));
     for (const MenuEntry* e : codedEntries()) {

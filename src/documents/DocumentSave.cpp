@@ -10,9 +10,11 @@
 #include "documents/DocumentSave.h"
 
 #include "app/Session.h"
+#include "app/StockBooking.h"
 #include "app/TfrmDM.h"
 #include "master/IMCode.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -79,6 +81,8 @@ public:
                 writeHeader();
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
+                // Every stock movement of the document, in line order.
+                StockBooking::book(db_, moves_);
                 tx.commit();
             }
         } catch (const Refused& r) {
@@ -395,16 +399,16 @@ private:
         return db_.lastInsertId();
     }
 
+    // A line's movement, booked with the others once every line is written.
     void move(const Line& l, qlonglong sid, bool in, const QString& type) {
-        const QString q = Money::text(l.qty), a = QString::number(l.aid), s = QString::number(sid);
-        const QString zero = QStringLiteral("0");
-        dm_.SaveWare(a, in ? q : QLatin1Char('-') + q, s);
-        dm_.mySaveUWList(type, number_, s, a, in ? q : zero, in ? zero : q);
+        moves_.push_back(in ? StockMovement::into(type, number_, l.aid, sid, l.qty)
+                            : StockMovement::outOf(type, number_, l.aid, sid, l.qty));
     }
 
     void countRequest(const Line& l) {
         if (k_.requestCounter.isEmpty() || empty(l.d->requestLineId)) return;
-        db_.exec(QStringLiteral("UPDATE USQ_Bill SET %1 = round(%1 + ?, 4) WHERE ID = ?").arg(k_.requestCounter),
+        db_.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ID = ?")
+                     .arg(docKind(DocKind::SQ).linesTable, k_.requestCounter, dialectOf(db_).round4(k_.requestCounter + QStringLiteral(" + ?"))),
                  {l.qty, idOf(l.d->requestLineId)});
     }
 
@@ -438,21 +442,17 @@ private:
         switch (d_.kind) {
         case DocKind::CG:
             if (!l.aid) l.aid = purchaseArticle(l);
-            dm_.SaveWare(QString::number(l.aid), Money::text(l.qty), QString::number(l.sid));
+            move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);
             db_.exec(QStringLiteral("UPDATE UArticle SET APrice = ? WHERE ID = ?"), {l.price, l.aid});
-            dm_.mySaveUWList(k_.saveType, number_, QString::number(l.sid), QString::number(l.aid), Money::text(l.qty),
-                             QStringLiteral("0"));
             countRequest(l);
             break;
         case DocKind::GH: {
             const DocKindInfo* src = docKindByLines(l.d->sourceTable.trimmed());
-            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = round(GHCount + ?, 4) WHERE ID = ?").arg(src->linesTable),
+            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ?").arg(src->linesTable, dialectOf(db_).round4(QStringLiteral("GHCount + ?"))),
                      {l.qty, idOf(l.d->sourceLineId)});
-            dm_.SaveWare(QString::number(l.aid), Money::text(l.qty), QString::number(l.sid));
+            move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);
-            dm_.mySaveUWList(k_.saveType, number_, QString::number(l.sid), QString::number(l.aid), Money::text(l.qty),
-                             QStringLiteral("0"));
             break;
         }
         case DocKind::DB:
@@ -468,11 +468,8 @@ private:
         case DocKind::JC:
         case DocKind::BS:
         case DocKind::BY: {
-            const bool in = k_.move == StockMove::In;
-            const QString q = Money::text(l.qty), a = QString::number(l.aid), s = QString::number(l.sid);
-            dm_.SaveWare(a, in ? q : QLatin1Char('-') + q, s);
+            move(l, l.sid, k_.move == StockMove::In, k_.saveType);
             writeBill(l, myId);
-            dm_.mySaveUWList(k_.saveType, number_, s, a, in ? q : QStringLiteral("0"), in ? QStringLiteral("0") : q);
             countRequest(l);
             break;
         }
@@ -484,6 +481,7 @@ private:
     const DocumentDraft& d_;
     const DocKindInfo& k_;
     std::vector<Line> lines_;
+    std::vector<StockMovement> moves_;
     QString number_;
     QString storageName_, storage2Name_;
     qlonglong storageId_ = 0, storage2Id_ = 0, supplierId_ = 0;

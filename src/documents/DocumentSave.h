@@ -17,7 +17,7 @@
 //   if (!o.supplierId.isEmpty()) LabJSSID->setText(o.supplierId);   // purchase: kept even on refusal
 //   if (!o.saved) {
 //       Ui::get().message(o.message);
-//       focus docKind(d.kind).control(o.focus), or the grid cell (o.row, o.column) when o.focus == DocField::Lines;
+//       focus docControl(d.kind, o.focus), or the grid cell (o.row, o.column) when o.focus == DocField::Lines;
 //       return;
 //   }
 //   Ui::get().message(o.message);     // "领用出库单 保存成功！"
@@ -63,7 +63,7 @@ struct DraftLine {
 };
 
 // A document as entered. Which roles a kind uses, and in which controls its
-// window holds them, is DocKindInfo::control.
+// window holds them, is docControl(kind, field).
 struct DocumentDraft {
     DocKind kind = DocKind::CG;
     QString date;           // document date "yyyy-MM-dd"

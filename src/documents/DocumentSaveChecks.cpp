@@ -3,6 +3,7 @@
 #include "app/Checks.h"
 #include "documents/DocumentKinds.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -66,11 +67,14 @@ void ledgerNets(Db& db, QStringList& problems) {
             clearedRows = QStringLiteral(" UNION ALL SELECT theNum, AID, SID, theLines, theLedger FROM UClean WHERE theTable = ?");
             params << k.headerTable;
         }
-        QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, round(sum(e), 4), round(sum(a), 4) FROM (%1 UNION ALL "
+        const SqlDialect& d = dialectOf(db);
+        QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, %4, %5 FROM (%1 UNION ALL "
                                               "SELECT theNum, AID, SID, 0, net FROM temp.check_ledger WHERE theType IN (%2)%3) "
-                                              "GROUP BY theNum, AID, SID HAVING abs(round(sum(e) - sum(a), 4)) >= 0.0001 "
+                                              "GROUP BY theNum, AID, SID HAVING abs(%6) >= 0.0001 "
                                               "ORDER BY theNum, AID, SID")
-                                   .arg(lineEffects(k), placeholders(int(types.size())), clearedRows),
+                                   .arg(lineEffects(k), placeholders(int(types.size())), clearedRows,
+                                        d.round4(QStringLiteral("sum(e)")), d.round4(QStringLiteral("sum(a)")),
+                                        d.round4(QStringLiteral("sum(e) - sum(a)"))),
                                params);
         while (q.next())
             problems << u("%1 %2 物品ID=%3 仓库ID=%4：有效明细合计 %5，流水合计 %6")
@@ -100,10 +104,10 @@ void returned(Db& db, QStringList& problems) {
         QVariantList params = {k.linesTable};
         if (cleared) params << k.linesTable;
         QSqlQuery q = db.query(QStringLiteral("SELECT b.ID, b.theNum, b.theCount, b.GHCount, coalesce(r.q, 0) FROM %1 b LEFT JOIN "
-                                              "(SELECT JYID, round(sum(c), 4) AS q FROM (%2) GROUP BY JYID) r ON r.JYID = b.ID "
+                                              "(SELECT JYID, %3 AS q FROM (%2) GROUP BY JYID) r ON r.JYID = b.ID "
                                               "WHERE b.GHCount < -0.00005 OR b.GHCount > b.theCount + 0.00005 "
                                               "OR abs(b.GHCount - coalesce(r.q, 0)) >= 0.0001 ORDER BY b.ID")
-                                   .arg(k.linesTable, returns),
+                                   .arg(k.linesTable, returns, dialectOf(db).round4(QStringLiteral("sum(c)"))),
                                params);
         while (q.next()) {
             const double given = q.value(2).toDouble(), back = q.value(3).toDouble(), lines = q.value(4).toDouble();
@@ -143,25 +147,27 @@ QStringList documents(Db& db) {
 QStringList all(Db& db) { return run(db) + documents(db); }
 
 void recordClearing(Db& db, const QString& date, const QStringList& headerTables, bool ledger) {
+    const SqlDialect& d = dialectOf(db);
     for (const DocKindInfo& k : docKinds()) {
         if (headerTables.contains(k.headerTable) && k.move != StockMove::None)
             db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, AID, SID, theLines, theLedger) "
-                                   "SELECT ?, ?, theNum, AID, SID, round(sum(e), 4), 0 FROM (%1) GROUP BY theNum, AID, SID")
-                        .arg(lineEffects(k)),
+                                   "SELECT ?, ?, theNum, AID, SID, %2, 0 FROM (%1) GROUP BY theNum, AID, SID")
+                        .arg(lineEffects(k), d.round4(QStringLiteral("sum(e)"))),
                     {date, k.headerTable});
         if (headerTables.contains(k.headerTable) && k.kind == DocKind::GH)
             db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, theLines, JYT, JYID) "
-                                   "SELECT ?, 'UIn_GH_Bill', '', round(sum(theCount), 4), JYT, JYID FROM UIn_GH_Bill "
-                                   "WHERE theDel = 0 GROUP BY JYT, JYID"),
+                                   "SELECT ?, 'UIn_GH_Bill', '', %1, JYT, JYID FROM UIn_GH_Bill "
+                                   "WHERE theDel = 0 GROUP BY JYT, JYID")
+                        .arg(d.round4(QStringLiteral("sum(theCount)"))),
                     {date});
         if (ledger && k.move != StockMove::None) {
             const QStringList types = typesOf(k);
             QVariantList params = {date, k.headerTable};
             for (const QString& t : types) params << t;
             db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, AID, SID, theLines, theLedger) "
-                                   "SELECT ?, ?, theNum, AID, SID, 0, round(sum(theIn - theOut), 4) FROM UWList "
+                                   "SELECT ?, ?, theNum, AID, SID, 0, %2 FROM UWList "
                                    "WHERE theNum <> '' AND theType IN (%1) GROUP BY theNum, AID, SID")
-                        .arg(placeholders(int(types.size()))),
+                        .arg(placeholders(int(types.size())), d.round4(QStringLiteral("sum(theIn - theOut)"))),
                     params);
         }
     }

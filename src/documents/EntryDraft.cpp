@@ -7,15 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 
-#include <stdexcept>
-
 namespace EntryDraft {
-
-DocKind kindOf(const EntryMember& m) {
-    const DocKindInfo* k = docKindByWindow(m.className);
-    if (!k) throw std::invalid_argument("EntryDraft: no document kind for " + m.className.toStdString());
-    return k->kind;
-}
 
 QStringList cellsOf(const EntryMember& m, const DraftLine& l) {
     QStringList c;
@@ -32,7 +24,7 @@ QStringList cellsOf(const EntryMember& m, const DraftLine& l) {
     c[m.articleIdColumn] = l.articleId;
     if (m.stockColumn > 0) c[m.stockColumn] = l.stock;
     if (m.requestLineColumn > 0) c[m.requestLineColumn] = l.requestLineId;
-    if (m.kind == EntryKind::Return) {
+    if (m.kind == DocKind::GH) {
         c[10] = l.outstanding;
         c[11] = l.sourceStorageId;
         c[12] = l.sourceTable;
@@ -57,7 +49,7 @@ DraftLine lineOf(const EntryMember& m, const QStringList& c, int row) {
     l.articleId = at(m.articleIdColumn);
     l.stock = at(m.stockColumn);
     l.requestLineId = at(m.requestLineColumn);
-    if (m.kind == EntryKind::Return) {
+    if (m.kind == DocKind::GH) {
         l.outstanding = at(10);
         l.sourceStorageId = at(11);
         l.sourceTable = at(12);
@@ -69,13 +61,13 @@ DraftLine lineOf(const EntryMember& m, const QStringList& c, int row) {
 QString controlOf(const EntryMember& m, DocField field) {
     if (field == DocField::Lines) return QStringLiteral("StringGrid1");
     if (field == DocField::Date) return QStringLiteral("DateTimePicker1");
-    return docKind(kindOf(m)).control(field);
+    return docControl(m.kind, field);
 }
 
 DocumentDraft gather(EntryWindow& w) {
     const EntryMember& m = w.member();
     DocumentDraft d;
-    d.kind = kindOf(m);
+    d.kind = m.kind;
     d.date = w.DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
     auto text = [&w, &m](DocField f) {
         const QString name = controlOf(m, f);
@@ -106,7 +98,7 @@ DocumentDraft gather(EntryWindow& w) {
         for (int c = 0; c <= m.lastHiddenColumn; ++c) cells << w.lineCell(r, c);
         // A line: a row with an article; the purchase also takes a row with
         // a code alone (its article is found or created by code).
-        const bool line = m.kind == EntryKind::Purchase ? !cells.at(1).isEmpty() : !cells.at(m.articleIdColumn).isEmpty();
+        const bool line = m.kind == DocKind::CG ? !cells.at(1).isEmpty() : !cells.at(m.articleIdColumn).isEmpty();
         if (!line) continue;
         d.lines.push_back(lineOf(m, cells, r));
     }

@@ -37,7 +37,7 @@ void EntryWindow::myFindWP() {
     if (line < 1 || line > EntryGrid::Lines) return;
     if (!lineCell(line, member_.articleIdColumn).isEmpty()) return;  // the line holds its article
     if (!lookupGuards()) return;
-    if (member_.kind == EntryKind::Return) findOutstanding(line);
+    if (member_.kind == DocKind::GH) findOutstanding(line);
     else findArticle(line);
 }
 
@@ -47,7 +47,7 @@ bool EntryWindow::lookupGuards() {
         focusControl(field);
         return false;
     };
-    if (member_.kind == EntryKind::Return && controlText(member_.mainPerson).isEmpty())
+    if (member_.kind == DocKind::GH && controlText(member_.mainPerson).isEmpty())
         return refuse(QStringLiteral("归还人 不能为空！请选择 归还人！"), member_.mainPerson);
     if (!member_.stockBound) return true;
     if (storageId(member_.storageField).isEmpty()) return refuse(member_.storageMissing, member_.storageField);
@@ -161,7 +161,7 @@ void EntryWindow::personLookup(QLineEdit* e) {
 }
 
 void EntryWindow::supplierLookup() {
-    TfrmFind f(*this, member_.kind == EntryKind::Purchase ? QStringLiteral("CG") : QStringLiteral("TH"));
+    TfrmFind f(*this, member_.kind == DocKind::CG ? QStringLiteral("CG") : QStringLiteral("TH"));
     f.search(controlText(QStringLiteral("Edit1")));
     ArticleTools::runModal(&f);
 }
@@ -184,7 +184,7 @@ int EntryWindow::fillLines(const QList<QStringList>& lines) {
 }
 
 void EntryWindow::loadRequest() {
-    const DocKind kind = EntryDraft::kindOf(member_);
+    const DocKind kind = member_.kind;
     const RequestPrefill p = requestPrefill(DM(), kind, RequestNum, storageId(member_.storageField));
     if (p.found) {
         setControlText(member_.mainPerson, p.person);
@@ -203,7 +203,7 @@ void EntryWindow::DBLookupComboBox2Click() {
     const QString pack = box ? lookupKey(box) : QString();
     if (pack.isEmpty()) return;
     int deleted = 0;
-    const std::vector<PrefillLine> pl = packPrefill(DM(), EntryDraft::kindOf(member_), pack, storageId(member_.storageField), &deleted);
+    const std::vector<PrefillLine> pl = packPrefill(DM(), member_.kind, pack, storageId(member_.storageField), &deleted);
     QList<QStringList> lines;
     for (const DraftLine& l : pl) lines << EntryDraft::cellsOf(member_, l);
     fillLines(lines);

@@ -2,6 +2,7 @@
 
 #include "platform/EngineText.h"
 #include "platform/Gbk.h"
+#include "platform/SqliteDialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -99,7 +100,7 @@ void Db::openConnection(const QString& mode) {
     // immutable=1: the engine reads the file alone and leaves no file beside it.
     const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode + extra);
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(sqlDialect().busyTimeoutMs());
     if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db_.setConnectOptions(options);
     if (!db_.open()) {
@@ -144,10 +145,8 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
     validate(file_, check_);
     openConnection(QStringLiteral("rw"));
     {
-        QSqlQuery pragmas(db_);
-        pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        pragmas.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        QSqlQuery setup(db_);
+        for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
     }
     if (afterOpen_) {
         try {
@@ -202,9 +201,9 @@ void Db::createNew(const QString& file) {
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db_.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(db_.lastError()), file_));
     registerCollations(handle());
-    QSqlQuery pragmas(db_);
-    pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    QSqlQuery setup(db_);
+    // As an existing file is opened (foreign keys are off by default).
+    for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
 }
 
 void Db::forgetStatements() {
@@ -479,8 +478,8 @@ int Db::changes() const {
 void Db::begin() {
     control_ = true;
     try {
-        if (depth_ == 0) exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else exec(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+        if (depth_ == 0) exec(sqlDialect().beginWrite());
+        else exec(sqlDialect().savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
         control_ = false;
         throw;
@@ -493,8 +492,8 @@ void Db::commit() {
     if (depth_ <= 0) return;
     control_ = true;
     try {
-        if (depth_ == 1) exec(QStringLiteral("COMMIT"));
-        else exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_ - 1));
+        if (depth_ == 1) exec(sqlDialect().commit());
+        else exec(sqlDialect().releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;
         // A commit that fails leaves nothing half done: the whole level is undone.
@@ -510,10 +509,11 @@ void Db::rollback() {
     --depth_;
     QSqlQuery q(db_);
     if (depth_ == 0) {
-        q.exec(QStringLiteral("ROLLBACK"));
+        q.exec(sqlDialect().rollback());
     } else {
-        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
-        q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
+        const QString name = QStringLiteral("sp%1").arg(depth_);
+        q.exec(sqlDialect().rollbackToSavepoint(name));
+        q.exec(sqlDialect().releaseSavepoint(name));
     }
 }
 

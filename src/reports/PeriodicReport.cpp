@@ -1,5 +1,6 @@
 #include "reports/PeriodicReport.h"
 
+#include "app/DocKinds.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
@@ -21,28 +22,34 @@ namespace {
 // report while its documents still count.
 struct Kind {
     const char* code;
-    const char* header;
-    const char* lines;   // the tables after FROM for the quantity and the amount
-    const char* amount;  // the amount of one line
+    DocKind kind;        // the header and lines tables
+    bool articlePrice;   // lines are valued at the article's price, not at their own price column
     bool storage;        // the storage condition applies
 };
 
 const Kind kKinds[KindCount] = {
-    {"SQ", "USQ",
-     "USQ_Bill INNER JOIN USQ ON USQ_Bill.theNum = USQ.theNum LEFT JOIN UArticle ON USQ_Bill.AID = UArticle.ID",
-     "USQ_Bill.theCount*UArticle.APrice", false},
-    {"CG", "UIn_CG", "UIn_CG_Bill INNER JOIN UIn_CG ON UIn_CG.theNum = UIn_CG_Bill.theNum",
-     "UIn_CG_Bill.APrice*UIn_CG_Bill.theCount", true},
-    {"LY", "UOut_LY", "UOut_LY_Bill INNER JOIN UOut_LY ON UOut_LY_Bill.theNum = UOut_LY.theNum",
-     "UOut_LY_Bill.theCount*UOut_LY_Bill.thePrice", true},
-    {"JY", "UOut_JC", "UOut_JC_Bill INNER JOIN UOut_JC ON UOut_JC_Bill.theNum = UOut_JC.theNum",
-     "UOut_JC_Bill.theCount*UOut_JC_Bill.thePrice", true},
-    {"GH", "UIn_GH",
-     "UIn_GH_Bill INNER JOIN UIn_GH ON UIn_GH_Bill.theNum = UIn_GH.theNum LEFT JOIN UArticle ON UIn_GH_Bill.AID = UArticle.ID",
-     "UArticle.APrice*UIn_GH_Bill.theCount", false},
-    {"BS", "UOut_BS", "UOut_BS_Bill INNER JOIN UOut_BS ON UOut_BS_Bill.theNum = UOut_BS.theNum",
-     "UOut_BS_Bill.theCount*UOut_BS_Bill.thePrice", true},
+    {"SQ", DocKind::SQ, true, false},
+    {"CG", DocKind::CG, false, true},
+    {"LY", DocKind::LY, false, true},
+    {"JY", DocKind::JC, false, true},
+    {"GH", DocKind::GH, true, false},
+    {"BS", DocKind::BS, false, true},
 };
+
+// The tables after FROM for a kind's quantity and amount.
+QString linesFrom(const Kind& k) {
+    const DocKindInfo& d = docKind(k.kind);
+    QString from = QStringLiteral("%1 INNER JOIN %2 ON %1.theNum = %2.theNum").arg(d.linesTable, d.headerTable);
+    if (k.articlePrice) from += QStringLiteral(" LEFT JOIN UArticle ON %1.AID = UArticle.ID").arg(d.linesTable);
+    return from;
+}
+
+// The amount of one line.
+QString lineAmount(const Kind& k) {
+    const DocKindInfo& d = docKind(k.kind);
+    return k.articlePrice ? QStringLiteral("%1.theCount*UArticle.APrice").arg(d.linesTable)
+                          : QStringLiteral("%1.theCount*%1.%2").arg(d.linesTable, d.priceColumn);
+}
 
 QString keyText(Span s, const QDate& d) {
     switch (s) {
@@ -201,7 +208,7 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
 
     for (int k = 0; k < KindCount && !keys.isEmpty(); ++k) {
         const Kind& kind = kKinds[k];
-        const QString h = QString::fromLatin1(kind.header);
+        const QString h = docKind(kind.kind).headerTable;
         const QString key = keyExpression(s, h);
         QVariantList params{low, high};
         QString cond = QStringLiteral(" AND (%1.myDate >= ?) AND (%1.myDate < ?)").arg(h);
@@ -217,8 +224,8 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
             if (it != index.constEnd()) rows[*it].figures[k * 3] = q.value(1).toDouble();
         }
         tick();
-        q = db.query(QStringLiteral("SELECT %1, sum(%2_Bill.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%2_Bill.theDel = 0)")
-                             .arg(key, h, QString::fromLatin1(kind.amount), QString::fromLatin1(kind.lines)) +
+        q = db.query(QStringLiteral("SELECT %1, sum(%5.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%5.theDel = 0)")
+                             .arg(key, h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
                          cond + QStringLiteral(" GROUP BY 1"),
                      params);
         while (q.next()) {
@@ -282,7 +289,7 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
         r.key = key;
         for (int k = 0; k < KindCount; ++k) {
             const Kind& kind = kKinds[k];
-            const QString h = QString::fromLatin1(kind.header);
+            const QString h = docKind(kind.kind).headerTable;
             QVariantList params{key};
             QString cond = QStringLiteral(" AND (%1 = ?)").arg(keyExpression(s, h));
             if (kind.storage && !storage.isEmpty()) {
@@ -292,8 +299,8 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
             r.figures[k * 3] =
                 db.scalar(QStringLiteral("SELECT COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) + cond, params).toDouble();
             QSqlQuery q = db.query(
-                QStringLiteral("SELECT sum(%1_Bill.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%1_Bill.theDel = 0)")
-                        .arg(h, QString::fromLatin1(kind.amount), QString::fromLatin1(kind.lines)) +
+                QStringLiteral("SELECT sum(%4.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
+                        .arg(h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
                     cond,
                 params);
             if (q.next()) {

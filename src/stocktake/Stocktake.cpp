@@ -623,8 +623,8 @@ QStringList check(Db& db) {
                                    {docNum, h.storageId.toLongLong()});
             while (q.next()) have[q.value(0).toLongLong()] += sign * q.value(1).toDouble();
         };
-        read(QStringLiteral("UOut_BS"), QStringLiteral("UOut_BS_Bill"), h.writeOff, -1, u("报损单"));
-        read(QStringLiteral("UIn_BY"), QStringLiteral("UIn_BY_Bill"), h.surplus, 1, u("报溢单"));
+        read(docKind(DocKind::BS).headerTable, docKind(DocKind::BS).linesTable, h.writeOff, -1, u("报损单"));
+        read(docKind(DocKind::BY).headerTable, docKind(DocKind::BY).linesTable, h.surplus, 1, u("报溢单"));
         if (cleared) continue;  // its postings are no longer there to compare
         bool shortages = false, overs = false;
         for (const auto& [aid, diff] : want) (diff < 0 ? shortages : overs) = true;

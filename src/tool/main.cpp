@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Version.h"
 #include "tool/Demo.h"
 #include "tool/ToolReport.h"
