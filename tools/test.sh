@@ -16,8 +16,9 @@ tools/package_check.sh "$deb"
 
 # The server tests run against a throwaway PostgreSQL cluster, removed again
 # however the run ends.
+root=$(pwd)
 pgdir=$(mktemp -d -u "${TMPDIR:-/tmp}/kelvora-pg.XXXXXX")
-trap 'tools/pg_cluster.sh stop "$pgdir"' EXIT
+trap '"$root/tools/pg_cluster.sh" stop "$pgdir"' EXIT
 KELVORA_TEST_PG=$(tools/pg_cluster.sh start "$pgdir")
 export KELVORA_TEST_PG
 
