@@ -172,10 +172,14 @@ void requireEmpty(QSqlDatabase& db, const ServerConfig& where) {
                           .arg(where.host).arg(where.port).arg(where.database).arg(existing));
 }
 
-void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName) {
+void createIndexes(QSqlDatabase& db) {
+    for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
+}
+
+void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
     ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
-    for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
+    if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));
     ServerConnection::run(db, QStringLiteral("INSERT INTO %1(version) VALUES(?)").arg(versionTable()), {Schema::latestVersion()});
     if (initialRows) {

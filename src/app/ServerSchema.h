@@ -60,7 +60,11 @@ void create(QSqlDatabase& db, const ServerConfig& where, bool initialRows = true
             const QString& unitName = QStringLiteral("Kelvora示范单位"));
 // The same inside the caller's transaction, without the check for an empty
 // database (the citext extension, tables, indexes, version, initial rows).
-void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName = QStringLiteral("Kelvora示范单位"));
+// withIndexes unset leaves the indexes to createIndexes(), for a bulk load
+// that is quicker into bare tables.
+void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName = QStringLiteral("Kelvora示范单位"),
+                  bool withIndexes = true);
+void createIndexes(QSqlDatabase& db);
 // Refuses a database that holds tables (Chinese message naming it).
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where);
 // How many tables the database holds outside the server's own schemas.

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -214,6 +217,66 @@ void begin(QSqlDatabase& db) {
 void commit(QSqlDatabase& db) {
     if (!db.commit())
         throw DbError(QStringLiteral("数据库服务器无法提交事务，未做任何改动：%1").arg(db.lastError().text()));
+}
+
+namespace {
+// A value in COPY's text format: \N for null, a backslash before the
+// characters that would end a value or a row.
+void appendCopyValue(QByteArray& buf, const QVariant& v) {
+    if (v.isNull()) {
+        buf += "\\N";
+        return;
+    }
+    const QByteArray text = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'f', 4) : v.toString().toUtf8();
+    for (char c : text) {
+        switch (c) {
+        case '\\': buf += "\\\\"; break;
+        case '\n': buf += "\\n"; break;
+        case '\r': buf += "\\r"; break;
+        case '\t': buf += "\\t"; break;
+        default: buf += c;
+        }
+    }
+}
+} // namespace
+
+void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
+            const std::function<bool(QVariantList& row)>& next) {
+    const QVariant h = db.driver()->handle();
+    PGconn* conn = (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+    if (!conn) throw DbError(QStringLiteral("数据库服务器连接不可用，无法批量写入表 %1（%2）。").arg(table, QString::fromLatin1(h.typeName())));
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    auto serverText = [conn] { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); };
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!started) throw DbError(QStringLiteral("数据库服务器拒绝了批量写入表 %1：%2").arg(table, serverText()));
+    QByteArray buf;
+    QVariantList row;
+    bool sendFailed = false;
+    while (!sendFailed) {
+        row.clear();
+        if (!next(row)) break;
+        for (int i = 0; i < row.size(); ++i) {
+            if (i) buf += '\t';
+            appendCopyValue(buf, row.at(i));
+        }
+        buf += '\n';
+        if (buf.size() >= 256 * 1024) {
+            sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
+            buf.clear();
+        }
+    }
+    if (!sendFailed && !buf.isEmpty()) sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
+    PQputCopyEnd(conn, sendFailed ? "kelvora: sending failed" : nullptr);
+    QString failure;
+    while (PGresult* res = PQgetResult(conn)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (sendFailed && failure.isEmpty()) failure = serverText();
+    if (!failure.isEmpty()) throw DbError(QStringLiteral("数据库服务器拒绝了写入表 %1 的数据：%2").arg(table, failure));
 }
 
 } // namespace ServerConnection

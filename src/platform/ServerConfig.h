@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 struct ServerConfig {
     QString user;
     QString password;  // empty: libpq looks in the password file
@@ -55,5 +57,12 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params =
 // Transaction control that throws DbError when the server refuses it.
 void begin(QSqlDatabase& db);
 void commit(QSqlDatabase& db);
+// Loads rows into a table through the server's bulk load (COPY FROM STDIN),
+// inside the caller's transaction: next fills one row's values (null, text
+// or number, in the order of columns) and returns false after the last row.
+// A row the server refuses throws DbError and the transaction must be
+// rolled back.
+void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
+            const std::function<bool(QVariantList& row)>& next);
 
 } // namespace ServerConnection

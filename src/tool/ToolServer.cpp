@@ -147,7 +147,7 @@ void openTarget(Side& s, const QString& arg) {
         s.pg = ServerConnection::open(s.config, s.connection);
         ServerSchema::requireEmpty(s.pg, s.config);
         ServerConnection::begin(s.pg);
-        ServerSchema::createSchema(s.pg, false);
+        ServerSchema::createSchema(s.pg, false, QString(), false);
         return;
     }
     s.file = QFileInfo(arg).absoluteFilePath();
@@ -159,7 +159,6 @@ void openTarget(Side& s, const QString& arg) {
     s.db->createNew(s.file);
     s.db->begin();
     for (const auto& t : Schema::tableDefinitions()) s.db->exec(t.second);
-    for (const QString& st : Schema::indexDefinitions()) s.db->exec(st);
     s.db->exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::latestVersion()));
 }
 
@@ -167,48 +166,61 @@ void removeFile(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QString::fromLatin1(suffix));
 }
 
-// Copies one table's rows, several per statement.
+// One source row as the target takes it; a whole number column holding a
+// fraction is refused rather than cut.
+void convertRow(const QSqlQuery& q, const ServerSchema::Table& t, bool toServer, QVariantList& row) {
+    const qlonglong id = q.value(0).toLongLong();
+    for (int i = 0; i < t.columns.size(); ++i) {
+        const auto& c = t.columns.at(i);
+        const QVariant v = q.value(i);
+        if (v.isNull()) { row << nullOf(c.kind); continue; }
+        switch (c.kind) {
+        case ServerSchema::Column::Text: row << v.toString(); break;
+        case ServerSchema::Column::Number: {
+            const double d = Money::round4(v.toDouble());
+            // The server takes the number as its decimal text: no binary noise reaches numeric.
+            if (toServer) row << QString::number(d, 'f', 4);
+            else row << d;
+            break;
+        }
+        default: {
+            const double d = v.toDouble();
+            if (d != std::floor(d))
+                throw DbError(QStringLiteral("表 %1 的 %2 列（ID=%3）存的是小数 %4，这一列只能存整数；请先改正这个值。")
+                                  .arg(t.name, c.name).arg(id).arg(v.toString()));
+            row << v.toLongLong();
+        }
+        }
+    }
+}
+
+// Copies one table's rows: the server's bulk load there, several rows per
+// statement into a file.
 void copyRows(Side& from, Side& to, const ServerSchema::Table& t) {
     const int cols = int(t.columns.size());
-    const int perStatement = std::max(1, std::min(250, 30000 / cols));
     QStringList names;
     for (const auto& c : t.columns) names << c.name;
-    const QString head = QStringLiteral("INSERT INTO %1(%2) VALUES").arg(t.name, names.join(QStringLiteral(", ")));
     QSqlQuery q = read(from.conn(), selectAll(t));
+    if (to.server) {
+        ServerConnection::copyIn(to.pg, t.name, names, [&](QVariantList& row) {
+            if (!q.next()) return false;
+            convertRow(q, t, true, row);
+            return true;
+        });
+        return;
+    }
+    const int perStatement = std::max(1, std::min(250, 30000 / cols));
+    const QString head = QStringLiteral("INSERT INTO %1(%2) VALUES").arg(t.name, names.join(QStringLiteral(", ")));
     QVariantList batch;
     int rows = 0;
     auto flush = [&] {
         if (rows == 0) return;
-        const QString sql = head + Db::placeholders(cols, rows);
-        if (to.server) ServerConnection::run(to.pg, sql, batch);
-        else to.db->bulkExec(sql, batch);
+        to.db->bulkExec(head + Db::placeholders(cols, rows), batch);
         batch.clear();
         rows = 0;
     };
     while (q.next()) {
-        const qlonglong id = q.value(0).toLongLong();
-        for (int i = 0; i < cols; ++i) {
-            const auto& c = t.columns.at(i);
-            const QVariant v = q.value(i);
-            if (v.isNull()) { batch << nullOf(c.kind); continue; }
-            switch (c.kind) {
-            case ServerSchema::Column::Text: batch << v.toString(); break;
-            case ServerSchema::Column::Number: {
-                const double d = Money::round4(v.toDouble());
-                // The server takes the number as its decimal text: no binary noise reaches numeric.
-                if (to.server) batch << QString::number(d, 'f', 4);
-                else batch << d;
-                break;
-            }
-            default: {
-                const double d = v.toDouble();
-                if (d != std::floor(d))
-                    throw DbError(QStringLiteral("表 %1 的 %2 列（ID=%3）存的是小数 %4，这一列只能存整数；请先改正这个值。")
-                                      .arg(t.name, c.name).arg(id).arg(v.toString()));
-                batch << v.toLongLong();
-            }
-            }
-        }
+        convertRow(q, t, false, batch);
         if (++rows == perStatement) flush();
     }
     flush();
@@ -297,6 +309,10 @@ int toolCopy(const QStringList& args) {
             copyRows(source, target, t);
             setNextId(target, t, lastId(source, t));
         }
+        // Indexes after the rows: one sort each instead of a growing tree per insert.
+        if (target.server) ServerSchema::createIndexes(target.pg);
+        else
+            for (const QString& st : Schema::indexDefinitions()) target.db->exec(st);
         bool same = true;
         qint64 total = 0;
         for (const ServerSchema::Table& t : ServerSchema::tables()) {
