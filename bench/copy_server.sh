@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scale=${1:-1}
 tool="$root/build/src/tool/kelvora-tool"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-copy-bench.XXXXXX")
+chmod 0755 "$work"  # the server runs as the postgres user when started by root
 pgdir="$work/pg"
 cleanup() {
   [ -d "$pgdir" ] && "$root/tools/pg_cluster.sh" stop "$pgdir"
@@ -25,7 +26,6 @@ uri="${base%/*}/$db"
 
 "$tool" init "$work/demo" >/dev/null
 "$tool" demo "$work/demo" --scale "$scale" | tail -1
-rows=$(sqlite3 "$work/demo/Data/db.edb" "SELECT (SELECT count(*) FROM UWList) + (SELECT count(*) FROM UArticle)")
 t0=$(date +%s.%N)
 "$tool" copy "$work/demo/Data/db.edb" "$uri" | tail -1
 t1=$(date +%s.%N)
@@ -33,5 +33,5 @@ t1=$(date +%s.%N)
 t2=$(date +%s.%N)
 "$tool" check "$work/back"
 psql "$base" -qc "DROP DATABASE $db"
-echo "copy to the server:   $(awk "BEGIN {printf \"%.1f\", $t1 - $t0}") s (scale $scale; ledger and articles: $rows rows)"
+echo "copy to the server:   $(awk "BEGIN {printf \"%.1f\", $t1 - $t0}") s (demo --scale $scale)"
 echo "copy to a file:       $(awk "BEGIN {printf \"%.1f\", $t2 - $t1}") s"

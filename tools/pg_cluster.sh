@@ -44,6 +44,10 @@ case "$cmd" in
     dir=$(cd "$dir" && pwd)
     if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$dir"; fi
     chmod 0755 "$dir"
+    if ! as_owner test -w "$dir"; then
+      echo "pg_cluster: the postgres user cannot write to $dir (is a folder above it private?)" >&2
+      exit 1
+    fi
     as_owner "$bin/initdb" -D "$dir/data" -U postgres --auth-local=trust --auth-host=reject \
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
