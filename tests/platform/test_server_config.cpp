@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodUri{"postgresql://kc:s3cret@server/kelvora?sslmode=require", "kc", "server", 5432, "kelvora",
                 "postgresql://kc@server:5432/kelvora?sslmode=require"},
         GoodUri{"postgresql://%E4%BB%93%E7%AE%A1@server/%E7%89%A9%E5%93%81", "仓管", "server", 5432, "物品",
-                "postgresql://%E4%BB%93%E7%AE%A1@server:5432/%E7%89%A9%E5%93%81"}));
+                "postgresql://%E4%BB%93%E7%AE%A1@server:5432/%E7%89%A9%E5%93%81"}),
+    [](const ::testing::TestParamInfo<GoodUri>& info) { return std::to_string(info.index); });
 
 struct BadUri {
     const char* uri;
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUri{"postgresql://server/kelvora", "缺少用户名"},
                       BadUri{"postgresql://kc@server/kelvora?options=-c%20x", "不支持的参数“options”"},
                       BadUri{"postgresql://kc@server/kelvora?sslmode=maybe", "sslmode“maybe”无效"},
-                      BadUri{"postgresql://kc@server/a/b", "不能含有 /"}));
+                      BadUri{"postgresql://kc@server/a/b", "不能含有 /"}),
+    [](const ::testing::TestParamInfo<BadUri>& info) { return std::to_string(info.index); });
 
 class ServerConfFile : public ::testing::Test {
 protected:
