@@ -94,6 +94,15 @@ QStringList stocktakeTables() {
                                bit("theCounted"), bit("theExtra"), money("thePrice")})};
 }
 
+// What a clearing took away (maintenance): per document, article and
+// storage the lines' stock effect or the ledger's net that went, and per
+// requisition or loan line the quantity of the returns that went, so that
+// the documents and the ledger still add up after it.
+QString clearingTable() {
+    return table("UClean", {text("theDate", 10), text("theTable", 12), text("theNum", 12), integer("AID"), integer("SID"),
+                            money("theLines"), money("theLedger"), text("JYT", 20), integer("JYID")});
+}
+
 // Every table of the newest schema, by name, with its CREATE TABLE statement.
 QList<QPair<QString, QString>> tableStatements() {
     QStringList s;
@@ -143,6 +152,7 @@ QList<QPair<QString, QString>> tableStatements() {
         lc << k.lineExtra;
         s << table(h + QStringLiteral("_Bill"), lc);
     }
+    s << clearingTable();
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
     for (const char* k : {"SQ", "CG", "LY", "JY", "GH", "BS"}) {
@@ -291,6 +301,10 @@ const std::vector<Migration>& migrations() {
                                         "AND NOT EXISTS (SELECT 1 FROM SLevel WHERE UID = 1 AND MNum = ?)"),
                          {code, code});
              }
+         }},
+        // Clearing records what it takes away. Self-contained as above.
+        {6, "table of what clearing took", [](Db& db) {
+             if (!db.hasTable(QStringLiteral("UClean"))) db.exec(clearingTable());
          }},
     };
     return m;

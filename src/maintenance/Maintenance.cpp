@@ -4,6 +4,8 @@
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "documents/DocumentSaveChecks.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
 
 #include <QCoreApplication>
@@ -325,6 +327,13 @@ void clean(Db& db, const QStringList& captions) {
     Transaction tx(db);
     for (const CleanGroup& g : cleanGroups()) {
         if (!captions.contains(g.caption)) continue;
+        // What the documents and the ledger lose is recorded first, so that
+        // what stays still adds up (the data checks count it as it was).
+        QStringList headers;
+        for (const QString& t : g.tables)
+            if (Schema::documentTables().contains(t)) headers << t;
+        const bool ledger = g.tables.contains(QStringLiteral("UWList"));
+        if (!headers.isEmpty() || ledger) Checks::recordClearing(db, Clock::todayText(), headers, ledger);
         // The table names come from the list above, never from input.
         for (const QString& t : g.tables) db.exec(QStringLiteral("DELETE FROM ") + t);
     }

@@ -215,14 +215,17 @@ QString substitute(QString text, int page, int pages) {
 
 QString amountText(double v) {
     // Cents as an integer, rounded half away from zero after the four-place rounding of stored values.
+    // The digits of the cents are printed from the double itself (no integer
+    // cast, which is undefined beyond the range of its type); a value that is
+    // no number shows as such.
+    if (!std::isfinite(v)) return QStringLiteral("#NUM!");
     const double cents = std::round(std::round(v * 10000.0) / 100.0);
-    long long c = static_cast<long long>(cents);
-    const bool negative = c < 0;
-    if (negative) c = -c;
-    QString whole = QString::number(c / 100);
-    for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
-    const QString frac = QStringLiteral("%1").arg(c % 100, 2, 10, QLatin1Char('0'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + frac;
+    const bool negative = cents < 0;
+    QString digits = QString::number(std::fabs(cents), 'f', 0);
+    while (digits.size() < 3) digits.prepend(QLatin1Char('0'));
+    QString whole = digits.left(digits.size() - 2);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + digits.right(2);
 }
 
 Item& Band::text(const QRectF& rectMm, const QString& t, const QFont& font, Qt::Alignment align, bool frame) {
