@@ -1,9 +1,12 @@
 #include "platform/Report.h"
 
+#include "platform/TempFiles.h"
 #include "platform/Ui.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -18,6 +21,7 @@
 
 #include <cmath>
 #include <optional>
+#include <unistd.h>
 
 namespace Reports {
 
@@ -492,14 +496,41 @@ QImage Report::pageImage(int page, double dotsPerInch, bool antialiased) const {
     return img;
 }
 
-bool Report::writePdf(const QString& file) const {
-    QFile::remove(file);
-    QPdfWriter writer(file);
-    writer.setTitle(title);
-    writer.setCreator(appTitle());
-    writer.setResolution(300);
-    render(&writer);
-    return QFile::exists(file) && QFile(file).size() > 0;
+bool Report::writePdf(const QString& file, QString* error) const {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QFileInfo fi(file);
+    const QString shown = QDir::toNativeSeparators(fi.absoluteFilePath());
+    if (fi.isDir()) return fail(QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown));
+    if (!QFileInfo(fi.absolutePath()).isDir()) return fail(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    const QString target = TempFiles::linkTarget(fi.absoluteFilePath());
+    TempFiles::removeStale(target);
+    const QString tmp = TempFiles::beside(target, QStringLiteral("pdf"));
+    QFile out(tmp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("无法在文件夹中写入文件（%1）：%2").arg(out.errorString(), shown));
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(title);
+        writer.setCreator(appTitle());
+        writer.setResolution(300);
+        render(&writer);
+    }
+    const bool written = out.flush() && out.error() == QFileDevice::NoError && out.size() > 0 && ::fsync(out.handle()) == 0;
+    const QString why = out.errorString();
+    out.close();
+    if (!written) {
+        QFile::remove(tmp);
+        return fail(QStringLiteral("写入文件失败（磁盘已满或无法写入：%1）：%2").arg(why, shown));
+    }
+    QString renameError;
+    if (!TempFiles::replace(tmp, target, &renameError)) {
+        QFile::remove(tmp);
+        return fail(QStringLiteral("无法替换文件（%1）：%2").arg(renameError, shown));
+    }
+    return true;
 }
 
 void Report::preview() const {
