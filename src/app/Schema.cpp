@@ -643,20 +643,28 @@ void create(Db& db, const QString& unitName) {
     for (const QString& st : indexStatements()) db.exec(st);
     dialectOf(db).setSchemaVersion(db, latestVersion());
 
-    db.exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
-                           "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"));
-    db.exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
-    for (const DocKindInfo& k : docKinds())
-        db.exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
-    db.exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
-                           "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"));
-    for (const MenuEntry* e : codedEntries()) {
-        db.exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {e->code, menuName(*e)});
-        db.exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(1, ?)"), {e->code});
-    }
-    db.exec(QStringLiteral("INSERT INTO SStorage(SName, Remark, thePY) VALUES('物品仓库', '', 'WPCK')"));
-    db.exec(QStringLiteral("INSERT INTO SLW(UID, SName) VALUES(1, '物品仓库')"));
+    insertInitialRows([&db](const QString& sql, const QVariantList& params) { db.exec(sql, params); }, unitName);
     tx.commit();
+}
+
+QList<QPair<QString, QString>> tableDefinitions() { return tableStatements(); }
+
+QStringList indexDefinitions() { return indexStatements(); }
+
+void insertInitialRows(const std::function<void(const QString& sql, const QVariantList& params)>& exec, const QString& unitName) {
+    exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
+                         "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"), {});
+    exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
+    for (const DocKindInfo& k : docKinds())
+        exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
+    exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
+                         "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"), {});
+    for (const MenuEntry* e : codedEntries()) {
+        exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {e->code, menuName(*e)});
+        exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(1, ?)"), QVariantList{e->code});
+    }
+    exec(QStringLiteral("INSERT INTO SStorage(SName, Remark, thePY) VALUES('物品仓库', '', 'WPCK')"), {});
+    exec(QStringLiteral("INSERT INTO SLW(UID, SName) VALUES(1, '物品仓库')"), {});
 }
 
 void createFile(const QString& file, const QString& unitName) {

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 class Db;
 
@@ -67,5 +70,13 @@ const QStringList& documentTables();
 
 // The tables the program cannot run without.
 const QStringList& requiredTables();
+
+// The definition itself, for another engine's schema to be derived from it:
+// every table (name, CREATE TABLE statement) and every index statement of
+// the newest schema, and the initial rows, each run through exec.
+QList<QPair<QString, QString>> tableDefinitions();
+QStringList indexDefinitions();
+void insertInitialRows(const std::function<void(const QString& sql, const QVariantList& params)>& exec,
+                       const QString& unitName = QStringLiteral("Kelvora示范单位"));
 
 } // namespace Schema

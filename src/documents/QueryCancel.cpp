@@ -19,9 +19,9 @@ QString lineGone() { return QStringLiteral("该明细已删除或不存在！");
 
 // A cancel that takes goods back out of a storage obeys the same stock rule
 // as the saves: without negative stock allowed, the storage must hold them.
-bool refusedForStock(Db& db, const QString& aid, const QString& sid, double q) {
-    if (!stockShort(db, aid.toLongLong(), sid.toLongLong(), q)) return false;
-    showMessage(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能删除！")));
+bool refusedForStock(Db& db, qlonglong aid, const QString& sid, double q) {
+    if (!stockShort(db, aid, sid.toLongLong(), q)) return false;
+    showMessage(shortageText(db, aid, QStringLiteral(" 的库存不足，不能删除！")));
     return true;
 }
 
