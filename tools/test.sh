@@ -14,5 +14,13 @@ cmake --build build -j "$jobs"
 deb=$(tools/package.sh build | tail -1)
 tools/package_check.sh "$deb"
 
+# The server tests run against a throwaway PostgreSQL cluster, removed again
+# however the run ends.
+root=$(pwd)
+pgdir=$(mktemp -d -u "${TMPDIR:-/tmp}/kelvora-pg.XXXXXX")
+trap '"$root/tools/pg_cluster.sh" stop "$pgdir"' EXIT
+KELVORA_TEST_PG=$(tools/pg_cluster.sh start "$pgdir")
+export KELVORA_TEST_PG
+
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600

@@ -1,19 +1,27 @@
 #include "app/Reminders.h"
 
+#include "app/DocKinds.h"
 #include "app/TfrmDM.h"
+#include "platform/SqlDialect.h"
 #include "platform/Clock.h"
 
 namespace Reminders {
 
 int overdueLoans() {
     QVariantList p;
+    const DocKindInfo& loans = docKind(DocKind::JC);
     QString sql = QStringLiteral(
-        "select UOut_JC_Bill.theNum from (UArticle INNER JOIN UOut_JC_Bill ON UArticle.ID=UOut_JC_Bill.AID) "
-        "INNER JOIN UOut_JC ON UOut_JC_Bill.theNum=UOut_JC.theNum Where (UOut_JC.theDel=0) AND (UOut_JC_Bill.theDel=0) ");
-    sql += TfrmDM::storageClause(QStringLiteral("UOut_JC.SName"), p);
-    sql += QStringLiteral(" AND ((julianday(?) - julianday(myDate)) > theGH) AND (theCount<>GHCount) ");
-    p << Clock::todayText();
+                      "select %2.theNum from (UArticle INNER JOIN %2 ON UArticle.ID=%2.AID) "
+                      "INNER JOIN %1 ON %2.theNum=%1.theNum Where (%1.theDel=0) AND (%2.theDel=0) ")
+                      .arg(loans.headerTable, loans.linesTable);
+    sql += TfrmDM::storageClause(loans.headerTable + QStringLiteral(".SName"), p);
+    sql += overdueCondition(dialectOf(DM().db()), Clock::todayText(), p);
     return DM().myRetCount(sql, p);
+}
+
+QString overdueCondition(const SqlDialect& d, const QString& today, QVariantList& params) {
+    params << today;
+    return QStringLiteral(" AND (%1 > theGH) AND (theCount<>GHCount) ").arg(d.daysBetween(QStringLiteral("myDate"), QStringLiteral("?")));
 }
 
 static int stockOutside(const QString& condition) {

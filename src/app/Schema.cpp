@@ -1,8 +1,11 @@
 #include "app/Schema.h"
 
+#include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
+#include "platform/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +13,11 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,32 +54,33 @@ QString table(const QString& name, const QStringList& columns) {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2)").arg(name, columns.join(QStringLiteral(", ")));
 }
 
-struct DocKind {
-    const char* header;
-    const char* title;
+// The columns of each kind's header and lines tables beyond those every kind
+// has; names and titles come from the kinds table.
+struct KindColumns {
+    DocKind kind;
     QStringList headerExtra;
     QStringList lineExtra;
 };
 
-std::vector<DocKind> docKinds() {
+std::vector<KindColumns> kindColumns() {
     return {
-        {"USQ", "物品申请单", {text("theSQPro", 20), text("DName")},
+        {DocKind::SQ, {text("theSQPro", 20), text("DName")},
          {money("APrice"), money("theCG"), money("theLY"), money("theJY")}},
-        {"UIn_CG", "物品采购入库单", {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
+        {DocKind::CG, {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_TH", "物品退货出库单", {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
+        {DocKind::TH, {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
          {money("APrice"), integer("SID", 0, false)}},
-        {"UOut_LY", "物品领用出库单", {text("theLYPro", 20), text("DName"), text("SName", 20)},
+        {DocKind::LY, {text("theLYPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount")}},
-        {"UOut_JC", "物品借用出库单", {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
+        {DocKind::JC, {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false), money("GHCount"), integer("theGH")}},
-        {"UIn_GH", "物品归还入库单", {text("theGHPro", 20)},
+        {DocKind::GH, {text("theGHPro", 20)},
          {integer("SID", 0, false), integer("JYID", 0, false), text("JYT", 20)}},
-        {"UDB", "物品调拨单", {text("DBName", 20), text("RKName", 20)},
+        {DocKind::DB, {text("DBName", 20), text("RKName", 20)},
          {money("thePrice"), integer("DBID", 0, false), integer("RKID", 0, false)}},
-        {"UOut_BS", "物品报损出库单", {text("thePZPro", 20), text("SName", 20)},
+        {DocKind::BS, {text("thePZPro", 20), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false)}},
-        {"UIn_BY", "物品报溢入库单", {text("thePZPro", 20), text("SName", 20)},
+        {DocKind::BY, {text("thePZPro", 20), text("SName", 20)},
          {money("thePrice"), integer("SID", 0, false)}},
     };
 }
@@ -92,6 +100,15 @@ QStringList stocktakeTables() {
                           text("thePostDate", 10)}),
             table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
                                bit("theCounted"), bit("theExtra"), money("thePrice")})};
+}
+
+// What a clearing took away (maintenance): per document, article and
+// storage the lines' stock effect or the ledger's net that went, and per
+// requisition or loan line the quantity of the returns that went, so that
+// the documents and the ledger still add up after it.
+QString clearingTable() {
+    return table("UClean", {text("theDate", 10), text("theTable", 12), text("theNum", 12), integer("AID"), integer("SID"),
+                            money("theLines"), money("theLedger"), text("JYT", 20), integer("JYID")});
 }
 
 // Every table of the newest schema, by name, with its CREATE TABLE statement.
@@ -132,8 +149,8 @@ QList<QPair<QString, QString>> tableStatements() {
     s << table("UWList", {text("theType", 10), text("theNum", 12), integer("SID", 0, false), integer("AID", 0, false),
                           money("theIn"), money("theOut"), text("theDate", 10), text("UName", 20), money("KCCount")});
     // Documents.
-    for (const DocKind& k : docKinds()) {
-        QString h = QString::fromLatin1(k.header);
+    for (const KindColumns& k : kindColumns()) {
+        const QString h = docKind(k.kind).headerTable;
         QStringList hc = {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
                           text("theBGPro", 20), text("Remark", 100), integer("theDel")};
         hc << k.headerExtra;
@@ -141,8 +158,9 @@ QList<QPair<QString, QString>> tableStatements() {
         QStringList lc = {text("theNum", 12), integer("AID", 0, false), money("theCount"), text("Remark", 50),
                           integer("myID"), integer("theDel")};
         lc << k.lineExtra;
-        s << table(h + QStringLiteral("_Bill"), lc);
+        s << table(docKind(k.kind).linesTable, lc);
     }
+    s << clearingTable();
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
     for (const char* k : {"SQ", "CG", "LY", "JY", "GH", "BS"}) {
@@ -168,13 +186,13 @@ QList<QPair<QString, QString>> tableStatements() {
 // database creates the ones it lacks, so adding an index needs no migration.
 QStringList indexStatements() {
     QStringList s;
-    for (const DocKind& k : docKinds()) {
-        const QString h = QString::fromLatin1(k.header);
+    for (const KindColumns& k : kindColumns()) {
+        const QString h = docKind(k.kind).headerTable, b = docKind(k.kind).linesTable;
         s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_theNum ON %1_Bill(theNum)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_Bill_AID ON %1_Bill(AID)").arg(h);
+        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(b);
+        s << QStringLiteral("CREATE INDEX %1_AID ON %1(AID)").arg(b);
         // The person columns the finders and queries filter on (theLYPro, theCGPro, ...).
         for (const QString& c : k.headerExtra) {
             const QString col = c.section(QLatin1Char(' '), 0, 0);
@@ -235,7 +253,7 @@ namespace Schema {
 const QStringList& documentTables() {
     static const QStringList t = [] {
         QStringList l;
-        for (const DocKind& k : docKinds()) l << QString::fromLatin1(k.header);
+        for (const DocKindInfo& k : docKinds()) l << k.headerTable;
         return l;
     }();
     return t;
@@ -292,6 +310,10 @@ const std::vector<Migration>& migrations() {
                          {code, code});
              }
          }},
+        // Clearing records what it takes away. Self-contained as above.
+        {6, "table of what clearing took", [](Db& db) {
+             if (!db.hasTable(QStringLiteral("UClean"))) db.exec(clearingTable());
+         }},
     };
     return m;
 }
@@ -305,16 +327,13 @@ const std::vector<Migration>& migrations() {
 void numbersFromText(Db& db, const QString& table, const QString& newTable, const QStringList& columns) {
     struct Col { QString name; bool real; QVariant def; };
     QList<Col> numberCols;
-    {
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(newTable));
-        while (q.next()) {
-            const QString type = q.value(2).toString().toUpper();
-            const QString name = q.value(1).toString();
-            if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
-                && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                numberCols.append({name, type == QLatin1String("REAL"),
-                                   q.value(4).isNull() ? QVariant() : QVariant(q.value(4).toString().toLongLong())});
-        }
+    for (const SqlDialect::Column& col : dialectOf(db).columns(db, newTable)) {
+        const QString& type = col.type;
+        const QString& name = col.name;
+        if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && columns.contains(name, Qt::CaseInsensitive)
+            && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            numberCols.append({name, type == QLatin1String("REAL"),
+                               col.defaultValue.isValid() ? QVariant(col.defaultValue.toString().toLongLong()) : QVariant()});
     }
     for (const Col& c : numberCols) {
         QList<QPair<qlonglong, QString>> texts;
@@ -338,7 +357,7 @@ void numbersFromText(Db& db, const QString& table, const QString& newTable, cons
 }
 
 int storedVersion(Db& db) {
-    const int v = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    const int v = dialectOf(db).schemaVersion(db);
     // Files written before the schema had a version are version 1.
     return v == 0 ? 1 : v;
 }
@@ -401,14 +420,160 @@ void refuseNewer(Db& db, int from) {
 }
 } // namespace
 
-void checkOpenable(Db& db) {
+namespace {
+// A stored definition as compared: the engine quotes a renamed table's name
+// ("CREATE TABLE \"UOut_TH\" (...)") and keeps the spacing it was given.
+QString comparable(QString sql) {
+    sql.remove(QLatin1Char('"'));
+    return sql.simplified();
+}
+
+// Our tables and indexes by lower-case name, with their definitions as stored.
+const QHash<QString, QString>& ourTables() {
+    static const QHash<QString, QString> t = [] {
+        QHash<QString, QString> h;
+        for (const auto& st : tableStatements()) h.insert(st.first.toLower(), comparable(st.second));
+        return h;
+    }();
+    return t;
+}
+const QHash<QString, QString>& ourIndexes() {
+    static const QHash<QString, QString> t = [] {
+        QHash<QString, QString> h;
+        for (QString st : indexStatements()) {
+            const QString name = indexName(st);
+            st.remove(QStringLiteral("IF NOT EXISTS "));
+            h.insert(name, comparable(st));
+        }
+        return h;
+    }();
+    return t;
+}
+// The engine's own tables: the autonumbers, and the statistics ANALYZE keeps.
+bool engineTable(const QString& lowerName) {
+    return lowerName == QLatin1String("sqlite_sequence") || lowerName.startsWith(QLatin1String("sqlite_stat"));
+}
+} // namespace
+
+QStringList foreignObjects(Db& db) {
+    const bool current = storedVersion(db) == latestVersion();
+    QStringList out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    while (q.next()) {
+        const QString type = q.value(0).toString(), name = q.value(1).toString(), lower = name.toLower();
+        const QString sql = q.value(2).toString();
+        if (type == QLatin1String("table")) {
+            if (engineTable(lower)) continue;
+            const auto it = ourTables().constFind(lower);
+            if (it == ourTables().constEnd()) out << QStringLiteral("表 %1").arg(name);
+            else if (current && comparable(sql) != it.value()) out << QStringLiteral("表 %1（定义与本程序的不同）").arg(name);
+        } else if (type == QLatin1String("index")) {
+            // The engine's own index of a constraint has no statement.
+            if (q.value(2).isNull() && lower.startsWith(QLatin1String("sqlite_autoindex_"))) continue;
+            const auto it = ourIndexes().constFind(lower);
+            if (it == ourIndexes().constEnd()) out << QStringLiteral("索引 %1").arg(name);
+            else if (current && comparable(sql) != it.value()) out << QStringLiteral("索引 %1（定义与本程序的不同）").arg(name);
+        } else if (type == QLatin1String("trigger")) {
+            out << QStringLiteral("触发器 %1").arg(name);
+        } else if (type == QLatin1String("view")) {
+            out << QStringLiteral("视图 %1").arg(name);
+        } else {
+            out << QStringLiteral("%1 %2").arg(type, name);
+        }
+    }
+    return out;
+}
+
+QStringList missingObjects(Db& db) {
+    QStringList out;
+    // An older file lacks the tables later versions brought; the upgrade makes them.
+    const bool current = storedVersion(db) == latestVersion();
+    for (const auto& t : tableStatements()) {
+        if (!db.hasTable(t.first)) {
+            if (current) out << QStringLiteral("表 %1").arg(t.first);
+            continue;
+        }
+        QStringList have;
+        {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
+            while (q.next()) have << q.value(1).toString();
+        }
+        // The columns of our definition: "name TYPE ..." after the opening parenthesis, split at the top level.
+        const QString body = t.second.mid(t.second.indexOf(QLatin1Char('(')) + 1);
+        int depth = 0;
+        QString part;
+        QStringList columns;
+        for (QChar c : body) {
+            if (c == QLatin1Char('(')) ++depth;
+            if (c == QLatin1Char(')') && depth-- == 0) break;
+            if (c == QLatin1Char(',') && depth == 0) {
+                columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
+                part.clear();
+                continue;
+            }
+            part += c;
+        }
+        columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
+        for (const QString& c : columns)
+            if (!c.isEmpty() && !have.contains(c, Qt::CaseInsensitive)) out << QStringLiteral("表 %1 的 %2 列").arg(t.first, c);
+    }
+    return out;
+}
+
+QStringList textInNumberColumns(Db& db, int limit) {
+    QStringList out;
+    for (const auto& t : tableStatements()) {
+        if (out.size() >= limit) break;
+        if (!db.hasTable(t.first)) continue;
+        QStringList numbers;
+        {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
+            while (q.next()) {
+                const QString type = q.value(2).toString().toUpper();
+                if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && q.value(5).toInt() == 0)
+                    numbers << q.value(1).toString();
+            }
+        }
+        if (numbers.isEmpty()) continue;
+        QStringList where;
+        for (const QString& c : numbers) where << QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
+        // One pass over the table; the names come from the table's own definition.
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
+                                   .arg(numbers.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR ")))
+                                   .arg(limit - out.size()));
+        while (q.next()) {
+            for (int i = 0; i < numbers.size(); ++i) {
+                const QVariant v = q.value(i + 1);
+                if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是文字“%4”，不是数字（程序把它当作 0）")
+                               .arg(t.first, q.value(0).toString(), numbers.at(i), v.toString());
+            }
+        }
+    }
+    return out;
+}
+
+void checkRequired(Db& db) {
     QStringList missing;
     for (const QString& t : requiredTables())
         if (!db.hasTable(t)) missing << t;
+    const QString file = QDir::toNativeSeparators(db.fileName());
     if (!missing.isEmpty())
-        throw DbError(QStringLiteral("不是本程序的数据库文件（缺少表 %1）：%2")
-                          .arg(missing.join(QStringLiteral("、")), QDir::toNativeSeparators(db.fileName())));
+        throw DbError(QStringLiteral("不是本程序的数据库文件（缺少表 %1）：%2").arg(missing.join(QStringLiteral("、")), file));
     refuseNewer(db, storedVersion(db));
+}
+
+void checkOpenable(Db& db) {
+    checkRequired(db);
+    const QString file = QDir::toNativeSeparators(db.fileName());
+    const QStringList lacking = missingObjects(db);
+    if (!lacking.isEmpty())
+        throw DbError(QStringLiteral("数据库文件缺少本程序的%1。程序不打开这个文件，文件未做任何改动：%2")
+                          .arg(lacking.join(QStringLiteral("、")), file));
+    const QStringList foreign = foreignObjects(db);
+    if (!foreign.isEmpty())
+        throw DbError(QStringLiteral("数据库文件中有本程序不会建立的对象：%1。程序不打开这个文件，文件未做任何改动：%2")
+                          .arg(foreign.join(QStringLiteral("、")), file));
 }
 
 bool upgrade(Db& db) {
@@ -419,14 +584,14 @@ bool upgrade(Db& db) {
     bool indexesMissing = false;
     for (const QString& st : indexStatements())
         if (!have.contains(indexName(st))) { indexesMissing = true; break; }
-    if (from == latest && !indexesMissing && db.scalar(QStringLiteral("PRAGMA user_version")).toInt() == latest)
+    if (from == latest && !indexesMissing && dialectOf(db).schemaVersion(db) == latest)
         return false;
 
     Transaction tx(db);
     for (const Migration& m : migrations())
         if (m.version > from) m.apply(db);
     for (const QString& st : indexStatements()) db.exec(st);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latest));
+    dialectOf(db).setSchemaVersion(db, latest);
     tx.commit();
     return true;
 }
@@ -439,8 +604,7 @@ void rebuildTable(Db& db, const QString& name) {
 
     auto columnsOf = [&db](const QString& table) {
         QStringList cols;
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-        while (q.next()) cols << q.value(1).toString();
+        for (const SqlDialect::Column& c : dialectOf(db).columns(db, table)) cols << c.name;
         return cols;
     };
     Transaction tx(db);
@@ -477,23 +641,30 @@ void create(Db& db, const QString& unitName) {
     Transaction tx(db);
     for (const auto& t : tableStatements()) db.exec(t.second);
     for (const QString& st : indexStatements()) db.exec(st);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(latestVersion()));
+    dialectOf(db).setSchemaVersion(db, latestVersion());
 
-    db.exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
-                           "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"));
-    db.exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
-    for (const DocKind& k : docKinds())
-        db.exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"),
-                {QString::fromLatin1(k.header), QString::fromUtf8(k.title)});
-    db.exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
-                           "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"));
-    for (const MenuEntry* e : codedEntries()) {
-        db.exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {e->code, menuName(*e)});
-        db.exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(1, ?)"), {e->code});
-    }
-    db.exec(QStringLiteral("INSERT INTO SStorage(SName, Remark, thePY) VALUES('物品仓库', '', 'WPCK')"));
-    db.exec(QStringLiteral("INSERT INTO SLW(UID, SName) VALUES(1, '物品仓库')"));
+    insertInitialRows([&db](const QString& sql, const QVariantList& params) { db.exec(sql, params); }, unitName);
     tx.commit();
+}
+
+QList<QPair<QString, QString>> tableDefinitions() { return tableStatements(); }
+
+QStringList indexDefinitions() { return indexStatements(); }
+
+void insertInitialRows(const std::function<void(const QString& sql, const QVariantList& params)>& exec, const QString& unitName) {
+    exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
+                         "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"), {});
+    exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
+    for (const DocKindInfo& k : docKinds())
+        exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
+    exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
+                         "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"), {});
+    for (const MenuEntry* e : codedEntries()) {
+        exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {e->code, menuName(*e)});
+        exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(1, ?)"), QVariantList{e->code});
+    }
+    exec(QStringLiteral("INSERT INTO SStorage(SName, Remark, thePY) VALUES('物品仓库', '', 'WPCK')"), {});
+    exec(QStringLiteral("INSERT INTO SLW(UID, SName) VALUES(1, '物品仓库')"), {});
 }
 
 void createFile(const QString& file, const QString& unitName) {
@@ -501,18 +672,40 @@ void createFile(const QString& file, const QString& unitName) {
     if (fi.exists()) throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：%1").arg(fi.absoluteFilePath()));
     if (!QDir().mkpath(fi.absolutePath()))
         throw DbError(QStringLiteral("无法创建文件夹：%1").arg(fi.absolutePath()));
+    // Built under a temporary name and given its own name only when complete:
+    // a killed run never leaves a file without tables under the database's name.
+    const QString target = fi.absoluteFilePath();
+    TempFiles::removeStale(target);
+    const QString tmp = TempFiles::beside(target, QStringLiteral("init"));
+    auto removeTemp = [&tmp] {
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) QFile::remove(tmp + QLatin1String(side));
+    };
+    removeTemp();
     {
         Db db;
-        db.createNew(fi.absoluteFilePath());
+        db.createNew(tmp);
         try {
             create(db, unitName);
+            // The log folded into the file, which is then complete on its own.
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         } catch (...) {
             db.close();
-            QFile::remove(fi.absoluteFilePath());
-            QFile::remove(fi.absoluteFilePath() + QStringLiteral("-wal"));
-            QFile::remove(fi.absoluteFilePath() + QStringLiteral("-shm"));
+            removeTemp();
             throw;
         }
+    }
+    // link(2) gives the file its name only when no file has it (never replacing one).
+    if (::link(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        removeTemp();
+        if (error == EEXIST) throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：%1").arg(target));
+        throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    removeTemp();
+    const int fd = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "app/Schema.h"
 
 #include "app/Session.h"
+#include "app/StockBooking.h"
 #include "platform/Money.h"
+#include "platform/TempFiles.h"
 
 #include <QDate>
 #include <QHash>
@@ -42,6 +44,8 @@ TfrmDM::~TfrmDM() {
 void TfrmDM::open(const QString& file) {
     // The file is read first and refused unless it is ours and not newer than
     // this program; only then are the journal, the pragmas and the migrations written.
+    // Temporaries that killed runs (init, backup, restore) left beside it go first.
+    TempFiles::removeStale(TempFiles::linkTarget(file));
     db_.openExisting(file, Schema::checkOpenable, [](Db& db) { Schema::upgrade(db); });
 }
 
@@ -50,43 +54,22 @@ void TfrmDM::myESQL(const QString& sql, const QVariantList& params) { db_.exec(s
 int TfrmDM::myRetCount(const QString& sql, const QVariantList& params) { return db_.count(sql, params); }
 
 QString TfrmDM::myRetKCCount(const QString& storageId, const QString& articleId) {
-    // UWare holds at most one row per pair (unique index).
-    const QVariant v = db_.bulkScalar(QStringLiteral("select WCount from UWare Where sid=? and aid=?"), {id(storageId), id(articleId)});
-    return v.isValid() ? Money::text(v.toDouble()) : QStringLiteral("0");
+    return Money::text(StockBooking::stockOf(db_, id(articleId), id(storageId)));
 }
 
-namespace {
-// A stock change: a row per article and storage, added up.
-QString wareUpsert(int rows) {
-    return QStringLiteral("INSERT INTO UWare(AID, WCount, SID) VALUES%1 "
-                          "ON CONFLICT(AID, SID) DO UPDATE SET WCount = round(WCount + excluded.WCount, 4)")
-        .arg(Db::placeholders(3, rows));
-}
-// The ledger row of a change, with the stock after it.
-QString listInsert(int rows) {
-    return QStringLiteral("INSERT INTO UWList(theType, theNum, SID, AID, theIn, theOut, theDate, UName, KCCount) VALUES%1")
-        .arg(Db::placeholders(9, rows));
-}
-// "-" + "-2" from a caller negating a negative quantity reads as +2.
-double signedQuantity(const QString& text) {
-    return quantity(text.startsWith(QStringLiteral("--")) ? text.mid(2) : text);
-}
-} // namespace
-
+// The text-typed forms of the booking core (app/StockBooking.h): the
+// arguments are checked (a quantity must be a number, an ID an integer) and
+// handed on as numbers.
 void TfrmDM::SaveWare(const QString& articleId, const QString& signedQuantity, const QString& storageId) {
     if (articleId.isEmpty() || signedQuantity.isEmpty() || storageId.isEmpty()) return;
-    const double q = ::signedQuantity(signedQuantity);
-    const qlonglong aid = id(articleId), sid = id(storageId);
-    static const QString sql = wareUpsert(1);
-    db_.bulkExec(sql, {aid, q, sid});
+    const double q = quantity(signedQuantity);
+    StockBooking::changeStock(db_, id(articleId), id(storageId), q);
 }
 
 void TfrmDM::mySaveUWList(const QString& eventType, const QString& docNum, const QString& storageId,
                           const QString& articleId, const QString& quantityIn, const QString& quantityOut) {
-    const QString stock = myRetKCCount(storageId, articleId);
-    static const QString sql = listInsert(1);
-    db_.bulkExec(sql, {eventType, docNum, id(storageId), id(articleId), quantity(quantityIn), quantity(quantityOut),
-                       session().LoginDate, session().UserName, quantity(stock)});
+    const qlonglong sid = id(storageId), aid = id(articleId);
+    StockBooking::appendLedger(db_, eventType, docNum, sid, aid, quantity(quantityIn), quantity(quantityOut));
 }
 
 StockBookings::StockBookings(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId)
@@ -94,35 +77,17 @@ StockBookings::StockBookings(TfrmDM& dm, QString eventType, QString docNum, cons
 
 void StockBookings::add(const QString& articleId, const QString& signedQuantity, const QString& quantityIn,
                         const QString& quantityOut) {
-    const Change c{id(articleId), ::signedQuantity(signedQuantity), quantity(quantityIn), quantity(quantityOut)};
-    // The ledger row needs the stock after this very change: an article
-    // already waiting in the batch is written first.
-    for (const Change& p : pending_)
-        if (p.article == c.article) {
-            flush();
-            break;
-        }
-    pending_.push_back(c);
+    pending_.push_back({id(articleId), quantity(signedQuantity), quantity(quantityIn), quantity(quantityOut)});
     if (pending_.size() >= 64) flush();
 }
 
+// The changes waiting go to the booking core as one batch.
 void StockBookings::flush() {
     if (pending_.empty()) return;
-    const int n = static_cast<int>(pending_.size());
-    Db& db = dm_.db();
-    QVariantList ware;
-    ware.reserve(3 * n);
-    for (const Change& c : pending_) ware << c.article << c.quantity << storage_;
-    // The stock of each article after its change, as the ledger shows it.
-    QHash<qlonglong, double> after;
-    db.bulkRows(wareUpsert(n) + QStringLiteral(" RETURNING AID, WCount"), ware,
-                [&](const QVariantList& row) { after.insert(row[0].toLongLong(), row[1].toDouble()); });
-    QVariantList list;
-    list.reserve(9 * n);
-    for (const Change& c : pending_)
-        list << eventType_ << docNum_ << storage_ << c.article << c.in << c.out << session().LoginDate << session().UserName
-             << quantity(Money::text(after.value(c.article)));
-    db.bulkExec(listInsert(n), list);
+    std::vector<StockMovement> batch;
+    batch.reserve(pending_.size());
+    for (const Change& c : pending_) batch.push_back({eventType_, docNum_, c.article, storage_, c.quantity, c.in, c.out});
+    StockBooking::book(dm_.db(), batch);
     pending_.clear();
 }
 

@@ -10,9 +10,11 @@
 #include "documents/DocumentSave.h"
 
 #include "app/Session.h"
+#include "app/StockBooking.h"
 #include "app/TfrmDM.h"
 #include "pinyin/IMCode.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -79,6 +81,8 @@ public:
                 writeHeader();
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
+                // Every stock movement of the document, in line order.
+                StockBooking::book(db_, moves_);
                 tx.commit();
             }
         } catch (const Refused& r) {
@@ -120,11 +124,15 @@ private:
             if (!l.qtyEmpty && !Money::parse(d.quantity, &l.qty))
                 refuse(u("第%1行 %2 的数量“%3”不是有效的数字！").arg(d.row).arg(l.text(), d.quantity), DocField::Lines, d.row, 6);
             l.qty = Money::round4(l.qty);
+            if (!Money::quantityInRange(l.qty))
+                refuse(u("第%1行 %2 的%3！").arg(d.row).arg(l.text(), Money::quantityLimitText()), DocField::Lines, d.row, 6);
             if (d_.kind != DocKind::GH) {
                 l.priceEmpty = d.price.trimmed().isEmpty();
                 if (!l.priceEmpty && !Money::parse(d.price, &l.price))
                     refuse(u("第%1行 %2 的单价“%3”不是有效的数字！").arg(d.row).arg(l.text(), d.price), DocField::Lines, d.row, 5);
                 l.price = Money::round4(l.price);
+                if (!Money::priceInRange(l.price))
+                    refuse(u("第%1行 %2 的%3！").arg(d.row).arg(l.text(), Money::priceLimitText()), DocField::Lines, d.row, 5);
             }
             if (k_.loanDays) {
                 const QString days = d.loanDays.trimmed();
@@ -272,10 +280,7 @@ private:
         for (const Line& l : lines_) {
             double& t = taken[{l.aid, l.sid}];
             t = Money::round4(t + std::max(l.qty, 0.0));
-            const QVariant now = db_.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {l.aid, l.sid});
-            const double available = now.isValid() ? now.toDouble() : 0;
-            if (t > available && !Money::equal(t, available))
-                refuse(l.text() + k_.shortageEnding, DocField::Lines, l.d->row, 6);
+            if (stockShort(db_, l.aid, l.sid, t)) refuse(l.text() + k_.shortageEnding, DocField::Lines, l.d->row, 6);
         }
     }
 
@@ -304,7 +309,23 @@ private:
         }
     }
 
+    // Every line names an article that exists. A purchase line typed by a
+    // code the register does not know creates the article, so it needs the
+    // name the register requires.
+    void articleChecks() {
+        for (const Line& l : lines_) {
+            if (l.aid) {
+                if (!db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE ID = ?"), {l.aid}).isValid())
+                    refuse(u("第%1行 %2 的物品已被删除，请重新选择！").arg(l.d->row).arg(l.text().trimmed()), DocField::Lines, l.d->row, 1);
+                continue;
+            }
+            if (db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? LIMIT 1"), {l.d->code.trimmed()}).isValid()) continue;
+            if (empty(l.d->name)) refuse(l.d->code + u(" 物品名称 不能为空！"), DocField::Lines, l.d->row, 2);
+        }
+    }
+
     void lineChecks() {
+        articleChecks();
         switch (d_.kind) {
         case DocKind::CG:
             quantityChecks(true, true);
@@ -378,16 +399,16 @@ private:
         return db_.lastInsertId();
     }
 
+    // A line's movement, booked with the others once every line is written.
     void move(const Line& l, qlonglong sid, bool in, const QString& type) {
-        const QString q = Money::text(l.qty), a = QString::number(l.aid), s = QString::number(sid);
-        const QString zero = QStringLiteral("0");
-        dm_.SaveWare(a, in ? q : QLatin1Char('-') + q, s);
-        dm_.mySaveUWList(type, number_, s, a, in ? q : zero, in ? zero : q);
+        moves_.push_back(in ? StockMovement::into(type, number_, l.aid, sid, l.qty)
+                            : StockMovement::outOf(type, number_, l.aid, sid, l.qty));
     }
 
     void countRequest(const Line& l) {
         if (k_.requestCounter.isEmpty() || empty(l.d->requestLineId)) return;
-        db_.exec(QStringLiteral("UPDATE USQ_Bill SET %1 = round(%1 + ?, 4) WHERE ID = ?").arg(k_.requestCounter),
+        db_.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ID = ?")
+                     .arg(docKind(DocKind::SQ).linesTable, k_.requestCounter, dialectOf(db_).round4(k_.requestCounter + QStringLiteral(" + ?"))),
                  {l.qty, idOf(l.d->requestLineId)});
     }
 
@@ -421,21 +442,17 @@ private:
         switch (d_.kind) {
         case DocKind::CG:
             if (!l.aid) l.aid = purchaseArticle(l);
-            dm_.SaveWare(QString::number(l.aid), Money::text(l.qty), QString::number(l.sid));
+            move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);
             db_.exec(QStringLiteral("UPDATE UArticle SET APrice = ? WHERE ID = ?"), {l.price, l.aid});
-            dm_.mySaveUWList(k_.saveType, number_, QString::number(l.sid), QString::number(l.aid), Money::text(l.qty),
-                             QStringLiteral("0"));
             countRequest(l);
             break;
         case DocKind::GH: {
             const DocKindInfo* src = docKindByLines(l.d->sourceTable.trimmed());
-            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = round(GHCount + ?, 4) WHERE ID = ?").arg(src->linesTable),
+            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ?").arg(src->linesTable, dialectOf(db_).round4(QStringLiteral("GHCount + ?"))),
                      {l.qty, idOf(l.d->sourceLineId)});
-            dm_.SaveWare(QString::number(l.aid), Money::text(l.qty), QString::number(l.sid));
+            move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);
-            dm_.mySaveUWList(k_.saveType, number_, QString::number(l.sid), QString::number(l.aid), Money::text(l.qty),
-                             QStringLiteral("0"));
             break;
         }
         case DocKind::DB:
@@ -451,11 +468,8 @@ private:
         case DocKind::JC:
         case DocKind::BS:
         case DocKind::BY: {
-            const bool in = k_.move == StockMove::In;
-            const QString q = Money::text(l.qty), a = QString::number(l.aid), s = QString::number(l.sid);
-            dm_.SaveWare(a, in ? q : QLatin1Char('-') + q, s);
+            move(l, l.sid, k_.move == StockMove::In, k_.saveType);
             writeBill(l, myId);
-            dm_.mySaveUWList(k_.saveType, number_, s, a, in ? q : QStringLiteral("0"), in ? QStringLiteral("0") : q);
             countRequest(l);
             break;
         }
@@ -467,12 +481,27 @@ private:
     const DocumentDraft& d_;
     const DocKindInfo& k_;
     std::vector<Line> lines_;
+    std::vector<StockMovement> moves_;
     QString number_;
     QString storageName_, storage2Name_;
     qlonglong storageId_ = 0, storage2Id_ = 0, supplierId_ = 0;
 };
 
 } // namespace
+
+bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, double* available) {
+    const QVariant now = db.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {articleId, storageId});
+    const double have = now.isValid() ? Money::round4(now.toDouble()) : 0;
+    if (available) *available = have;
+    if (session().AllowNegativeStock) return false;
+    return taken > have && !Money::equal(taken, have);
+}
+
+QString shortageText(Db& db, qlonglong articleId, const QString& ending) {
+    QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
+    const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
+    return text + ending;
+}
 
 SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft) {
     Saver s(dm, draft);

@@ -2,15 +2,7 @@
 
 #include "app/TfrmDM.h"
 
-#include <stdexcept>
-
 namespace EntryDraft {
-
-DocKind kindOf(const EntryMember& m) {
-    const DocKindInfo* k = docKindByWindow(m.className);
-    if (!k) throw std::invalid_argument("EntryDraft: no document kind for " + m.className.toStdString());
-    return k->kind;
-}
 
 QStringList cellsOf(const EntryMember& m, const DraftLine& l) {
     QStringList c;
@@ -27,7 +19,7 @@ QStringList cellsOf(const EntryMember& m, const DraftLine& l) {
     c[m.articleIdColumn] = l.articleId;
     if (m.stockColumn > 0) c[m.stockColumn] = l.stock;
     if (m.requestLineColumn > 0) c[m.requestLineColumn] = l.requestLineId;
-    if (m.kind == EntryKind::Return) {
+    if (m.kind == DocKind::GH) {
         c[10] = l.outstanding;
         c[11] = l.sourceStorageId;
         c[12] = l.sourceTable;
@@ -52,7 +44,7 @@ DraftLine lineOf(const EntryMember& m, const QStringList& c, int row) {
     l.articleId = at(m.articleIdColumn);
     l.stock = at(m.stockColumn);
     l.requestLineId = at(m.requestLineColumn);
-    if (m.kind == EntryKind::Return) {
+    if (m.kind == DocKind::GH) {
         l.outstanding = at(10);
         l.sourceStorageId = at(11);
         l.sourceTable = at(12);
@@ -64,7 +56,7 @@ DraftLine lineOf(const EntryMember& m, const QStringList& c, int row) {
 QString controlOf(const EntryMember& m, DocField field) {
     if (field == DocField::Lines) return QStringLiteral("StringGrid1");
     if (field == DocField::Date) return QStringLiteral("DateTimePicker1");
-    return docKind(kindOf(m)).control(field);
+    return docControl(m.kind, field);
 }
 
 } // namespace EntryDraft

@@ -11,9 +11,6 @@
 
 namespace EntryDraft {
 
-// The document kind of a member.
-DocKind kindOf(const EntryMember& m);
-
 // The cells of a row (index = column, 0 unused) that a loaded line fills.
 QStringList cellsOf(const EntryMember& m, const DraftLine& line);
 // A row as a draft line (all cells, whether or not the row is a line).

@@ -40,18 +40,26 @@ void lookupKeys(EntryMember& m) {
     m.keys[5] = K::Swallowed;
 }
 
+// A member as its kind's record describes it.
+EntryMember ofKind(DocKind kind) {
+    const DocKindInfo& k = docKind(kind);
+    EntryMember m{};
+    m.kind = kind;
+    m.className = k.windowClass;
+    m.objectName = k.objectName;
+    m.caption = k.caption;
+    m.headerTable = k.headerTable;
+    m.personPrefix = k.objectName;
+    m.finderMode = k.finderTag;
+    m.stockBound = k.stockBound;
+    return m;
+}
+
 // A document of one storage with an approver and a handler (write-off,
 // surplus): its lines are bound to the stock of that storage, and choosing
 // another storage empties them.
-EntryMember oneStorageMember(const char* className, const char* caption, const char* headerTable, EntryKind kind,
-                             const char* verb, const QString& storageLabel, const char* finderMode) {
-    EntryMember m{};
-    m.className = QString::fromUtf8(className);
-    m.objectName = m.className.mid(1);
-    m.caption = QString::fromUtf8(caption);
-    m.headerTable = QString::fromUtf8(headerTable);
-    m.kind = kind;
-    m.personPrefix = m.objectName;
+EntryMember oneStorageMember(DocKind kind, const char* verb, const QString& storageLabel) {
+    EntryMember m = ofKind(kind);
     m.groupTitles = {QString::fromUtf8(verb) + QStringLiteral("信息")};
     m.fields = {
         field("Edit2", QStringLiteral("审  批  人："), R::Person, 0, 20, "DefApprover"),
@@ -68,8 +76,6 @@ EntryMember oneStorageMember(const char* className, const char* caption, const c
     m.articleIdColumn = 9;
     m.stockColumn = 10;
     m.lastHiddenColumn = 10;
-    m.finderMode = QString::fromUtf8(finderMode);
-    m.stockBound = true;
     m.storageField = QStringLiteral("DBLookupComboBox1");
     m.storageMissing = QStringLiteral("%1 不能为空！请选择 %1！").arg(storageLabel);
     m.clearsOnStorageChange = true;
@@ -80,13 +86,7 @@ std::vector<EntryMember> build() {
     std::vector<EntryMember> out;
 
     {   // The request: any article of the register, no stock effect.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmSQ_In");
-        m.objectName = QStringLiteral("frmSQ_In");
-        m.caption = QStringLiteral("物品申请单");
-        m.headerTable = QStringLiteral("USQ");
-        m.kind = EntryKind::Request;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::SQ);
         m.groupTitles = {QStringLiteral("申请信息")};
         m.fields = {
             field("Edit2", QStringLiteral("申  请  人："), R::Person, 0, 20),
@@ -104,18 +104,11 @@ std::vector<EntryMember> build() {
         m.keys[1] = K::Free;
         m.articleIdColumn = 9;
         m.lastHiddenColumn = 9;
-        m.finderMode = QStringLiteral("sq");
         m.quickEntry = QStringLiteral("SQ");
         out.push_back(m);
     }
     {   // The purchase: the one window whose lines may create articles.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmIN_CG");
-        m.objectName = QStringLiteral("frmIN_CG");
-        m.caption = QStringLiteral("采购入库单");
-        m.headerTable = QStringLiteral("UIn_CG");
-        m.kind = EntryKind::Purchase;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::CG);
         m.groupTitles = {QStringLiteral("供应商信息"), QStringLiteral("采购信息")};
         m.fields = supplierGroup();
         m.fields.push_back(field("DateTimePicker1", QStringLiteral("采购日期："), R::Date, 1));
@@ -135,7 +128,6 @@ std::vector<EntryMember> build() {
         m.requestLineColumn = 10;
         m.lastHiddenColumn = 10;
         m.navigateByCode = true;
-        m.finderMode = QStringLiteral("cg");
         m.storageField = QStringLiteral("DBLookupComboBox1");
         m.requestPrefill = true;
         m.quickEntry = QStringLiteral("CG");
@@ -143,13 +135,7 @@ std::vector<EntryMember> build() {
         out.push_back(m);
     }
     {   // The return to a supplier: a supplier chosen with the finder, prices editable.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmOut_TH");
-        m.objectName = QStringLiteral("frmOut_TH");
-        m.caption = QStringLiteral("退货出库单");
-        m.headerTable = QStringLiteral("UOut_TH");
-        m.kind = EntryKind::ReturnToSupplier;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::TH);
         m.groupTitles = {QStringLiteral("供应商信息"), QStringLiteral("退货信息")};
         m.fields = supplierGroup();
         m.fields.push_back(field("DateTimePicker1", QStringLiteral("退货日期："), R::Date, 1));
@@ -168,20 +154,12 @@ std::vector<EntryMember> build() {
         m.stockColumn = 10;
         m.lastHiddenColumn = 10;
         m.navigateByCode = true;
-        m.finderMode = QStringLiteral("th");
-        m.stockBound = true;
         m.storageField = QStringLiteral("DBLookupComboBox1");
         m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
         out.push_back(m);
     }
     {   // The requisition: lines from the lookup, a request or an article pack.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmOut_LY");
-        m.objectName = QStringLiteral("frmOut_LY");
-        m.caption = QStringLiteral("领用出库单");
-        m.headerTable = QStringLiteral("UOut_LY");
-        m.kind = EntryKind::Requisition;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::LY);
         m.groupTitles = {QStringLiteral("领用信息")};
         m.fields = {
             field("Edit2", QStringLiteral("领  用  人："), R::Person, 0, 20),
@@ -202,8 +180,6 @@ std::vector<EntryMember> build() {
         m.stockColumn = 10;
         m.requestLineColumn = 11;
         m.lastHiddenColumn = 11;
-        m.finderMode = QStringLiteral("ly");
-        m.stockBound = true;
         m.storageField = QStringLiteral("DBLookupComboBox1");
         m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
         m.requestPrefill = true;
@@ -211,13 +187,7 @@ std::vector<EntryMember> build() {
         out.push_back(m);
     }
     {   // The loan: a visible loan-days column 9, hidden cells from 10 on.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmOut_JC");
-        m.objectName = QStringLiteral("frmOut_JC");
-        m.caption = QStringLiteral("借用出库单");
-        m.headerTable = QStringLiteral("UOut_JC");
-        m.kind = EntryKind::Loan;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::JC);
         m.groupTitles = {QStringLiteral("借用信息")};
         m.fields = {
             field("Edit2", QStringLiteral("借  用  人："), R::Person, 0, 20),
@@ -241,8 +211,6 @@ std::vector<EntryMember> build() {
         m.stockColumn = 11;
         m.requestLineColumn = 12;
         m.lastHiddenColumn = 12;
-        m.finderMode = QStringLiteral("jy");
-        m.stockBound = true;
         m.storageField = QStringLiteral("DBLookupComboBox1");
         m.storageMissing = QStringLiteral("出库仓库 不能为空！请选择 出库仓库！");
         m.requestPrefill = true;
@@ -251,13 +219,7 @@ std::vector<EntryMember> build() {
         out.push_back(m);
     }
     {   // The return: lines are a person's outstanding loan or requisition lines.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmIn_GH");
-        m.objectName = QStringLiteral("frmIN_GH");
-        m.caption = QStringLiteral("归还入库单");
-        m.headerTable = QStringLiteral("UIn_GH");
-        m.kind = EntryKind::Return;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::GH);
         m.groupTitles = {QStringLiteral("归还信息")};
         m.fields = {
             field("Edit2", QStringLiteral("归  还  人："), R::Person, 0, 20),
@@ -277,13 +239,7 @@ std::vector<EntryMember> build() {
         out.push_back(m);
     }
     {   // The transfer: a source and a destination storage, no storage default.
-        EntryMember m{};
-        m.className = QStringLiteral("TfrmDB_In");
-        m.objectName = QStringLiteral("frmDB_In");
-        m.caption = QStringLiteral("物品调拨单");
-        m.headerTable = QStringLiteral("UDB");
-        m.kind = EntryKind::Transfer;
-        m.personPrefix = m.objectName;
+        EntryMember m = ofKind(DocKind::DB);
         m.groupTitles = {QStringLiteral("调拨信息")};
         m.fields = {
             field("DBLookupComboBox1", QStringLiteral("调拨仓库："), R::Storage, 0),
@@ -300,8 +256,6 @@ std::vector<EntryMember> build() {
         m.articleIdColumn = 9;
         m.stockColumn = 10;
         m.lastHiddenColumn = 10;
-        m.finderMode = QStringLiteral("db");
-        m.stockBound = true;
         m.storageField = QStringLiteral("DBLookupComboBox1");
         m.destinationField = QStringLiteral("DBLookupComboBox2");
         m.storageMissing = QStringLiteral("调拨仓库 不能为空！请选择 调拨仓库！");
@@ -309,11 +263,9 @@ std::vector<EntryMember> build() {
         out.push_back(m);
     }
     // The write-off.
-    out.push_back(oneStorageMember("TfrmOut_BS", "报损出库单", "UOut_BS", EntryKind::WriteOff, "报损",
-                                   QStringLiteral("出库仓库"), "bs"));
+    out.push_back(oneStorageMember(DocKind::BS, "报损", QStringLiteral("出库仓库")));
     // The surplus: any stock row of the storage, whatever its quantity.
-    out.push_back(oneStorageMember("TfrmIn_BY", "报溢入库单", "UIn_BY", EntryKind::Surplus, "报溢",
-                                   QStringLiteral("入库仓库"), "by"));
+    out.push_back(oneStorageMember(DocKind::BY, "报溢", QStringLiteral("入库仓库")));
     return out;
 }
 
@@ -335,10 +287,10 @@ const EntryMember& byClass(const QString& className) {
 bool zeroPrice(const EntryMember& m) {
     const Session& s = session();
     switch (m.kind) {
-    case EntryKind::Requisition: return s.ZeroPriceLY;
-    case EntryKind::Loan: return s.ZeroPriceJY;
-    case EntryKind::Transfer: return s.ZeroPriceDB;
-    case EntryKind::Return: return s.ZeroPriceGH;
+    case DocKind::LY: return s.ZeroPriceLY;
+    case DocKind::JC: return s.ZeroPriceJY;
+    case DocKind::DB: return s.ZeroPriceDB;
+    case DocKind::GH: return s.ZeroPriceGH;
     default: return false;
     }
 }

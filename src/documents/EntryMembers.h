@@ -12,12 +12,12 @@
 // 4 单位, 5 单价, 6 数量, 7 金额, 8 备注, 9 归还天数 (loan window only); the
 // hidden cells follow the last visible column.
 
+#include "app/DocKinds.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
-
-enum class EntryKind { Request, Purchase, ReturnToSupplier, Requisition, Loan, Return, Transfer, WriteOff, Surplus };
 
 // What a header control is.
 enum class FieldRole {
@@ -51,12 +51,20 @@ enum class KeyRule {
 };
 
 struct EntryMember {
+    DocKind kind;
+    // Taken from the kind's record (app/DocKinds.h) when the table is built,
+    // never spelled out by a member:
     QString className;      // "TfrmIN_CG"
     QString objectName;     // "frmIN_CG"
     QString caption;        // "采购入库单": window title, success message "<caption> 保存成功！"
     QString headerTable;    // "UIn_CG": the document's header table, for the print
-    EntryKind kind;
     QString personPrefix;   // the window as the person finder's targets name it ("frmIN_GH")
+    QString finderMode;           // "cg", "sq", "ly", ... ; empty: the return finder
+    bool stockBound = false;      // the lookup lists the stock rows of the storage
+
+    const DocKindInfo& info() const { return docKind(kind); }
+
+    // The member's own.
     QStringList groupTitles;      // the header group boxes, left to right
     std::vector<EntryField> fields;
     QString departmentLabel;      // hidden label holding the main person's department ("Label3"), or ""
@@ -75,8 +83,6 @@ struct EntryMember {
 
     bool navigateByCode = false;  // Enter moves 1 -> 5 -> 6 -> next row when the row has a code
                                   // (else 1 -> 6 -> next row when the row holds an article)
-    QString finderMode;           // "cg", "sq", "ly", ... ; empty: the return finder
-    bool stockBound = false;      // the lookup lists the stock rows of the storage
     QString storageField;         // the (source) storage drop-down, or ""
     QString destinationField;     // the transfer's destination drop-down, or ""
     QString storageMissing;       // the lookup's message without a storage

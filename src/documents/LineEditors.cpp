@@ -1,7 +1,9 @@
 #include "documents/LineEditors.h"
 
+#include "app/StockBooking.h"
 #include "app/TfrmDM.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentSave.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
@@ -44,6 +46,15 @@ bool rowId(const QString& text, qlonglong* out) {
 
 void refuse(const QString& text) { showMessage(text); }
 
+// An ID read from a stored line; one that is no integer is refused as the
+// booking services refuse it.
+qlonglong idOf(const QString& text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok) throw DbError(QStringLiteral("编号格式不正确：%1").arg(text));
+    return v;
+}
+
 QString lineGone() { return QStringLiteral("该明细已删除或不存在，未作修改！"); }
 
 // The canonical spelling of a table name of the list (names are matched
@@ -54,7 +65,11 @@ QString canonical(const QString& table, std::initializer_list<const char*> names
     return QString();
 }
 
-QString priceCanonical(const QString& table) { return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill"}); }
+// The kinds whose line prices may be changed: those whose entry edits prices.
+QString priceCanonical(const QString& table) {
+    const DocKindInfo* k = docKindByLines(table);
+    return k && k->priceEditable ? k->linesTable : QString();
+}
 QString remarkCanonical(const QString& table) {
     return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill", "UOut_LY_Bill", "UOut_JC_Bill", "USQ_Bill"});
 }
@@ -67,15 +82,16 @@ bool changeStockRow(qlonglong id, double q) {
         refuse(QStringLiteral("该库存记录已不存在，未作修改！"));
         return false;
     }
-    const QString aid = r.value(0).toString(), sid = r.value(1).toString();
+    const qlonglong aid = r.value(0).toLongLong(), sid = r.value(1).toLongLong();
     const double c = Money::round4(r.value(2).toDouble());
     r.finish();
     db.exec(QStringLiteral("update UWare Set WCount=? Where ID=?"), {q, id});
+    // The stock is set, not changed: the ledger row alone tells by how much.
     const double d = Money::round4(q - c);
     if (d > 0)
-        DM().mySaveUWList(QStringLiteral("库存调整"), QString(), sid, aid, Money::text(d), QStringLiteral("0"));
+        StockBooking::appendLedger(db, QStringLiteral("库存调整"), QString(), sid, aid, d, 0);
     else if (d < 0)
-        DM().mySaveUWList(QStringLiteral("库存调整"), QString(), sid, aid, QStringLiteral("0"), Money::text(-d));
+        StockBooking::appendLedger(db, QStringLiteral("库存调整"), QString(), sid, aid, 0, -d);
     tx.commit();
     return true;
 }
@@ -102,21 +118,21 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         refuse(QStringLiteral("修改后的数量不能小于已归还数量 %1！").arg(Money::text(gh)));
         return false;
     }
+    // What the change takes out of the storage beyond what the line took or
+    // brought before must be there, unless negative stock is allowed.
+    const double taken = Money::round4(k.direction > 0 ? o - q : q - o);
+    if (k.direction != 0 && taken > 0 && stockShort(db, aid.toLongLong(), sid.toLongLong(), taken)) {
+        refuse(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
+        return false;
+    }
     if (k.direction != 0) {
         const QString& type = k.ledgerType;
-        const QString zero = QStringLiteral("0");
+        const qlonglong a = idOf(aid), s = idOf(sid);
         // The old quantity's effect taken back, then the new one applied.
-        if (k.direction > 0) {
-            DM().SaveWare(aid, Money::text(-o), sid);
-            DM().mySaveUWList(type, num, sid, aid, zero, Money::text(o));
-            DM().SaveWare(aid, Money::text(q), sid);
-            DM().mySaveUWList(type, num, sid, aid, Money::text(q), zero);
-        } else {
-            DM().SaveWare(aid, Money::text(o), sid);
-            DM().mySaveUWList(type, num, sid, aid, Money::text(o), zero);
-            DM().SaveWare(aid, Money::text(-q), sid);
-            DM().mySaveUWList(type, num, sid, aid, zero, Money::text(q));
-        }
+        if (k.direction > 0)
+            StockBooking::book(db, {StockMovement::outOf(type, num, a, s, o), StockMovement::into(type, num, a, s, Money::round4(q))});
+        else
+            StockBooking::book(db, {StockMovement::into(type, num, a, s, o), StockMovement::outOf(type, num, a, s, Money::round4(q))});
     }
     db.exec(QStringLiteral("update %1 Set theCount=? Where ID=? and theDel=0").arg(table), {q, id});
     tx.commit();
@@ -156,6 +172,10 @@ bool changeCount(const CountTarget& target, const QString& newCountText) {
         return false;
     }
     if (target.table.compare(kWare, Qt::CaseInsensitive) == 0) return changeStockRow(id, q);
+    if (!Money::quantityInRange(q)) {
+        refuse(Money::quantityLimitText() + QStringLiteral("，请重新输入！"));
+        return false;
+    }
     const std::optional<CountKind> k = countKind(target.table);
     if (!k) throw DbError(QStringLiteral("no such line table: %1").arg(target.table));
     return changeLineCount(*k, id, q);
@@ -182,6 +202,10 @@ bool changePrice(const QString& table, const QString& lineId, const QString& pri
     double p = 0;
     if (!parseAmount(priceText, &p)) {
         refuse(QStringLiteral("单价必须是数字，请重新输入！"));
+        return false;
+    }
+    if (!Money::priceInRange(p)) {
+        refuse(Money::priceLimitText() + QStringLiteral("，请重新输入！"));
         return false;
     }
     return setLiveLineColumn(t, lineId, QStringLiteral("APrice"), p);

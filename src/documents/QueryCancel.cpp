@@ -1,7 +1,11 @@
 #include "documents/QueryCancel.h"
 
+#include "app/DocKinds.h"
+#include "app/StockBooking.h"
 #include "app/TfrmDM.h"
+#include "documents/DocumentSave.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
 
@@ -13,11 +17,28 @@ namespace {
 
 QString lineGone() { return QStringLiteral("该明细已删除或不存在！"); }
 
+// A cancel that takes goods back out of a storage obeys the same stock rule
+// as the saves: without negative stock allowed, the storage must hold them.
+bool refusedForStock(Db& db, qlonglong aid, const QString& sid, double q) {
+    if (!stockShort(db, aid, sid.toLongLong(), q)) return false;
+    showMessage(shortageText(db, aid, QStringLiteral(" 的库存不足，不能删除！")));
+    return true;
+}
+
 // The table a return line names as its source, spelt as the schema spells it.
 QString sourceTable(const QString& jyt) {
-    for (const char* t : {"UOut_JC_Bill", "UOut_LY_Bill"})
-        if (jyt.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return QString::fromLatin1(t);
+    for (const DocKindInfo& k : docKinds())
+        if (k.returnable && jyt.compare(k.linesTable, Qt::CaseInsensitive) == 0) return k.linesTable;
     return QString();
+}
+
+// An ID read from a line; one that is no integer is refused as the booking
+// services refuse it.
+qlonglong idOf(const QString& text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok) throw DbError(QStringLiteral("编号格式不正确：%1").arg(text));
+    return v;
 }
 
 } // namespace
@@ -39,20 +60,18 @@ bool cancelLine(const Member& m, const QString& lineId) {
         showMessage(lineGone());
         return false;
     }
-    const QString aid = r.value(0).toString();
+    const qlonglong aid = idOf(r.value(0).toString());
     const double q = Money::round4(r.value(1).toDouble());
-    const QString qty = Money::text(q), minus = Money::text(-q), zero = QStringLiteral("0");
     const QString num = r.value(2).toString();
     const QString type = m.cancelType();
-    TfrmDM& dm = DM();
     const QString markCancelled = QStringLiteral("update %1 Set theDel=1 Where ID=? and theDel=0").arg(m.lines());
     switch (m.cancel()) {
     case CancelKind::StockIn: {
         const QString sid = r.value(3).toString();
         r.finish();
-        dm.SaveWare(aid, minus, sid);
+        if (refusedForStock(db, aid, sid, q)) return false;
+        StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(sid), q)});
         db.exec(markCancelled, {id});
-        dm.mySaveUWList(type, num, sid, aid, zero, qty);
         break;
     }
     case CancelKind::StockOut: {
@@ -63,9 +82,8 @@ bool cancelLine(const Member& m, const QString& lineId) {
             showMessage(m.returnsRefusal.arg(Money::text(returned)));
             return false;
         }
-        dm.SaveWare(aid, qty, sid);
+        StockBooking::book(db, {StockMovement::into(type, num, aid, idOf(sid), q)});
         db.exec(markCancelled, {id});
-        dm.mySaveUWList(type, num, sid, aid, qty, zero);
         break;
     }
     case CancelKind::Return: {
@@ -73,21 +91,21 @@ bool cancelLine(const Member& m, const QString& lineId) {
         const qlonglong source = r.value(4).toLongLong();
         const QString table = sourceTable(r.value(5).toString());
         r.finish();
-        dm.SaveWare(aid, minus, sid);
+        if (refusedForStock(db, aid, sid, q)) return false;
+        StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(sid), q)});
         db.exec(markCancelled, {id});
-        dm.mySaveUWList(type, num, sid, aid, zero, qty);
         // The source line is outstanding again by the quantity returned here.
         if (!table.isEmpty())
-            db.exec(QStringLiteral("update %1 Set GHCount=round(GHCount-?, 4) Where ID=?").arg(table), {q, source});
+            db.exec(QStringLiteral("update %1 Set GHCount=%2 Where ID=?").arg(table, dialectOf(db).round4(QStringLiteral("GHCount-?"))),
+                    {q, source});
         break;
     }
     case CancelKind::Transfer: {
         const QString from = r.value(3).toString(), to = r.value(4).toString();
         r.finish();
-        dm.SaveWare(aid, minus, to);
-        dm.mySaveUWList(type, num, to, aid, zero, qty);
-        dm.SaveWare(aid, qty, from);
-        dm.mySaveUWList(type, num, from, aid, qty, zero);
+        if (refusedForStock(db, aid, to, q)) return false;
+        StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(to), q),
+                                StockMovement::into(type, num, aid, idOf(from), q)});
         db.exec(markCancelled, {id});
         break;
     }

@@ -31,11 +31,11 @@ QString returnsRefusal(const char* kind) {
 }
 
 // Purchase in and return to supplier: the same query over their own tables.
-Member supplierMember(const char* cls, const char* caption, DocKind kind, const char* title, const char* verb,
+Member supplierMember(const char* caption, DocKind kind, const char* title, const char* verb,
                       const char* personLabel, const char* personColumn, const char* storage) {
     const QString v = QString::fromUtf8(verb), t = QString::fromUtf8(title), st = QString::fromUtf8(storage);
     const QString person = QString::fromUtf8(personLabel).remove(QLatin1Char(' '));
-    return {QString::fromLatin1(cls), QString::fromUtf8(caption), kind, t, v + QStringLiteral("日期"),
+    return {QString(), QString::fromUtf8(caption), kind, t, v + QStringLiteral("日期"),
             tail({pick("供  应  商", FilterKind::Supplier, "m.MName"), pick(personLabel, FilterKind::PersonAll, personColumn),
                   pick(storage, FilterKind::Storage, "h.SName")}),
             QStringLiteral("h.theNum as 编号, h.myDate as %1日期, m.MName as 供应商, %2 as %3, "
@@ -51,10 +51,10 @@ Member supplierMember(const char* cls, const char* caption, DocKind kind, const 
 }
 
 // Write-off and surplus: one storage, approved by one person.
-Member approvedMember(const char* cls, const char* caption, DocKind kind, const char* title, const char* verb,
+Member approvedMember(const char* caption, DocKind kind, const char* title, const char* verb,
                       const char* storage) {
     const QString t = QString::fromUtf8(title), st = QString::fromUtf8(storage);
-    return {QString::fromLatin1(cls), QString::fromUtf8(caption), kind, t, QString::fromUtf8(verb) + QStringLiteral("日期"),
+    return {QString(), QString::fromUtf8(caption), kind, t, QString::fromUtf8(verb) + QStringLiteral("日期"),
             tail({pick(storage, FilterKind::Storage, "h.SName"), pick("审  批  人", FilterKind::PersonAll, "h.thePZPro")}),
             QStringLiteral("h.theNum as 编号, h.myDate as %1日期, h.SName as %2, h.thePZPro as 审批人, "
                            "h.theBGPro as 经办人, h.theUser as 制单人, h.Remark as 备注")
@@ -71,7 +71,7 @@ Member approvedMember(const char* cls, const char* caption, DocKind kind, const 
 std::vector<Member> build() {
     std::vector<Member> m;
     const QString none;
-    m.push_back({"TfrmSQ_Q", "物品申请查询", DocKind::SQ, "物品申请单", "申请日期",
+    m.push_back({none, "物品申请查询", DocKind::SQ, "物品申请单", "申请日期",
                  tail({pick("部门名称", FilterKind::Department, "h.DName"),
                        pick("申  请  人", FilterKind::Person, "h.theSQPro")}),
                  "h.theNum as 编号, h.myDate as 申请日期, h.DName as 部门名称, h.theSQPro as 申请人, "
@@ -83,11 +83,11 @@ std::vector<Member> build() {
                  false, true, true, false, none, "申请明细备注",
                  none, true,
                  "当前选中物品申请单 有明细信息，不能删除！", "当前选中物品申请单编号为 ", false, true});
-    m.push_back(supplierMember("TfrmIn_CG_Q", "采购入库查询", DocKind::CG, "采购入库单", "采购", "采  购  人",
+    m.push_back(supplierMember("采购入库查询", DocKind::CG, "采购入库单", "采购", "采  购  人",
                                "h.theCGPro", "入库仓库"));
-    m.push_back(supplierMember("TfrmOut_TH_Q", "退货出库查询", DocKind::TH, "退货出库单", "退货", "退  货  人",
+    m.push_back(supplierMember("退货出库查询", DocKind::TH, "退货出库单", "退货", "退  货  人",
                                "h.theTHPro", "出库仓库"));
-    m.push_back({"TfrmOut_LY_Q", "领用出库查询", DocKind::LY, "领用出库单", "领用日期",
+    m.push_back({none, "领用出库查询", DocKind::LY, "领用出库单", "领用日期",
                  tail({pick("部门名称", FilterKind::Department, "h.DName"),
                        pick("领  用  人", FilterKind::Person, "h.theLYPro"),
                        pick("出库仓库", FilterKind::Storage, "h.SName")}),
@@ -100,7 +100,7 @@ std::vector<Member> build() {
                  false, true, true, false, none, "领用明细备注",
                  returnsRefusal("领用"), false,
                  "当前选中领用出库单 有明细信息，不能删除！", "当前选中领用出库单编号为 ", false, false});
-    m.push_back({"TfrmOut_JC_Q", "借用出库查询", DocKind::JC, "借用出库单", "借用日期",
+    m.push_back({none, "借用出库查询", DocKind::JC, "借用出库单", "借用日期",
                  tail({pick("部门名称", FilterKind::Department, "h.DName"),
                        pick("借  用  人", FilterKind::Person, "h.theLYPro"),
                        pick("审  批  人", FilterKind::PersonAll, "h.thePZPro"),
@@ -114,7 +114,7 @@ std::vector<Member> build() {
                  false, true, true, true, none, "借用明细备注",
                  returnsRefusal("借用"), false,
                  "当前选中借用出库单 有明细信息，不能删除！", "当前选中借出出库单编号为 ", false, false});
-    m.push_back({"TfrmIn_GH_Q", "归还入库单查询", DocKind::GH, "归还单", "归还日期",
+    m.push_back({none, "归还入库单查询", DocKind::GH, "归还单", "归还日期",
                  tail({pick("归  还  人", FilterKind::PersonAll, "h.theGHPro")}),
                  "h.theNum as 编号, h.myDate as 归还日期, h.theGHPro as 归还人, h.theBGPro as 经办人, "
                  "h.theUser as 制单人, h.Remark as 备注",
@@ -124,7 +124,7 @@ std::vector<Member> build() {
                  false, false, false, false, none, none,
                  none, false,
                  "当前选中归还单 有明细信息，不能删除！", "当前选中归还单编号为 ", false, false});
-    m.push_back({"TfrmDB_Q", "物品调拨查询", DocKind::DB, "物品调拨单", "调拨日期",
+    m.push_back({none, "物品调拨查询", DocKind::DB, "物品调拨单", "调拨日期",
                  tail({pick("调拨仓库", FilterKind::Storage, "h.DBName"),
                        pick("入库仓库", FilterKind::Storage, "h.RKName")}),
                  "h.theNum as 编号, h.myDate as 调拨日期, h.DBName as 调拨仓库, h.RKName as 入库仓库, "
@@ -136,8 +136,10 @@ std::vector<Member> build() {
                  false, false, false, false, none, none,
                  none, true,
                  "当前选中物品调拨单 有明细信息，不能删除！", "当前选中物品调拨单编号为 ", false, false});
-    m.push_back(approvedMember("TfrmOut_BS_Q", "报损出库查询", DocKind::BS, "报损单", "报损", "出库仓库"));
-    m.push_back(approvedMember("TfrmIn_BY_Q", "报溢入库查询", DocKind::BY, "报溢单", "报溢", "入库仓库"));
+    m.push_back(approvedMember("报损出库查询", DocKind::BS, "报损单", "报损", "出库仓库"));
+    m.push_back(approvedMember("报溢入库查询", DocKind::BY, "报溢单", "报溢", "入库仓库"));
+    // The window's class is its kind's.
+    for (Member& x : m) x.className = x.info().queryClass;
     return m;
 }
 

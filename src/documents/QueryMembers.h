@@ -42,7 +42,7 @@ enum class CancelKind {
 };
 
 struct Member {
-    QString className;    // "TfrmIn_CG_Q"
+    QString className;    // "TfrmIn_CG_Q": the kind's query window (DocKindInfo::queryClass)
     QString caption;      // "采购入库查询"
     DocKind kind;         // tables, ledger types and returned quantities come from the kinds table
     QString kindTitle;    // "采购入库单": the popup texts "打印采购入库单 &P", "删除采购入库单 &D"

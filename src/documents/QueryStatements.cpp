@@ -1,6 +1,7 @@
 #include "documents/QueryStatements.h"
 
 #include "app/TfrmDM.h"
+#include "platform/SqlDialect.h"
 
 namespace Query {
 
@@ -13,7 +14,7 @@ Statement headerList(const Member& m, const Conditions& c) {
     s.sql = QStringLiteral("select %1 from %2 h%3 where h.theDel=0").arg(m.headerSelect, m.header(), m.headerJoins);
     if (m.storageLimit) s.sql += TfrmDM::storageClause(QStringLiteral("h.SName"), s.params);
     if (c.numberOn) {
-        s.sql += QStringLiteral(" AND (h.theNum like ?)");
+        s.sql += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("h.theNum")});
         s.params << anywhere(c.number);
     }
     if (c.dateOn) {
@@ -25,11 +26,11 @@ Statement headerList(const Member& m, const Conditions& c) {
         const Filter& filter = m.filters[size_t(f.first)];
         switch (filter.kind) {
         case FilterKind::Contains:
-            s.sql += QStringLiteral(" AND (%1 like ?)").arg(filter.column);
+            s.sql += QStringLiteral(" AND ") + sqlDialect().likeAny({filter.column});
             s.params << anywhere(f.second);
             break;
         case FilterKind::Supplier:
-            s.sql += QStringLiteral(" AND ((m.MName like ?) OR (m.thePY like ?))");
+            s.sql += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("m.MName"), QStringLiteral("m.thePY")});
             s.params << anywhere(f.second) << anywhere(f.second);
             break;
         default:

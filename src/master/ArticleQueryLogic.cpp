@@ -3,6 +3,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 namespace ArticleQuery {
 
@@ -20,17 +21,18 @@ LabelPrinting& labels() {
 
 Condition condition(const Filters& f) {
     Condition c;
-    auto add = [&c](const QString& value, const char* clause, int times, bool like) {
+    auto add = [&c](const QString& value, const QString& clause, int times, bool like) {
         if (value.isEmpty()) return;
-        c.text += QString::fromLatin1(clause);
+        c.text += clause;
         for (int i = 0; i < times; ++i) c.params << (like ? anywhere(value) : value);
     };
-    add(f.type, " AND (AType=?)", 1, false);
-    add(f.name, " AND ((AName like ?) OR (thePY like ?))", 2, true);
-    add(f.standard, " AND (AStandard like ?)", 1, true);
-    add(f.remark, " AND (Remark like ?)", 1, true);
-    add(f.code, " AND (theNum like ?)", 1, true);
-    add(f.place, " AND (PName=?)", 1, false);
+    const QString And = QStringLiteral(" AND ");
+    add(f.type, QStringLiteral(" AND (AType=?)"), 1, false);
+    add(f.name, And + sqlDialect().likeAny({QStringLiteral("AName"), QStringLiteral("thePY")}), 2, true);
+    add(f.standard, And + sqlDialect().likeAny({QStringLiteral("AStandard")}), 1, true);
+    add(f.remark, And + sqlDialect().likeAny({QStringLiteral("Remark")}), 1, true);
+    add(f.code, And + sqlDialect().likeAny({QStringLiteral("theNum")}), 1, true);
+    add(f.place, QStringLiteral(" AND (PName=?)"), 1, false);
     return c;
 }
 
@@ -38,7 +40,8 @@ QString statement(const QString& condition) {
     return QStringLiteral("select theNum as 物品编码, AType as 物品分类, AName as 物品名称, AStandard as 规格型号, "
                           "AUnit as 单位, APrice as 单价, FJCount as 附件数量,Remark as 备注,PName as 货位名称,  ID "
                           " from UArticle Where (ID>0)") +
-           condition + QStringLiteral(" order by AType COLLATE GBK,AName COLLATE GBK");
+           condition + QStringLiteral(" order by ") +
+           sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")});
 }
 
 void removeArticles(const QList<qlonglong>& ids) {

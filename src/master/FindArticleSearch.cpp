@@ -1,9 +1,23 @@
 #include "master/FindArticleSearch.h"
 
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 namespace {
 QString pattern(const QString& text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
+
+// Articles by type, name, model and unit, each in GBK order.
+QString articleOrder() {
+    return sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName"), QStringLiteral("AStandard"), QStringLiteral("AUnit")});
+}
+
+// The text anywhere in the name, pinyin initials, code or model, ignoring ASCII case.
+QString articleMatch() {
+    const SqlDialect& d = sqlDialect();
+    return QStringLiteral(" Where ((%1) OR (%2) OR (%3) OR (%4))")
+        .arg(d.likeNoCase(QStringLiteral("AName")), d.likeNoCase(QStringLiteral("thePY")), d.likeNoCase(QStringLiteral("theNum")),
+             d.likeNoCase(QStringLiteral("AStandard")));
+}
 } // namespace
 
 QString excludedIdsClause(const QString& column, const QStringList& ids, QVariantList* params) {
@@ -23,7 +37,7 @@ QString excludedIdsClause(const QString& column, const QStringList& ids, QVarian
 
 QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
     const QString p = pattern(s.text);
-    const QString match = QStringLiteral(" Where ((AName Like ?) OR (thePY LIke ?) OR (theNum LIke ?) OR (AStandard Like ?))");
+    const QString match = articleMatch();
     if (s.storageId.isEmpty()) {
         QString sql = QStringLiteral(
             "select theNum as 物品编码, AType as 物品分类, "
@@ -34,7 +48,7 @@ QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
         sql += match;
         *params << p << p << p << p;
         sql += excludedIdsClause(QStringLiteral("ID"), s.excludedIds, params);
-        sql += QStringLiteral(" order by AType COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK");
+        sql += QStringLiteral(" order by ") + articleOrder();
         return sql;
     }
     bool ok = false;
@@ -52,7 +66,7 @@ QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
     *params << sid;
     if (s.positiveStockOnly) sql += QStringLiteral(" AND (WCount > 0)");
     sql += excludedIdsClause(QStringLiteral("AID"), s.excludedIds, params);
-    sql += QStringLiteral(" order by AType COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK");
+    sql += QStringLiteral(" order by ") + articleOrder();
     return sql;
 }
 
@@ -87,15 +101,20 @@ QString outstandingLinesStatement(bool borrowed, const QString& text, const QStr
             "INNER JOIN UOut_LY ON UOut_LY_Bill.theNum = UOut_LY.theNum ");
     }
     const QString p = pattern(text);
+    const SqlDialect& d = sqlDialect();
     sql += QStringLiteral(
-        " Where ((AName Like ? AND theLYPro=? AND theCount>GHCount) "
-        "OR (UArticle.thePY LIke ? AND theLYPro=? AND theCount>GHCount) "
-        "OR (UArticle.theNum LIke ? AND theLYPro=? AND theCount>GHCount)) ");
+               " Where ((%1 AND theLYPro=? AND theCount>GHCount) "
+               "OR (%2 AND theLYPro=? AND theCount>GHCount) "
+               "OR (%3 AND theLYPro=? AND theCount>GHCount)) ")
+               .arg(d.likeNoCase(QStringLiteral("AName")), d.likeNoCase(QStringLiteral("UArticle.thePY")),
+                    d.likeNoCase(QStringLiteral("UArticle.theNum")));
     *params << p << person << p << person << p << person;
     sql += borrowed ? QStringLiteral(" AND (UOut_JC.theDel=0) AND (UOut_JC_Bill.theDel=0) ")
                     : QStringLiteral(" AND (UOut_LY.theDel=0) AND (UOut_LY_Bill.theDel=0) ");
     sql += excludedIdsClause(QStringLiteral("AID"), excludedIds, params);
-    sql += borrowed ? QStringLiteral(" order by SStorage.SName COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK")
-                    : QStringLiteral(" order by SStorage.SName COLLATE GBK,AType COLLATE GBK,AName COLLATE GBK,AStandard COLLATE GBK,AUnit COLLATE GBK");
+    sql += QStringLiteral(" order by ") +
+           (borrowed ? sqlDialect().gbkOrder({QStringLiteral("SStorage.SName"), QStringLiteral("AName"), QStringLiteral("AStandard"), QStringLiteral("AUnit")})
+                     : sqlDialect().gbkOrder({QStringLiteral("SStorage.SName"), QStringLiteral("AType"), QStringLiteral("AName"),
+                                              QStringLiteral("AStandard"), QStringLiteral("AUnit")}));
     return sql;
 }

@@ -1,6 +1,8 @@
 #include "platform/Db.h"
 
+#include "platform/EngineText.h"
 #include "platform/Gbk.h"
+#include "platform/SqliteDialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -95,8 +97,10 @@ void Db::openConnection(const QString& mode) {
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A file: URI with mode=rw or mode=ro opens an existing file only; SQLite never creates it.
-    db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode);
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
+    // immutable=1: the engine reads the file alone and leaves no file beside it.
+    const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
+    db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode + extra);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(sqlDialect().busyTimeoutMs());
     if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db_.setConnectOptions(options);
     if (!db_.open()) {
@@ -116,6 +120,7 @@ void Db::validate(const QString& file, const OpenCheck& check) {
     Db probe;
     probe.file_ = file;
     probe.readOnly_ = true;
+    probe.immutable_ = immutable_;
     try {
         probe.openConnection(QStringLiteral("ro"));
         // Reading the schema proves the file is a database whose first page is sound.
@@ -135,14 +140,13 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
     check_ = check;
     afterOpen_ = afterOpen;
     readOnly_ = false;
+    immutable_ = false;
     // Nothing is written before the file has been read and found to be ours.
     validate(file_, check_);
     openConnection(QStringLiteral("rw"));
     {
-        QSqlQuery pragmas(db_);
-        pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        pragmas.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        QSqlQuery setup(db_);
+        for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
     }
     if (afterOpen_) {
         try {
@@ -160,13 +164,26 @@ void Db::openReadOnly(const QString& file) {
     check_ = {};
     afterOpen_ = {};
     readOnly_ = true;
+    immutable_ = false;
+    validate(file_, {});
+    openConnection(QStringLiteral("ro"));
+}
+
+void Db::openImmutable(const QString& file) {
+    close();
+    file_ = QFileInfo(file).absoluteFilePath();
+    check_ = {};
+    afterOpen_ = {};
+    readOnly_ = true;
+    immutable_ = true;
     validate(file_, {});
     openConnection(QStringLiteral("ro"));
 }
 
 void Db::reopen() {
     if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
-    if (readOnly_) openReadOnly(file_);
+    if (readOnly_ && immutable_) openImmutable(file_);
+    else if (readOnly_) openReadOnly(file_);
     else openExisting(file_, check_, afterOpen_);
 }
 
@@ -184,9 +201,9 @@ void Db::createNew(const QString& file) {
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db_.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(db_.lastError()), file_));
     registerCollations(handle());
-    QSqlQuery pragmas(db_);
-    pragmas.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragmas.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    QSqlQuery setup(db_);
+    // As an existing file is opened (foreign keys are off by default).
+    for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
 }
 
 void Db::forgetStatements() {
@@ -215,11 +232,12 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
-    throw DbError(engineText(err));
+    throw DbError(EngineText::explained(engineText(err), file_));
 }
 
 void Db::countStatement() {
     if (control_) return;
+    if (statementHook_) statementHook_();
     ++statements_;
     if (failAt_ > 0 && statements_ == failAt_) {
         failAt_ = 0;
@@ -310,7 +328,7 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         if (sqlite3_prepare_v3(h, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
             sqlite3_finalize(st);
-            throw DbError(why);
+            throw DbError(EngineText::explained(why, file_));
         }
         bulk_.insert(sql, st);
     }
@@ -344,7 +362,7 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         if (rc != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
             sqlite3_reset(st);
-            throw DbError(why);
+            throw DbError(EngineText::explained(why, file_));
         }
     }
     const int rc = sqlite3_step(st);
@@ -352,7 +370,7 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         // The engine's own text (a failed CHECK names its column).
         const QString why = QString::fromUtf8(sqlite3_errmsg(h));
         sqlite3_reset(st);
-        throw DbError(why);
+        throw DbError(EngineText::explained(why, file_));
     }
     *row = rc == SQLITE_ROW;
     return st;
@@ -397,7 +415,7 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
             for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) values << columnValue(st, i);
             each(values);
             const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
             row = rc == SQLITE_ROW;
         }
     } catch (...) {
@@ -460,8 +478,8 @@ int Db::changes() const {
 void Db::begin() {
     control_ = true;
     try {
-        if (depth_ == 0) exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else exec(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+        if (depth_ == 0) exec(sqlDialect().beginWrite());
+        else exec(sqlDialect().savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
         control_ = false;
         throw;
@@ -474,8 +492,8 @@ void Db::commit() {
     if (depth_ <= 0) return;
     control_ = true;
     try {
-        if (depth_ == 1) exec(QStringLiteral("COMMIT"));
-        else exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_ - 1));
+        if (depth_ == 1) exec(sqlDialect().commit());
+        else exec(sqlDialect().releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;
         // A commit that fails leaves nothing half done: the whole level is undone.
@@ -491,10 +509,11 @@ void Db::rollback() {
     --depth_;
     QSqlQuery q(db_);
     if (depth_ == 0) {
-        q.exec(QStringLiteral("ROLLBACK"));
+        q.exec(sqlDialect().rollback());
     } else {
-        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
-        q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
+        const QString name = QStringLiteral("sp%1").arg(depth_);
+        q.exec(sqlDialect().rollbackToSavepoint(name));
+        q.exec(sqlDialect().releaseSavepoint(name));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "printing/DocumentPrint.h"
 
+#include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -21,10 +22,8 @@ struct FieldSpec {
 };
 
 struct KindSpec {
-    const char* header;       // header table; the lines are header + "_Bill"
+    DocKind kind;             // tables, price column (none: no price or amount columns) and supplier from the kinds table
     const char* service;
-    const char* linePrice;    // the lines' price column; nullptr: no price or amount columns
-    bool supplier;            // the header names a supplier (MID) and a storage (SID)
     bool lineStorage;         // the lines show their storage ("入库仓库")
     std::vector<std::vector<FieldSpec>> headerRows;  // "编号：" is added at the end of the last row
     std::vector<FieldSpec> footerFields;
@@ -36,40 +35,40 @@ struct KindSpec {
 // applicant, thePZPro approver, theBGPro handler.
 const std::vector<KindSpec>& specs() {
     static const std::vector<KindSpec> s = {
-        {"USQ", "PrintSQ", "APrice", false, false,
+        {DocKind::SQ, "PrintSQ", false,
          {{{"申请日期：", "myDate"}, {"申请人：", "theSQPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"申请人签字：", "审批人签字：", "经办人签字："}},
-        {"UIn_CG", "PrintIn_CG", "APrice", true, false,
+        {DocKind::CG, "PrintIn_CG", false,
          {{{"商家名称：", "MName"}}},
          {{"采购日期：", "myDate"}, {"采购人：", "theCGPro"}, {"经办人：", "theBGPro"}, {"入库仓库：", "StorageName"}},
          {"采购人签字：", "经办人签字："}},
-        {"UOut_TH", "PrintOut_TH", "APrice", true, false,
+        {DocKind::TH, "PrintOut_TH", false,
          {{{"商家名称：", "MName"}}},
          {{"退货日期：", "myDate"}, {"退货人：", "theTHPro"}, {"经办人：", "theBGPro"}, {"出库仓库：", "StorageName"}},
          {"退货人签字：", "经办人签字："}},
-        {"UOut_LY", "PrintOut_LY", "thePrice", false, false,
+        {DocKind::LY, "PrintOut_LY", false,
          {{{"领用日期：", "myDate"}}, {{"出库仓库：", "SName"}, {"领用人：", "theLYPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"领用人签字：", "经办人签字：", "审批人签字："}},
-        {"UOut_JC", "PrintOut_JC", "thePrice", false, false,
+        {DocKind::JC, "PrintOut_JC", false,
          {{{"借用日期：", "myDate"}, {"出库仓库：", "SName"}},
           {{"借用人：", "theLYPro"}, {"审批人：", "thePZPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"借用人签字：", "审批人签字：", "经办人签字："}},
-        {"UIn_GH", "PrintIn_GH", nullptr, false, true,
+        {DocKind::GH, "PrintIn_GH", true,
          {{{"归还日期：", "myDate"}, {"归还人：", "theGHPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"归还人签字：", "经办人签字："}},
-        {"UDB", "PrintDB", "thePrice", false, false,
+        {DocKind::DB, "PrintDB", false,
          {{{"调拨日期：", "myDate"}}, {{"调拨仓库：", "DBName"}, {"入库仓库：", "RKName"}, {"经办人：", "theBGPro"}}},
          {},
          {"经办人签字："}},
-        {"UOut_BS", "PrintOut_BS", "thePrice", false, false,
+        {DocKind::BS, "PrintOut_BS", false,
          {{{"报损日期：", "myDate"}}, {{"出库仓库：", "SName"}, {"审批人：", "thePZPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"审批人签字：", "经办人签字："}},
-        {"UIn_BY", "PrintIn_BY", "thePrice", false, false,
+        {DocKind::BY, "PrintIn_BY", false,
          {{{"报溢日期：", "myDate"}}, {{"入库仓库：", "SName"}, {"审批人：", "thePZPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"审批人签字：", "经办人签字："}},
@@ -79,7 +78,7 @@ const std::vector<KindSpec>& specs() {
 
 const KindSpec* specOf(const QString& headerTable) {
     for (const KindSpec& k : specs())
-        if (headerTable == QLatin1String(k.header)) return &k;
+        if (headerTable == docKind(k.kind).headerTable) return &k;
     return nullptr;
 }
 
@@ -97,8 +96,9 @@ const QString kUnderscores = QStringLiteral("_____________________");  // 21
 
 // The table names come from the kinds table, never from the caller's text.
 QString headerSql(const KindSpec& k) {
-    const QString h = QLatin1String(k.header);
-    if (k.supplier)
+    const DocKindInfo& info = docKind(k.kind);
+    const QString h = info.headerTable;
+    if (!info.supplierColumn.isEmpty())
         return QStringLiteral("SELECT H.*, M.MName AS MName, coalesce(S.SName, H.SName) AS StorageName FROM %1 H "
                               "LEFT JOIN UMerchant M ON M.ID = H.MID LEFT JOIN SStorage S ON S.ID = H.SID "
                               "WHERE H.theNum = ? ORDER BY H.ID LIMIT 1")
@@ -107,12 +107,13 @@ QString headerSql(const KindSpec& k) {
 }
 
 QString linesSql(const KindSpec& k) {
-    const QString price = k.linePrice ? QStringLiteral("L.") + QLatin1String(k.linePrice) : QStringLiteral("0");
+    const DocKindInfo& info = docKind(k.kind);
+    const QString price = info.priceColumn.isEmpty() ? QStringLiteral("0") : QStringLiteral("L.") + info.priceColumn;
     return QStringLiteral("SELECT L.myID, A.theNum AS ANum, A.AName, A.AStandard, A.AUnit, %2 AS APrice, L.theCount, "
-                          "%2 * L.theCount AS theSum, L.Remark, %3 AS SName FROM %1_Bill L "
+                          "%2 * L.theCount AS theSum, L.Remark, %3 AS SName FROM %1 L "
                           "LEFT JOIN UArticle A ON A.ID = L.AID %4"
                           "WHERE L.theNum = ? AND L.theDel = 0 ORDER BY L.myID, L.ID")
-        .arg(QLatin1String(k.header), price, k.lineStorage ? QStringLiteral("S.SName") : QStringLiteral("NULL"),
+        .arg(info.linesTable, price, k.lineStorage ? QStringLiteral("S.SName") : QStringLiteral("NULL"),
              k.lineStorage ? QStringLiteral("LEFT JOIN SStorage S ON S.ID = L.SID ") : QString());
 }
 
@@ -129,7 +130,7 @@ QString textOf(const QVariant& v) {
 
 QStringList kinds() {
     QStringList out;
-    for (const KindSpec& k : specs()) out << QLatin1String(k.header);
+    for (const KindSpec& k : specs()) out << docKind(k.kind).headerTable;
     return out;
 }
 
@@ -151,7 +152,7 @@ Document read(Db& db, const QString& headerTable, const QString& number) {
     Document d;
     d.headerTable = headerTable;
     d.title = PrintUnit(db) + PrintDJ(db, headerTable);
-    d.priced = k.linePrice != nullptr;
+    d.priced = !docKind(k.kind).priceColumn.isEmpty();
 
     QSqlRecord header;
     QSqlQuery hq = db.query(headerSql(k), {number});
@@ -212,14 +213,14 @@ void show(const QString& headerTable, const QString& number) {
     r.preview();
 }
 
-void PrintIn_CG(const QString& n) { show(QStringLiteral("UIn_CG"), n); }
-void PrintOut_TH(const QString& n) { show(QStringLiteral("UOut_TH"), n); }
-void PrintOut_LY(const QString& n) { show(QStringLiteral("UOut_LY"), n); }
-void PrintOut_JC(const QString& n) { show(QStringLiteral("UOut_JC"), n); }
-void PrintIn_GH(const QString& n) { show(QStringLiteral("UIn_GH"), n); }
-void PrintDB(const QString& n) { show(QStringLiteral("UDB"), n); }
-void PrintOut_BS(const QString& n) { show(QStringLiteral("UOut_BS"), n); }
-void PrintIn_BY(const QString& n) { show(QStringLiteral("UIn_BY"), n); }
-void PrintSQ(const QString& n) { show(QStringLiteral("USQ"), n); }
+void PrintIn_CG(const QString& n) { show(docKind(DocKind::CG).headerTable, n); }
+void PrintOut_TH(const QString& n) { show(docKind(DocKind::TH).headerTable, n); }
+void PrintOut_LY(const QString& n) { show(docKind(DocKind::LY).headerTable, n); }
+void PrintOut_JC(const QString& n) { show(docKind(DocKind::JC).headerTable, n); }
+void PrintIn_GH(const QString& n) { show(docKind(DocKind::GH).headerTable, n); }
+void PrintDB(const QString& n) { show(docKind(DocKind::DB).headerTable, n); }
+void PrintOut_BS(const QString& n) { show(docKind(DocKind::BS).headerTable, n); }
+void PrintIn_BY(const QString& n) { show(docKind(DocKind::BY).headerTable, n); }
+void PrintSQ(const QString& n) { show(docKind(DocKind::SQ).headerTable, n); }
 
 } // namespace DocumentPrint

@@ -1,8 +1,11 @@
 #include "reports/ItemLists.h"
 
+#include "app/DocKinds.h"
+#include "app/Reminders.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 #include <QHash>
 
@@ -36,10 +39,10 @@ QList<QPair<QString, QString>> labels(std::initializer_list<std::pair<const char
 }
 
 // Purchase in and return to supplier: the same shape with their own tables.
-Member supplierKind(const char* cls, const char* caption, const char* h, const char* dateCap, const char* personCap,
+Member supplierKind(const char* cls, const char* caption, DocKind kind, const char* dateCap, const char* personCap,
                     const char* person, const char* storageCap, const char* record, const char* quantity,
                     const char* amount) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill");
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable;
     Member m;
     m.className = QString::fromLatin1(cls);
     m.caption = m.groupCaption = QString::fromUtf8(caption);
@@ -73,9 +76,9 @@ Member supplierKind(const char* cls, const char* caption, const char* h, const c
 }
 
 // Requisition and loan: returned quantities, the status choice and the return shortcut.
-Member issueKind(const char* cls, const char* caption, const char* h, const char* dateCap, const char* personCap,
+Member issueKind(const char* cls, const char* caption, DocKind kind, const char* dateCap, const char* personCap,
                  const char* quantityCap, const char* record, bool loan) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill");
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable;
     const QString person = QString::fromUtf8(personCap), quantity = QString::fromUtf8(quantityCap);
     Member m;
     m.className = QString::fromLatin1(cls);
@@ -92,7 +95,8 @@ Member issueKind(const char* cls, const char* caption, const char* h, const char
                 (loan ? QStringLiteral("theGH AS 归还天数, ") : QString()) +
                 QStringLiteral("%1.AID AS AID, %1.SID AS SID, %1.ID AS ID").arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
-    m.orderBy = QStringLiteral(" order by theLYPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK, %1.ID").arg(B);
+    m.orderBy = QStringLiteral(" order by %1, %2.ID")
+                    .arg(sqlDialect().gbkOrder({QStringLiteral("theLYPro"), QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")), B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -118,9 +122,9 @@ Member issueKind(const char* cls, const char* caption, const char* h, const char
 }
 
 // Write-off and surplus: approved by one person, in one storage.
-Member approvedKind(const char* cls, const char* caption, const char* group, const char* h, const char* dateCap,
+Member approvedKind(const char* cls, const char* caption, const char* group, DocKind kind, const char* dateCap,
                     const char* storageCap, const char* record, const char* quantity) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill");
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable;
     Member m;
     m.className = QString::fromLatin1(cls);
     m.caption = QString::fromUtf8(caption);
@@ -134,7 +138,8 @@ Member approvedKind(const char* cls, const char* caption, const char* group, con
                                "%1.AID AS AID")
                     .arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
-    m.orderBy = QStringLiteral(" order by thePZPro COLLATE GBK, AType COLLATE GBK, AName COLLATE GBK, %1.ID").arg(B);
+    m.orderBy = QStringLiteral(" order by %1, %2.ID")
+                    .arg(sqlDialect().gbkOrder({QStringLiteral("thePZPro"), QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")), B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -150,26 +155,33 @@ Member approvedKind(const char* cls, const char* caption, const char* group, con
     return m;
 }
 
+// A statement of one kind with "{H}" for its header table and "{B}" for its lines table.
+QString tables(QString sql, const DocKindInfo& k) {
+    return sql.replace(QStringLiteral("{H}"), k.headerTable).replace(QStringLiteral("{B}"), k.linesTable);
+}
+
 Member returns() {
+    const DocKindInfo& k = docKind(DocKind::GH);
+    const auto t = [&k](QString sql) { return tables(std::move(sql), k); };
     Member m;
     m.className = QStringLiteral("TfrmYLB_GH");
     m.caption = m.groupCaption = QStringLiteral("归还物品一览表");
-    m.header = QStringLiteral("UIn_GH");
-    m.bill = QStringLiteral("UIn_GH_Bill");
-    m.columns = QStringLiteral("UIn_GH_Bill.theNum AS 编号, myDate AS 归还日期, theGHPro AS 归还人, SStorage.SName AS 入库仓库, ") +
+    m.header = k.headerTable;
+    m.bill = k.linesTable;
+    m.columns = t(QStringLiteral("{B}.theNum AS 编号, myDate AS 归还日期, theGHPro AS 归还人, SStorage.SName AS 入库仓库, ")) +
                 kArticle +
-                QStringLiteral(", UArticle.APrice AS 单价, theCount AS 归还数量, theCount*UArticle.APrice AS 金额, "
-                               "UIn_GH_Bill.Remark AS 备注, UIn_GH_Bill.AID AS AID");
-    m.from = QStringLiteral("UIn_GH_Bill INNER JOIN UIn_GH ON UIn_GH_Bill.theNum = UIn_GH.theNum "
-                            "LEFT JOIN SStorage ON UIn_GH_Bill.SID = SStorage.ID LEFT JOIN UArticle ON UIn_GH_Bill.AID = UArticle.ID");
-    m.orderBy = QStringLiteral(" order by UIn_GH_Bill.ID Desc");
+                t(QStringLiteral(", UArticle.APrice AS 单价, theCount AS 归还数量, theCount*UArticle.APrice AS 金额, "
+                               "{B}.Remark AS 备注, {B}.AID AS AID"));
+    m.from = t(QStringLiteral("{B} INNER JOIN {H} ON {B}.theNum = {H}.theNum "
+                            "LEFT JOIN SStorage ON {B}.SID = SStorage.ID LEFT JOIN UArticle ON {B}.AID = UArticle.ID"));
+    m.orderBy = t(QStringLiteral(" order by {B}.ID Desc"));
     m.filters = {date("归还日期"),
                  equal("入库仓库", QStringLiteral("SStorage.SName"), Lookup::Storages),
                  type(),
                  name(),
                  equal("归还人", QStringLiteral("theGHPro"), Lookup::Persons),
-                 like("备注", QStringLiteral("UIn_GH_Bill.Remark")),
-                 like("编号", QStringLiteral("UIn_GH_Bill.theNum")),
+                 like("备注", t(QStringLiteral("{B}.Remark"))),
+                 like("编号", t(QStringLiteral("{B}.theNum"))),
                  code(),
                  standard()};
     m.totals = QStringLiteral("sum(theCount) AS 归还数量, sum(UArticle.APrice*theCount) AS 金额");
@@ -179,25 +191,27 @@ Member returns() {
 }
 
 Member transfers() {
+    const DocKindInfo& k = docKind(DocKind::DB);
+    const auto t = [&k](QString sql) { return tables(std::move(sql), k); };
     Member m;
     m.className = QStringLiteral("TfrmYLB_DB");
     m.caption = m.groupCaption = QStringLiteral("调拨物品一览表");
-    m.header = QStringLiteral("UDB");
-    m.bill = QStringLiteral("UDB_Bill");
-    m.columns = QStringLiteral("UDB_Bill.theNum AS 编号, myDate AS 调拨日期, DBName AS 调拨仓库, RKName AS 入库仓库, ") +
+    m.header = k.headerTable;
+    m.bill = k.linesTable;
+    m.columns = t(QStringLiteral("{B}.theNum AS 编号, myDate AS 调拨日期, DBName AS 调拨仓库, RKName AS 入库仓库, ")) +
                 kArticle +
-                QStringLiteral(", thePrice AS 单价, theCount AS 调拨数量, theCount*thePrice AS 金额, "
-                               "UDB_Bill.Remark AS 备注, UDB_Bill.AID AS AID");
-    m.from = QStringLiteral("UDB_Bill LEFT JOIN UArticle ON UDB_Bill.AID = UArticle.ID INNER JOIN UDB ON UDB_Bill.theNum = UDB.theNum");
+                t(QStringLiteral(", thePrice AS 单价, theCount AS 调拨数量, theCount*thePrice AS 金额, "
+                               "{B}.Remark AS 备注, {B}.AID AS AID"));
+    m.from = t(QStringLiteral("{B} LEFT JOIN UArticle ON {B}.AID = UArticle.ID INNER JOIN {H} ON {B}.theNum = {H}.theNum"));
     m.storageRestricted = false;
-    m.orderBy = QStringLiteral(" order by UDB_Bill.ID DESC ");
+    m.orderBy = t(QStringLiteral(" order by {B}.ID DESC "));
     m.filters = {date("调拨日期"),
                  type(),
                  name(),
                  equal("入库仓库", QStringLiteral("RKName"), Lookup::Storages),
                  equal("调拨仓库", QStringLiteral("DBName"), Lookup::Storages),
-                 like("备注", QStringLiteral("UDB_Bill.Remark")),
-                 like("编号", QStringLiteral("UDB_Bill.theNum")),
+                 like("备注", t(QStringLiteral("{B}.Remark"))),
+                 like("编号", t(QStringLiteral("{B}.theNum"))),
                  code("物品编号"),
                  standard()};
     m.totals = QStringLiteral("sum(theCount) AS 调拨数量, sum(theCount*thePrice) AS 金额");
@@ -207,26 +221,28 @@ Member transfers() {
 }
 
 Member requests() {
+    const DocKindInfo& k = docKind(DocKind::SQ);
+    const auto t = [&k](QString sql) { return tables(std::move(sql), k); };
     Member m;
     m.className = QStringLiteral("TfrmYLB_SQ");
     m.caption = m.groupCaption = QStringLiteral("申请物品一览表");
-    m.header = QStringLiteral("USQ");
-    m.bill = QStringLiteral("USQ_Bill");
-    m.columns = QStringLiteral("USQ_Bill.theNum AS 编号, myDate AS 申请日期, USQ.DName AS 部门名称, theSQPro AS 申请人, ") +
+    m.header = k.headerTable;
+    m.bill = k.linesTable;
+    m.columns = t(QStringLiteral("{B}.theNum AS 编号, myDate AS 申请日期, {H}.DName AS 部门名称, theSQPro AS 申请人, ")) +
                 kArticle +
-                QStringLiteral(", UArticle.APrice AS 单价, theCount AS 申请数量, theCount*UArticle.APrice AS 金额, "
-                               "theCG AS 已购数量, theLY AS 已领数量, theJY AS 已借数量, USQ_Bill.Remark AS 备注, "
-                               "USQ_Bill.AID AS AID");
-    m.from = QStringLiteral("USQ_Bill LEFT JOIN UArticle ON USQ_Bill.AID = UArticle.ID INNER JOIN USQ ON USQ_Bill.theNum = USQ.theNum");
+                t(QStringLiteral(", UArticle.APrice AS 单价, theCount AS 申请数量, theCount*UArticle.APrice AS 金额, "
+                               "theCG AS 已购数量, theLY AS 已领数量, theJY AS 已借数量, {B}.Remark AS 备注, "
+                               "{B}.AID AS AID"));
+    m.from = t(QStringLiteral("{B} LEFT JOIN UArticle ON {B}.AID = UArticle.ID INNER JOIN {H} ON {B}.theNum = {H}.theNum"));
     m.storageRestricted = false;
-    m.orderBy = QStringLiteral(" order by USQ_Bill.ID desc ");
+    m.orderBy = t(QStringLiteral(" order by {B}.ID desc "));
     m.filters = {date("申请日期"),
                  type(),
                  name(),
                  equal("申请人", QStringLiteral("theSQPro"), Lookup::DepartmentPersons),
-                 equal("部门名称", QStringLiteral("USQ.DName"), Lookup::Departments),
-                 like("备注", QStringLiteral("USQ_Bill.Remark")),
-                 like("编号", QStringLiteral("USQ_Bill.theNum")),
+                 equal("部门名称", t(QStringLiteral("{H}.DName")), Lookup::Departments),
+                 like("备注", t(QStringLiteral("{B}.Remark"))),
+                 like("编号", t(QStringLiteral("{B}.theNum"))),
                  code("物品编号"),
                  standard()};
     m.totals = QStringLiteral("sum(theCount) AS 申请数量, sum(theCount*UArticle.APrice) AS 金额, sum(theCG) AS 已购数量, "
@@ -243,17 +259,17 @@ Member requests() {
 std::vector<Member> makeMembers() {
     return {
         requests(),
-        supplierKind("TfrmYLB_CG", "采购物品一览表", "UIn_CG", "采购日期", "采购人", "theCGPro", "入库仓库", "采购记录：",
+        supplierKind("TfrmYLB_CG", "采购物品一览表", DocKind::CG, "采购日期", "采购人", "theCGPro", "入库仓库", "采购记录：",
                      "采购数量：", "采购金额："),
-        supplierKind("TfrmYLB_TH", "退货物品一览表", "UOut_TH", "退货日期", "退货人", "theTHPro", "出库仓库", "退货记录：",
+        supplierKind("TfrmYLB_TH", "退货物品一览表", DocKind::TH, "退货日期", "退货人", "theTHPro", "出库仓库", "退货记录：",
                      "退货数量：", "退货金额："),
-        issueKind("TfrmYLB_LY", "领用物品一览表", "UOut_LY", "领用日期", "领用人", "领用数量", "领用记录：", false),
-        issueKind("TfrmYLB_JC", "借用物品一览表", "UOut_JC", "借用日期", "借用人", "借用数量", "借用记录：", true),
+        issueKind("TfrmYLB_LY", "领用物品一览表", DocKind::LY, "领用日期", "领用人", "领用数量", "领用记录：", false),
+        issueKind("TfrmYLB_JC", "借用物品一览表", DocKind::JC, "借用日期", "借用人", "借用数量", "借用记录：", true),
         returns(),
         transfers(),
-        approvedKind("TfrmYLB_BS", "报损物品一览表", "报损物品一览表", "UOut_BS", "报损日期", "出库仓库", "报损记录：",
+        approvedKind("TfrmYLB_BS", "报损物品一览表", "报损物品一览表", DocKind::BS, "报损日期", "出库仓库", "报损记录：",
                      "报损数量："),
-        approvedKind("TfrmYLB_BY", "报溢一览表", "报溢物品一览表", "UIn_BY", "报溢日期", "入库仓库", "报溢记录：",
+        approvedKind("TfrmYLB_BY", "报溢一览表", "报溢物品一览表", DocKind::BY, "报溢日期", "入库仓库", "报溢记录：",
                      "报溢数量："),
     };
 }
@@ -279,9 +295,7 @@ Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters
         case Status::Returned: s.sql += QStringLiteral(" AND (theCount=GHCount)"); break;
         case Status::Overdue:
             if (m.statuses < 4) break;
-            // More days between the document date and today than the line allows.
-            s.sql += QStringLiteral(" AND ((julianday(?) - julianday(myDate)) > theGH) AND (theCount<>GHCount) ");
-            s.params << Clock::dateText(today);
+            s.sql += Reminders::overdueCondition(sqlDialect(), Clock::dateText(today), s.params);
             break;
         }
     }

@@ -1,11 +1,14 @@
 #include "reports/PeriodicReport.h"
 
+#include "app/DocKinds.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 
 #include <QHash>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <cmath>
 
@@ -19,28 +22,34 @@ namespace {
 // report while its documents still count.
 struct Kind {
     const char* code;
-    const char* header;
-    const char* lines;   // the tables after FROM for the quantity and the amount
-    const char* amount;  // the amount of one line
+    DocKind kind;        // the header and lines tables
+    bool articlePrice;   // lines are valued at the article's price, not at their own price column
     bool storage;        // the storage condition applies
 };
 
 const Kind kKinds[KindCount] = {
-    {"SQ", "USQ",
-     "USQ_Bill INNER JOIN USQ ON USQ_Bill.theNum = USQ.theNum LEFT JOIN UArticle ON USQ_Bill.AID = UArticle.ID",
-     "USQ_Bill.theCount*UArticle.APrice", false},
-    {"CG", "UIn_CG", "UIn_CG_Bill INNER JOIN UIn_CG ON UIn_CG.theNum = UIn_CG_Bill.theNum",
-     "UIn_CG_Bill.APrice*UIn_CG_Bill.theCount", true},
-    {"LY", "UOut_LY", "UOut_LY_Bill INNER JOIN UOut_LY ON UOut_LY_Bill.theNum = UOut_LY.theNum",
-     "UOut_LY_Bill.theCount*UOut_LY_Bill.thePrice", true},
-    {"JY", "UOut_JC", "UOut_JC_Bill INNER JOIN UOut_JC ON UOut_JC_Bill.theNum = UOut_JC.theNum",
-     "UOut_JC_Bill.theCount*UOut_JC_Bill.thePrice", true},
-    {"GH", "UIn_GH",
-     "UIn_GH_Bill INNER JOIN UIn_GH ON UIn_GH_Bill.theNum = UIn_GH.theNum LEFT JOIN UArticle ON UIn_GH_Bill.AID = UArticle.ID",
-     "UArticle.APrice*UIn_GH_Bill.theCount", false},
-    {"BS", "UOut_BS", "UOut_BS_Bill INNER JOIN UOut_BS ON UOut_BS_Bill.theNum = UOut_BS.theNum",
-     "UOut_BS_Bill.theCount*UOut_BS_Bill.thePrice", true},
+    {"SQ", DocKind::SQ, true, false},
+    {"CG", DocKind::CG, false, true},
+    {"LY", DocKind::LY, false, true},
+    {"JY", DocKind::JC, false, true},
+    {"GH", DocKind::GH, true, false},
+    {"BS", DocKind::BS, false, true},
 };
+
+// The tables after FROM for a kind's quantity and amount.
+QString linesFrom(const Kind& k) {
+    const DocKindInfo& d = docKind(k.kind);
+    QString from = QStringLiteral("%1 INNER JOIN %2 ON %1.theNum = %2.theNum").arg(d.linesTable, d.headerTable);
+    if (k.articlePrice) from += QStringLiteral(" LEFT JOIN UArticle ON %1.AID = UArticle.ID").arg(d.linesTable);
+    return from;
+}
+
+// The amount of one line.
+QString lineAmount(const Kind& k) {
+    const DocKindInfo& d = docKind(k.kind);
+    return k.articlePrice ? QStringLiteral("%1.theCount*UArticle.APrice").arg(d.linesTable)
+                          : QStringLiteral("%1.theCount*%1.%2").arg(d.linesTable, d.priceColumn);
+}
 
 QString keyText(Span s, const QDate& d) {
     switch (s) {
@@ -163,8 +172,22 @@ QStringList periodKeys(Span s, const QDate& from, const QDate& to) {
 
 QString rangeMessage() { return QStringLiteral("日期选择错误，请重新选择日期！"); }
 
+qint64 periodCount(Span s, const QDate& from, const QDate& to) {
+    const qint64 days = from.daysTo(to);
+    if (!from.isValid() || !to.isValid() || days < 0) return 0;
+    if (s == Span::Month) return static_cast<qint64>(std::floor(days / 30.4375)) + 1;
+    if (s == Span::Year) return static_cast<qint64>(std::floor(days / 365.25)) + 1;
+    return days + 1;
+}
+
+QString lengthMessage(Span s) {
+    const QString unit = s == Span::Day ? QStringLiteral("天") : s == Span::Month ? QStringLiteral("个月") : QStringLiteral("年");
+    return QStringLiteral("日期范围太长：%1最多统计 %2 %3，请缩短日期范围！").arg(caption(s)).arg(MaxPeriods).arg(unit);
+}
+
 std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, const QString& storage,
                          const Progress& progress) {
+    if (periodCount(s, from, to) > MaxPeriods) throw DbError(lengthMessage(s));
     const QStringList keys = periodKeys(s, from, to);
     std::vector<Row> rows(keys.size());
     QHash<QString, int> index;
@@ -185,7 +208,7 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
 
     for (int k = 0; k < KindCount && !keys.isEmpty(); ++k) {
         const Kind& kind = kKinds[k];
-        const QString h = QString::fromLatin1(kind.header);
+        const QString h = docKind(kind.kind).headerTable;
         const QString key = keyExpression(s, h);
         QVariantList params{low, high};
         QString cond = QStringLiteral(" AND (%1.myDate >= ?) AND (%1.myDate < ?)").arg(h);
@@ -201,8 +224,8 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
             if (it != index.constEnd()) rows[*it].figures[k * 3] = q.value(1).toDouble();
         }
         tick();
-        q = db.query(QStringLiteral("SELECT %1, sum(%2_Bill.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%2_Bill.theDel = 0)")
-                             .arg(key, h, QString::fromLatin1(kind.amount), QString::fromLatin1(kind.lines)) +
+        q = db.query(QStringLiteral("SELECT %1, sum(%5.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%5.theDel = 0)")
+                             .arg(key, h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
                          cond + QStringLiteral(" GROUP BY 1"),
                      params);
         while (q.next()) {
@@ -219,17 +242,42 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         insert += QStringLiteral(", %1").arg(QStringList{c + QLatin1Char('1'), c + QLatin1Char('2'), c + QLatin1Char('3')}.join(QStringLiteral(", ")));
     insert += QStringLiteral(") VALUES(?") + QStringLiteral(", ?").repeated(KindCount * 3) + QStringLiteral(")");
 
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM UBB"));
-    for (const Row& r : rows) {
-        QVariantList v{r.key};
-        for (int i = 0; i < KindCount * 3; ++i) {
-            if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
-            else v << r.figures[i];
+    auto fill = [&] {
+        db.exec(QStringLiteral("DELETE FROM UBB"));
+        for (const Row& r : rows) {
+            QVariantList v{r.key};
+            for (int i = 0; i < KindCount * 3; ++i) {
+                if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
+                else v << r.figures[i];
+            }
+            db.exec(insert, v);
+            tick();
         }
-        db.exec(insert, v);
-        tick();
+    };
+    auto* handle = static_cast<sqlite3*>(db.handle());
+    if (handle && sqlite3_db_readonly(handle, "main") == 1) {
+        // A work table of the connection's own, found before the file's by its unqualified name.
+        QStringList columns{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("myDate TEXT")};
+        for (const QString& c : kindCodes())
+            columns << c + QStringLiteral("1 INTEGER DEFAULT 0") << c + QStringLiteral("2 REAL DEFAULT 0") << c + QStringLiteral("3 REAL DEFAULT 0");
+        db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB (%1)").arg(columns.join(QStringLiteral(", "))));
+        // A savepoint, not BEGIN IMMEDIATE, which would ask for the file's write lock.
+        db.exec(QStringLiteral("SAVEPOINT report"));
+        try {
+            fill();
+            db.exec(QStringLiteral("RELEASE report"));
+        } catch (...) {
+            try {
+                db.exec(QStringLiteral("ROLLBACK TO report"));
+                db.exec(QStringLiteral("RELEASE report"));
+            } catch (const DbError&) {
+            }
+            throw;
+        }
+        return rows;
     }
+    Transaction tx(db);
+    fill();
     tx.commit();
     return rows;
 }
@@ -241,7 +289,7 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
         r.key = key;
         for (int k = 0; k < KindCount; ++k) {
             const Kind& kind = kKinds[k];
-            const QString h = QString::fromLatin1(kind.header);
+            const QString h = docKind(kind.kind).headerTable;
             QVariantList params{key};
             QString cond = QStringLiteral(" AND (%1 = ?)").arg(keyExpression(s, h));
             if (kind.storage && !storage.isEmpty()) {
@@ -251,8 +299,8 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
             r.figures[k * 3] =
                 db.scalar(QStringLiteral("SELECT COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) + cond, params).toDouble();
             QSqlQuery q = db.query(
-                QStringLiteral("SELECT sum(%1_Bill.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%1_Bill.theDel = 0)")
-                        .arg(h, QString::fromLatin1(kind.amount), QString::fromLatin1(kind.lines)) +
+                QStringLiteral("SELECT sum(%4.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
+                        .arg(h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
                     cond,
                 params);
             if (q.next()) {

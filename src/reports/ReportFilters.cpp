@@ -3,6 +3,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
+#include "platform/SqlDialect.h"
 
 #include <QRegularExpression>
 
@@ -58,19 +59,19 @@ Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& va
             c.params << v.text;
             break;
         case Kind::Like:
-            c.text += QStringLiteral(" AND (%1 like ?)").arg(s.column);
+            c.text += QStringLiteral(" AND ") + sqlDialect().likeAny({s.column});
             c.params << anywhere(v.text);
             break;
         case Kind::Name:
-            c.text += QStringLiteral(" AND (AName like ? or UArticle.thePY like ?)");
+            c.text += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("AName"), QStringLiteral("UArticle.thePY")});
             c.params << anywhere(v.text) << anywhere(v.text);
             break;
         case Kind::NameOnly:
-            c.text += QStringLiteral(" AND (AName like ?)");
+            c.text += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("AName")});
             c.params << anywhere(v.text);
             break;
         case Kind::Supplier:
-            c.text += QStringLiteral(" AND ((MName like ?) OR (UMerchant.thePY like ?))");
+            c.text += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("MName"), QStringLiteral("UMerchant.thePY")});
             c.params << anywhere(v.text) << anywhere(v.text);
             break;
         }

@@ -1,7 +1,9 @@
 #include "reports/Statistics.h"
 
+#include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
+#include "platform/SqlDialect.h"
 
 namespace Statistics {
 
@@ -14,7 +16,8 @@ using ReportFilters::Spec;
 const QString kArticle = QStringLiteral(
     "UArticle.theNum AS 物品编码, AType AS 物品分类, AName AS 物品名称, AStandard AS 规格型号, AUnit AS 单位");
 const QString kArticleGroup = QStringLiteral("AType, AName, UArticle.theNum, AStandard, AUnit");
-const QString kArticleOrder = QStringLiteral("AType COLLATE GBK, AName COLLATE GBK, UArticle.theNum, AStandard, AUnit");
+const QString kArticleOrder = sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")) +
+                              QStringLiteral(", UArticle.theNum, AStandard, AUnit");
 
 Spec date(const QString& caption) { return {caption, Kind::Date, {}}; }
 Spec type() { return {QStringLiteral("物品分类"), Kind::Equal, QStringLiteral("AType"), Lookup::Types}; }
@@ -25,9 +28,9 @@ QString from(const QString& h, const QString& b) {
 }
 
 // Purchase in and return to supplier: grouped and valued by the line's own price.
-Member supplierKind(const char* cls, const char* caption, const char* group, const char* h, const char* verb,
+Member supplierKind(const char* cls, const char* caption, const char* group, DocKind kind, const char* verb,
                     const char* person, const char* personCap, const char* storageCap) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill"), v = QString::fromUtf8(verb);
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable, v = QString::fromUtf8(verb);
     const QString pc = QString::fromUtf8(personCap), sc = QString::fromUtf8(storageCap), p = QString::fromLatin1(person);
     Member m;
     m.className = QString::fromLatin1(cls);
@@ -39,7 +42,7 @@ Member supplierKind(const char* cls, const char* caption, const char* group, con
                 QStringLiteral(", %1.APrice AS 单价, sum(%1.theCount) AS 数量, sum(%1.APrice*%1.theCount) AS 金额").arg(B);
     m.from = from(H, B);
     m.groupBy = QStringLiteral("%1, %2.SName, ").arg(p, H) + kArticleGroup + QStringLiteral(", %1.APrice").arg(B);
-    m.orderBy = QStringLiteral("%1 COLLATE GBK, %2.SName COLLATE GBK, ").arg(p, H) + kArticleOrder +
+    m.orderBy = sqlDialect().gbkOrder({p, H + QStringLiteral(".SName")}, QStringLiteral(", ")) + QStringLiteral(", ") + kArticleOrder +
                 QStringLiteral(", %1.APrice").arg(B);
     m.filters = {date(v + QStringLiteral("日期")), type(), name(), {pc, Kind::Equal, p, Lookup::Persons},
                  {sc, Kind::Equal, H + QStringLiteral(".SName"), Lookup::Storages}};
@@ -49,8 +52,8 @@ Member supplierKind(const char* cls, const char* caption, const char* group, con
 }
 
 // Requisition and loan: grouped by department and person, valued at the article's price.
-Member issueKind(const char* cls, const char* h, const char* verb, bool loan) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill"), v = QString::fromUtf8(verb);
+Member issueKind(const char* cls, DocKind kind, const char* verb, bool loan) {
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable, v = QString::fromUtf8(verb);
     Member m;
     m.className = QString::fromLatin1(cls);
     m.caption = m.groupCaption = v + QStringLiteral("统计");
@@ -64,7 +67,8 @@ Member issueKind(const char* cls, const char* h, const char* verb, bool loan) {
                 QStringLiteral(", UArticle.APrice AS 单价, ") + sums;
     m.from = from(H, B);
     m.groupBy = QStringLiteral("%1.DName, theLYPro, ").arg(H) + kArticleGroup + QStringLiteral(", UArticle.APrice");
-    m.orderBy = QStringLiteral("%1.DName COLLATE GBK, theLYPro COLLATE GBK, ").arg(H) + kArticleOrder +
+    m.orderBy = sqlDialect().gbkOrder({H + QStringLiteral(".DName"), QStringLiteral("theLYPro")}, QStringLiteral(", ")) +
+                QStringLiteral(", ") + kArticleOrder +
                 QStringLiteral(", UArticle.APrice");
     m.filters = {date(v + QStringLiteral("日期")), type(), name(),
                  {QStringLiteral("部门名称"), Kind::Equal, H + QStringLiteral(".DName"), Lookup::Departments},
@@ -80,8 +84,8 @@ Member issueKind(const char* cls, const char* h, const char* verb, bool loan) {
 }
 
 // Write-off and surplus: grouped by article and its price.
-Member articleKind(const char* cls, const char* h, const char* verb) {
-    const QString H = QString::fromLatin1(h), B = H + QStringLiteral("_Bill"), v = QString::fromUtf8(verb);
+Member articleKind(const char* cls, DocKind kind, const char* verb) {
+    const QString H = docKind(kind).headerTable, B = docKind(kind).linesTable, v = QString::fromUtf8(verb);
     Member m;
     m.className = QString::fromLatin1(cls);
     m.caption = m.groupCaption = v + QStringLiteral("统计");
@@ -101,12 +105,12 @@ Member articleKind(const char* cls, const char* h, const char* verb) {
 
 std::vector<Member> makeMembers() {
     return {
-        supplierKind("TfrmTJ_CG", "采购统计", "采购统计", "UIn_CG", "采购", "theCGPro", "采购人", "入库仓库"),
-        supplierKind("TfrmTJ_TH", "退货出库统计", "退货统计", "UOut_TH", "退货", "theTHPro", "退货人", "出库仓库"),
-        issueKind("TfrmTJ_LY", "UOut_LY", "领用", false),
-        issueKind("TfrmTJ_JY", "UOut_JC", "借用", true),
-        articleKind("TfrmTJ_BS", "UOut_BS", "报损"),
-        articleKind("TfrmTJ_BY", "UIn_BY", "报溢"),
+        supplierKind("TfrmTJ_CG", "采购统计", "采购统计", DocKind::CG, "采购", "theCGPro", "采购人", "入库仓库"),
+        supplierKind("TfrmTJ_TH", "退货出库统计", "退货统计", DocKind::TH, "退货", "theTHPro", "退货人", "出库仓库"),
+        issueKind("TfrmTJ_LY", DocKind::LY, "领用", false),
+        issueKind("TfrmTJ_JY", DocKind::JC, "借用", true),
+        articleKind("TfrmTJ_BS", DocKind::BS, "报损"),
+        articleKind("TfrmTJ_BY", DocKind::BY, "报溢"),
     };
 }
 

@@ -12,6 +12,7 @@
 #include "pinyin/IMCode.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 #include "stocktake/Stocktake.h"
 
 #include <QSqlQuery>
@@ -107,8 +108,7 @@ int main(const QStringList& argsIn) {
         dm.open(file);
         Db& db = dm.db();
         // Sample data can be made again: a large cache and no waiting for the disk.
-        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
-        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        for (const QString& st : dialectOf(db).bulkLoadSetup(262144, false)) db.exec(st);
         Session& s = session();
         s.UserName = QStringLiteral("系统管理员");
         const QDate today = Clock::today();

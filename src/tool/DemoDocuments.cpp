@@ -275,7 +275,7 @@ private:
         const QString num = save(d);
         // Now and then requisitioned goods come back.
         if (!num.isEmpty() && rng_.bounded(100) < 5) {
-            std::vector<Source> src = sourcesOf(QStringLiteral("UOut_LY_Bill"), num);
+            std::vector<Source> src = sourcesOf(docKind(DocKind::LY).linesTable, num);
             src.resize(1);
             src[0].qty = std::min(1.0, src[0].qty);
             later(between(2, 30), {Event::Return, p.name, src, QString(), DocKind::GH});
@@ -299,7 +299,7 @@ private:
         }
         const QString num = save(d);
         if (num.isEmpty()) return;
-        scheduleReturns(p.name, sourcesOf(QStringLiteral("UOut_JC_Bill"), num), allowed);
+        scheduleReturns(p.name, sourcesOf(docKind(DocKind::JC).linesTable, num), allowed);
     }
 
     // Most loans come back whole, some in two parts, some only in part, a
@@ -358,7 +358,7 @@ private:
         }
         const QString num = save(d);
         if (!num.isEmpty() && e.kind == DocKind::JC)
-            scheduleReturns(d.person, sourcesOf(QStringLiteral("UOut_JC_Bill"), num), d.lines.front().loanDays.toInt());
+            scheduleReturns(d.person, sourcesOf(docKind(DocKind::JC).linesTable, num), d.lines.front().loanDays.toInt());
     }
 
     void giveBack(const Event& e) {

@@ -1,20 +1,20 @@
 // kelvora-tool: the administrator's companion on the command line.
 
-#include "app/Checks.h"
-#include "app/Integrity.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DatabaseCheck.h"
 #include "app/Schema.h"
 #include "pinyin/PinyinTool.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/Version.h"
 #include "tool/Demo.h"
 #include "tool/ToolReport.h"
 #include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
+#include "tool/ToolServer.h"
 #include "tool/ToolStocktake.h"
 #include "stocktake/Stocktake.h"
 
@@ -41,8 +41,13 @@ QTextStream& err() {
 void usage() {
     err() << "用法：\n"
              "  kelvora-tool init [DIR]               在 DIR/Data/db.edb 新建数据库（不覆盖已有文件）\n"
+             "  kelvora-tool init DIR --server URI    在 PostgreSQL 服务器的空数据库中建库，并写入 DIR/Data/server.conf\n"
+             "                                        （URI 形如 postgresql://用户@主机:端口/数据库名，密码放在 ~/.pgpass）\n"
+             "  kelvora-tool copy 源 目标             把全部数据复制到新的目标（各为数据库文件或 postgresql:// URI），\n"
+             "                                        输出每个表的行数和校验和\n"
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
-             "  kelvora-tool check [DIR]              检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件）\n"
+             "  kelvora-tool check [DIR] [--full]     检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件；\n"
+             "                                        --full 逐条核对索引，较慢）\n"
              "  kelvora-tool report daily|monthly|yearly [DIR] --from YYYY-MM-DD --to YYYY-MM-DD [--storage NAME]\n"
              "                                        日报表、月报表、年报表，以制表符分隔输出\n"
              "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
@@ -73,7 +78,15 @@ int version(const QStringList& args) {
     return 0;
 }
 
-int init(const QStringList& args) {
+int init(QStringList args) {
+    const int server = args.indexOf(QStringLiteral("--server"));
+    if (server >= 0) {
+        if (server + 1 >= args.size()) { usage(); return 2; }
+        const QString uri = args.at(server + 1);
+        args.remove(server, 2);
+        if (args.size() != 1) { usage(); return 2; }
+        return toolInitServer(args.at(0), uri);
+    }
     if (args.size() > 1) { usage(); return 2; }
     const QString file = dbFileOf(args.value(0));
     if (QFileInfo::exists(file)) {
@@ -90,24 +103,16 @@ int init(const QStringList& args) {
     return 0;
 }
 
-int check(const QStringList& args) {
+int check(const QStringList& arguments) {
+    QStringList args = arguments;
+    const bool full = args.removeAll(QStringLiteral("--full")) > 0;
     if (args.size() > 1) { usage(); return 2; }
     const QString file = dbFileOf(args.value(0));
     try {
         Db db;
         // Read-only: checking never changes the file, not even its journal mode.
         db.openReadOnly(file);
-        Schema::checkOpenable(db);
-        QStringList problems = Integrity::problems(db);
-        try {
-            db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
-            problems += Checks::all(db);
-            problems += Stocktake::check(db);
-        } catch (const DbError& e) {
-            // A damaged file may not even let the data checks read it.
-            if (problems.isEmpty()) throw;
-            problems << e.text();
-        }
+        const QStringList problems = Checks::database(db, full, Stocktake::check);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
@@ -154,6 +159,7 @@ int main(int argc, char** argv) {
     if (cmd == QLatin1String("--version")) rc = version(args);
     else if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
+    else if (cmd == QLatin1String("copy")) rc = toolCopy(args);
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("report")) rc = toolReport(args);

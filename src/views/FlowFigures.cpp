@@ -1,5 +1,6 @@
 #include "views/FlowFigures.h"
 
+#include "app/DocKinds.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 
@@ -15,23 +16,26 @@ namespace FlowFigures {
 
 namespace {
 
+// Which of a line's storages a figure counts by.
+enum class Side { Every, Source, Destination };
+
 struct Figure {
     const char* name;
-    const char* header;   // the document's header table; its lines are header + "_Bill"
-    const char* storage;  // the line's storage column; null: every storage
+    DocKind kind;  // the document's header and lines tables
+    Side side;     // the line's storage column (the kind's source or destination); Every: every storage
 };
 
 const Figure kFigures[Count] = {
-    {"申请数量", "USQ", nullptr},
-    {"采购数量", "UIn_CG", "SID"},
-    {"退货数量", "UOut_TH", "SID"},
-    {"领用数量", "UOut_LY", "SID"},
-    {"借用数量", "UOut_JC", "SID"},
-    {"归还数量", "UIn_GH", "SID"},
-    {"调出数量", "UDB", "DBID"},
-    {"调入数量", "UDB", "RKID"},
-    {"报损数量", "UOut_BS", "SID"},
-    {"报溢数量", "UIn_BY", "SID"},
+    {"申请数量", DocKind::SQ, Side::Every},
+    {"采购数量", DocKind::CG, Side::Source},
+    {"退货数量", DocKind::TH, Side::Source},
+    {"领用数量", DocKind::LY, Side::Source},
+    {"借用数量", DocKind::JC, Side::Source},
+    {"归还数量", DocKind::GH, Side::Source},
+    {"调出数量", DocKind::DB, Side::Source},
+    {"调入数量", DocKind::DB, Side::Destination},
+    {"报损数量", DocKind::BS, Side::Source},
+    {"报溢数量", DocKind::BY, Side::Source},
 };
 
 // Grouped statements name the articles they need while there are at most
@@ -44,8 +48,9 @@ constexpr int kArticlesNamed = 400;
 // is then checked against it, which reads every line table once in the order
 // of its documents instead of looking each line's document up in turn.
 QString fromLive(const Figure& f, const Period& p, QVariantList& params) {
-    const QString h = QString::fromLatin1(f.header);
-    QString s = QStringLiteral(" FROM %1_Bill WHERE (theDel = 0) AND (theNum IN (SELECT theNum FROM %1 WHERE (theDel = 0)").arg(h);
+    const DocKindInfo& k = docKind(f.kind);
+    QString s = QStringLiteral(" FROM %2 WHERE (theDel = 0) AND (theNum IN (SELECT theNum FROM %1 WHERE (theDel = 0)")
+                    .arg(k.headerTable, k.linesTable);
     if (p.on) {
         s += QStringLiteral(" AND (myDate >= ?) AND (myDate <= ?)");
         params << p.from << p.to;
@@ -54,7 +59,8 @@ QString fromLive(const Figure& f, const Period& p, QVariantList& params) {
 }
 
 QString storageColumn(const Figure& f) {
-    return QString::fromLatin1(f.header) + QStringLiteral("_Bill.") + QString::fromLatin1(f.storage);
+    const DocKindInfo& k = docKind(f.kind);
+    return k.linesTable + QLatin1Char('.') + (f.side == Side::Destination ? k.lineStorage2Column : k.lineStorageColumn);
 }
 
 quint64 key(qlonglong aid, qlonglong sid) { return (quint64(aid) << 32) ^ quint64(sid); }
@@ -94,7 +100,7 @@ std::vector<Figures> figures(Db& db, const std::vector<RowKey>& rows, const Peri
         const QString from = fromLive(f, period, params);
         params << namedParams;
         QHash<quint64, double> sums;
-        if (f.storage) {
+        if (f.side != Side::Every) {
             const QString col = storageColumn(f);
             QSqlQuery q = db.query(QStringLiteral("SELECT AID, %1, SUM(theCount)").arg(col) + from + named +
                                        QStringLiteral(" GROUP BY AID, %1").arg(col),
@@ -116,11 +122,12 @@ QString myRetCount(Db& db, int figure, qlonglong aid, qlonglong sid, const Perio
     if (figure < 0 || figure >= Count) throw std::out_of_range("flow figure");
     const Figure& f = kFigures[figure];
     QVariantList params;
-    QString sql = QStringLiteral("SELECT SUM(theCount) AS F1 FROM %1 INNER JOIN %1_Bill ON %1.theNum = %1_Bill.theNum "
-                                 "WHERE (%1.theDel = 0) AND (%1_Bill.theDel = 0) AND (AID = ?)")
-                      .arg(QString::fromLatin1(f.header));
+    const DocKindInfo& k = docKind(f.kind);
+    QString sql = QStringLiteral("SELECT SUM(theCount) AS F1 FROM %1 INNER JOIN %2 ON %1.theNum = %2.theNum "
+                                 "WHERE (%1.theDel = 0) AND (%2.theDel = 0) AND (AID = ?)")
+                      .arg(k.headerTable, k.linesTable);
     params << aid;
-    if (f.storage) {
+    if (f.side != Side::Every) {
         sql += QStringLiteral(" AND (%1 = ?)").arg(storageColumn(f));
         params << sid;
     }

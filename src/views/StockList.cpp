@@ -3,6 +3,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -56,17 +57,18 @@ std::optional<State> stateOf(const QString& caption) {
 Condition condition(const Filters& f, State s) {
     Condition c;
     c.text = TfrmDM::storageClause(QStringLiteral("SStorage.SName"), c.params);
-    auto add = [&c](const std::optional<QString>& value, const char* clause, int times, bool like) {
+    auto add = [&c](const std::optional<QString>& value, const QString& clause, int times, bool like) {
         if (!value) return;
-        c.text += QString::fromLatin1(clause);
+        c.text += clause;
         for (int i = 0; i < times; ++i) c.params << (like ? anywhere(*value) : *value);
     };
-    add(f.storage, " AND (SStorage.SName = ?)", 1, false);
-    add(f.code, " AND (UArticle.theNum LIKE ?)", 1, true);
-    add(f.type, " AND (AType = ?)", 1, false);
-    add(f.name, " AND ((AName LIKE ?) OR (UArticle.thePY LIKE ?))", 2, true);
-    add(f.standard, " AND (AStandard LIKE ?)", 1, true);
-    add(f.remark, " AND (UArticle.Remark LIKE ?)", 1, true);
+    const QString And = QStringLiteral(" AND ");
+    add(f.storage, QStringLiteral(" AND (SStorage.SName = ?)"), 1, false);
+    add(f.code, And + sqlDialect().likeAny({QStringLiteral("UArticle.theNum")}), 1, true);
+    add(f.type, QStringLiteral(" AND (AType = ?)"), 1, false);
+    add(f.name, And + sqlDialect().likeAny({QStringLiteral("AName"), QStringLiteral("UArticle.thePY")}), 2, true);
+    add(f.standard, And + sqlDialect().likeAny({QStringLiteral("AStandard")}), 1, true);
+    add(f.remark, And + sqlDialect().likeAny({QStringLiteral("UArticle.Remark")}), 1, true);
     c.text += QString::fromUtf8(rowOf(s).clause);
     return c;
 }
@@ -74,7 +76,8 @@ Condition condition(const Filters& f, State s) {
 QString listStatement(const QString& condition) {
     return QStringLiteral("select UWare.ID as ID, SName as 仓库名称, UArticle.theNum as 物品编码, AType as 物品分类, "
                           "AName as 物品名称, AStandard as 规格型号, AUnit as 单位, APrice as 单价, WCount as 库存数量, "
-                          "round(WCount*APrice, 4) as 库存金额, UArticle.Remark as 备注, PName as 货位名称, AID, SID") +
+                          "%1 as 库存金额, UArticle.Remark as 备注, PName as 货位名称, AID, SID")
+               .arg(sqlDialect().round4(QStringLiteral("WCount*APrice"))) +
            QString::fromLatin1(kFrom) + condition;
 }
 

@@ -12,7 +12,7 @@ namespace EntryDraft {
 DocumentDraft gather(EntryWindow& w) {
     const EntryMember& m = w.member();
     DocumentDraft d;
-    d.kind = kindOf(m);
+    d.kind = m.kind;
     d.date = w.DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
     auto text = [&w, &m](DocField f) {
         const QString name = controlOf(m, f);
@@ -43,7 +43,7 @@ DocumentDraft gather(EntryWindow& w) {
         for (int c = 0; c <= m.lastHiddenColumn; ++c) cells << w.lineCell(r, c);
         // A line: a row with an article; the purchase also takes a row with
         // a code alone (its article is found or created by code).
-        const bool line = m.kind == EntryKind::Purchase ? !cells.at(1).isEmpty() : !cells.at(m.articleIdColumn).isEmpty();
+        const bool line = m.kind == DocKind::CG ? !cells.at(1).isEmpty() : !cells.at(m.articleIdColumn).isEmpty();
         if (!line) continue;
         d.lines.push_back(lineOf(m, cells, r));
     }

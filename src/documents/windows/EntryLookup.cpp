@@ -38,7 +38,7 @@ void EntryWindow::myFindWP() {
     if (line < 1 || line > EntryGrid::Lines) return;
     if (!lineCell(line, member_.articleIdColumn).isEmpty()) return;  // the line holds its article
     if (!lookupGuards()) return;
-    if (member_.kind == EntryKind::Return) findOutstanding(line);
+    if (member_.kind == DocKind::GH) findOutstanding(line);
     else findArticle(line);
 }
 
@@ -48,7 +48,7 @@ bool EntryWindow::lookupGuards() {
         focusControl(field);
         return false;
     };
-    if (member_.kind == EntryKind::Return && controlText(member_.mainPerson).isEmpty())
+    if (member_.kind == DocKind::GH && controlText(member_.mainPerson).isEmpty())
         return refuse(QStringLiteral("归还人 不能为空！请选择 归还人！"), member_.mainPerson);
     if (!member_.stockBound) return true;
     if (storageId(member_.storageField).isEmpty()) return refuse(member_.storageMissing, member_.storageField);
@@ -162,7 +162,7 @@ void EntryWindow::personLookup(QLineEdit* e) {
 }
 
 void EntryWindow::supplierLookup() {
-    TfrmFind f(*this, member_.kind == EntryKind::Purchase ? QStringLiteral("CG") : QStringLiteral("TH"));
+    TfrmFind f(*this, member_.kind == DocKind::CG ? QStringLiteral("CG") : QStringLiteral("TH"));
     f.search(controlText(QStringLiteral("Edit1")));
     ArticleTools::runModal(&f);
 }
@@ -185,7 +185,7 @@ int EntryWindow::fillLines(const QList<QStringList>& lines) {
 }
 
 void EntryWindow::loadRequest() {
-    const DocKind kind = EntryDraft::kindOf(member_);
+    const DocKind kind = member_.kind;
     const RequestPrefill p = requestPrefill(DM(), kind, RequestNum, storageId(member_.storageField));
     if (p.found) {
         setControlText(member_.mainPerson, p.person);
@@ -196,16 +196,19 @@ void EntryWindow::loadRequest() {
     QList<QStringList> lines;
     for (const DraftLine& l : p.lines) lines << EntryDraft::cellsOf(member_, l);
     fillLines(lines);
+    if (p.deleted > 0) showMessage(deletedLeftOutText(p.deleted));
 }
 
 void EntryWindow::DBLookupComboBox2Click() {
     const QComboBox* box = combo(member_.packField);
     const QString pack = box ? lookupKey(box) : QString();
     if (pack.isEmpty()) return;
-    const std::vector<PrefillLine> pl = packPrefill(DM(), EntryDraft::kindOf(member_), pack, storageId(member_.storageField));
+    int deleted = 0;
+    const std::vector<PrefillLine> pl = packPrefill(DM(), member_.kind, pack, storageId(member_.storageField), &deleted);
     QList<QStringList> lines;
     for (const DraftLine& l : pl) lines << EntryDraft::cellsOf(member_, l);
     fillLines(lines);
+    if (deleted > 0) showMessage(deletedLeftOutText(deleted));
     focusLines();
 }
 
@@ -231,7 +234,12 @@ void EntryWindow::Button1Click() {
     if (file.isEmpty()) return;
     SheetTable t;
     try {
-        t = SheetReader::readTable(file);  // the worksheet "Sheet1"
+        // The worksheet "Sheet1", each cell kept as far as its grid cell can take it.
+        static const SheetColumns use = {{QStringLiteral("物品编码"), 16}, {QStringLiteral("物品名称"), 50},
+                                         {QStringLiteral("规格型号"), 20}, {QStringLiteral("单位"), 10},
+                                         {QStringLiteral("单价"), 40},     {QStringLiteral("数量"), 40},
+                                         {QStringLiteral("金额"), 40},     {QStringLiteral("备注"), 50}};
+        t = SheetReader::readTable(file, QStringLiteral("Sheet1"), use);
     } catch (const SheetError& e) {
         showMessage(e.text());
         return;

@@ -87,7 +87,7 @@ EntryWindow::EntryWindow(const QString& className, QWidget* parent, const QVaria
 
     RequestNum = options.value(QStringLiteral("RequestNum")).toString();
     if (!member_.requestPrefill) RequestNum.clear();
-    if (member_.kind == EntryKind::Return) loadReturnLine(options);
+    if (member_.kind == DocKind::GH) loadReturnLine(options);
 }
 
 // ---- Layout ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "master/windows/GbkLineEdit.h"
 #include "platform/Guard.h"
 #include "platform/Ui.h"
+#include "platform/SqlDialect.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -38,7 +39,8 @@ Outcome add(const QString& articleId, const QString& name, const QString& count,
     if (!ok || db.count(QStringLiteral("select ID from UArticle where ID=?"), {id}) == 0)
         return {Field::Name, QStringLiteral("该物品已不存在，可能已被删除！")};
     Transaction tx(db);
-    db.exec(QStringLiteral("UPDATE UArticle SET FJCount = ifnull(FJCount, 0) + ? WHERE (ID = ?)"), {n, id});
+    db.exec(QStringLiteral("UPDATE UArticle SET FJCount = %1 + ? WHERE (ID = ?)").arg(dialectOf(db).ifNull(QStringLiteral("FJCount"), QStringLiteral("0"))),
+            {n, id});
     db.exec(QStringLiteral("INSERT INTO UAccessory (AID, theName, theCount, Remark) VALUES (?, ?, ?, ?)"),
             {id, name, n, remark});
     tx.commit();
@@ -54,7 +56,8 @@ bool remove(qlonglong accessoryId) {
     const qlonglong aid = q.value(0).toLongLong();
     const qlonglong n = q.value(1).toLongLong();
     q.finish();
-    db.exec(QStringLiteral("UPDATE UArticle SET FJCount = ifnull(FJCount, 0) - ? WHERE (ID = ?)"), {n, aid});
+    db.exec(QStringLiteral("UPDATE UArticle SET FJCount = %1 - ? WHERE (ID = ?)").arg(dialectOf(db).ifNull(QStringLiteral("FJCount"), QStringLiteral("0"))),
+            {n, aid});
     db.exec(QStringLiteral("DELETE FROM UAccessory WHERE (ID = ?)"), {accessoryId});
     tx.commit();
     return true;

@@ -2,6 +2,7 @@
 
 #include "app/windows/DataGrid.h"
 #include "master/windows/FinderHost.h"
+#include "platform/SqlDialect.h"
 
 #include <stdexcept>
 
@@ -25,7 +26,8 @@ int TfrmFind::search(const QString& text) {
                                      "MName as 商家名称,MPhone as 电话号码,MProson as 联系人,"
                                      "MAddress as 地址,Remark as 备注"
                                      " from UMerchant"
-                                     " Where thePY Like ? OR MName Like ?"),
+                                     " Where %1 OR %2")
+                          .arg(sqlDialect().likeNoCase(QStringLiteral("thePY")), sqlDialect().likeNoCase(QStringLiteral("MName"))),
                       {p, p});
     const struct { const char* field; int width; } widths[] = {
         {"商家名称", 200}, {"电话号码", 100}, {"联系人", 100}, {"地址", 150}, {"备注", 100}};

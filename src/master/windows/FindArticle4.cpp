@@ -1,6 +1,7 @@
 #include "master/windows/FindArticle4.h"
 
 #include "app/windows/DataGrid.h"
+#include "app/DocKinds.h"
 #include "app/Session.h"
 #include "master/FindArticleSearch.h"
 #include "master/windows/FinderHost.h"
@@ -52,7 +53,7 @@ int TfrmFindArticle4::myRef() {
 }
 
 QString TfrmFindArticle4::sourceTable() const {
-    return borrowedShown_ ? QStringLiteral("UOut_JC_Bill") : QStringLiteral("UOut_LY_Bill");
+    return docKind(borrowedShown_ ? DocKind::JC : DocKind::LY).linesTable;
 }
 
 bool TfrmFindArticle4::zeroPrice() const { return session().ZeroPriceGH; }

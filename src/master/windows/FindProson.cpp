@@ -2,6 +2,7 @@
 
 #include "app/windows/DataGrid.h"
 #include "master/windows/FinderHost.h"
+#include "platform/SqlDialect.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,11 +46,14 @@ void TfrmFindProson::setSearchText(const QString& text) { Label2->setText(text);
 
 int TfrmFindProson::myRef() {
     const QString p = QStringLiteral("%") + Label2->text() + QStringLiteral("%");
+    const SqlDialect& d = sqlDialect();
     DBGrid1->setQuery(QStringLiteral("select theNum as 工号,DName as 部门名称,"
                                      "PName as 人员姓名,theJob as 职务 "
                                      " from SPerson"
-                                     " Where PName Like ? OR thePY LIke ? OR theNum LIKE ? "
-                                     " order by DName COLLATE GBK,PName COLLATE GBK"),
+                                     " Where %1 OR %2 OR %3 "
+                                     " order by %4")
+                          .arg(d.likeNoCase(QStringLiteral("PName")), d.likeNoCase(QStringLiteral("thePY")),
+                               d.likeNoCase(QStringLiteral("theNum")), d.gbkOrder({QStringLiteral("DName"), QStringLiteral("PName")})),
                       {p, p, p});
     DBGrid1->setFieldWidths({80, 100, 150, 100});
     return DBGrid1->rowCount();

@@ -6,6 +6,7 @@
 #include "app/windows/WindowRegistry.h"
 #include "exchange/ExcelExport.h"
 #include "platform/Guard.h"
+#include "platform/SqlDialect.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -42,10 +43,10 @@ Statement persons(const QString& department, const QString& name) {
         s.params << department;
     }
     if (!name.isEmpty()) {
-        s.sql += QStringLiteral(" AND ((PName Like ?) OR (thePY Like ?))");
+        s.sql += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("PName"), QStringLiteral("thePY")});
         s.params << anywhere(name) << anywhere(name);
     }
-    s.sql += QStringLiteral(" order by DName COLLATE GBK");
+    s.sql += QStringLiteral(" order by ") + sqlDialect().gbkOrder(QStringLiteral("DName"));
     return s;
 }
 
@@ -54,14 +55,14 @@ Statement suppliers(const QString& name, const QString& contact) {
     s.sql = QStringLiteral("select MName as 商家名称,MPhone as 电话号码,MProson as 联系人,MAddress as 地址,"
                            "Remark as 备注 from UMerchant Where (ID>0)");
     if (!name.isEmpty()) {
-        s.sql += QStringLiteral(" AND ((MName Like ?) OR (thePY Like ?))");
+        s.sql += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("MName"), QStringLiteral("thePY")});
         s.params << anywhere(name) << anywhere(name);
     }
     if (!contact.isEmpty()) {
-        s.sql += QStringLiteral(" AND (MProson Like ?)");
+        s.sql += QStringLiteral(" AND ") + sqlDialect().likeAny({QStringLiteral("MProson")});
         s.params << anywhere(contact);
     }
-    s.sql += QStringLiteral(" order by MName COLLATE GBK");
+    s.sql += QStringLiteral(" order by ") + sqlDialect().gbkOrder(QStringLiteral("MName"));
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "master/windows/TfrmRegister.h"
 #include "platform/Db.h"
 #include "platform/Guard.h"
+#include "platform/SqlDialect.h"
 
 #include <QAction>
 #include <QMenu>
@@ -98,7 +99,8 @@ RegisterSpec person() {
     RegisterSpec s = named("TfrmPerson", "人员管理", "人员信息", "SPerson", "theNum", "工号");
     s.loadQuery = pieces({"select theNum as 工号,", "DName as 部门名称,PName as 人员姓名,", "theJob as 职务,thePhone as 联系方式,",
                           "theIDCard as 身份证号,theAddress as 住址,", "Remark as 备注,thePY,ID", " from SPerson",
-                          " order by DName COLLATE GBK"});
+                          " order by "});
+    s.loadQuery.last() += sqlDialect().gbkOrder(QStringLiteral("DName"));
     s.hidden = fields({"thePY", "ID"});
     s.widths = {{QStringLiteral("联系方式"), 160}, {QStringLiteral("住址"), 160}, {QStringLiteral("备注"), 160}};
     s.sortableTitles = true;

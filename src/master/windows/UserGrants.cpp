@@ -6,6 +6,7 @@
 #include "master/windows/UserWindows.h"
 #include "platform/Db.h"
 #include "platform/Guard.h"
+#include "platform/SqlDialect.h"
 
 #include <QAction>
 #include <QMenu>
@@ -25,7 +26,8 @@ RegisterSpec makeUserSpec() {
     s.group = QStringLiteral("用户信息");
     s.table = QStringLiteral("SUser");
     s.loadQuery = {QStringLiteral("select UName as 用户名,Remark as 备注,theM as 修改,theD as 删除,theE as 导出,thePY,UPass,ID "
-                                  "from SUser order by UName COLLATE GBK")};
+                                  "from SUser order by ") +
+                   sqlDialect().gbkOrder(QStringLiteral("UName"))};
     s.hidden = {QStringLiteral("thePY"), QStringLiteral("UPass"), QStringLiteral("ID")};
     RegisterEditor name;
     name.name = QStringLiteral("DBEdit1");

@@ -1,5 +1,6 @@
 #include "stocktake/windows/StocktakeWindow.h"
 
+#include "app/DocKinds.h"
 #include "app/DocumentPrinter.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -464,8 +465,8 @@ void TfrmPD::BtnPostClick() {
     load(num);
     showMessage(p.message);
     if (DocumentPrinter::installed()) {
-        if (!p.writeOff.isEmpty()) DocumentPrinter::print(QStringLiteral("UOut_BS"), p.writeOff);
-        if (!p.surplus.isEmpty()) DocumentPrinter::print(QStringLiteral("UIn_BY"), p.surplus);
+        if (!p.writeOff.isEmpty()) DocumentPrinter::print(docKind(DocKind::BS).headerTable, p.writeOff);
+        if (!p.surplus.isEmpty()) DocumentPrinter::print(docKind(DocKind::BY).headerTable, p.surplus);
     }
 }
 

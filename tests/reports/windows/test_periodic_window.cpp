@@ -38,3 +38,12 @@ TEST_F(PeriodicFigures, ReportWindowComputesAndRefusesAReversedPeriod) {
     EXPECT_EQ(ui->lastText(), QStringLiteral("日期选择错误，请重新选择日期！"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 12);
 }
+
+TEST_F(PeriodicFigures, ReportWindowRefusesAPeriodOverTenYearsOfPeriods) {
+    TfrmPeriodicReport w(Span::Year);
+    w.DateTimePicker1->setDate(d("0001-01-01"));
+    w.DateTimePicker2->setDate(d("9999-12-31"));
+    w.BitBtn1->click();
+    EXPECT_EQ(ui->lastText(), QStringLiteral("日期范围太长：年报表最多统计 3660 年，请缩短日期范围！"));
+    EXPECT_EQ(w.grid()->rowCount(), 0);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Booking stock, typed: article and storage by ID, quantities as numbers.
+// One movement changes the stock row of its (article, storage) pair, created
+// when missing, and appends its ledger row (UWList) holding the stock right
+// after its own change, stamped with the session's login date and user.
+//
+//   std::vector<StockMovement> batch;
+//   batch.push_back(StockMovement::outOf(QStringLiteral("领用出库"), number, aid, sid, 2));
+//   StockBooking::book(db, batch);   // every movement of the save, in order
+//
+// TfrmDM::SaveWare and TfrmDM::mySaveUWList are the text-typed forms of the
+// two halves; StockBookings (TfrmDM.h) gathers an import's movements.
+
+#include <QString>
+
+#include <vector>
+
+class Db;
+
+struct StockMovement {
+    QString type;          // the ledger's event type: "领用出库", "采购删除", "库存调整"
+    QString docNum;        // the document's number; "" for adjustments and imports
+    qlonglong article = 0;
+    qlonglong storage = 0;
+    double change = 0;     // signed: + into stock, - out of it
+    double in = 0;         // the ledger row's theIn
+    double out = 0;        // the ledger row's theOut
+
+    // quantity goes into the storage: stock + quantity, ledger theIn.
+    static StockMovement into(const QString& type, const QString& docNum, qlonglong article, qlonglong storage,
+                              double quantity);
+    // quantity leaves the storage: stock - quantity, ledger theOut.
+    static StockMovement outOf(const QString& type, const QString& docNum, qlonglong article, qlonglong storage,
+                               double quantity);
+};
+
+namespace StockBooking {
+
+// Books the movements in their order. Movements of distinct pairs go to the
+// engine several to a statement (stock, then ledger); a pair met again
+// starts a new statement, so its ledger row shows the stock after its own
+// change. Runs inside the caller's transaction; a failure throws DbError and
+// the caller's rollback takes every row of the batch back.
+void book(Db& db, const std::vector<StockMovement>& movements);
+
+// The stock half alone: the pair's stock changes by change.
+void changeStock(Db& db, qlonglong article, qlonglong storage, double change);
+// The ledger half alone: one row with the pair's stock as it is now (0 when
+// the pair has no stock row).
+void appendLedger(Db& db, const QString& type, const QString& docNum, qlonglong storage, qlonglong article, double in,
+                  double out);
+
+// The stock of a pair, 0 when it has no stock row.
+double stockOf(Db& db, qlonglong article, qlonglong storage);
+
+} // namespace StockBooking

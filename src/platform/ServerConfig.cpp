@@ -1,0 +1,282 @@
+#include "platform/ServerConfig.h"
+
+#include "platform/Db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <libpq-fe.h>
+
+namespace {
+
+QString decoded(const QString& s) { return QUrl::fromPercentEncoding(s.toUtf8()); }
+
+QString encodedPart(const QString& s) {
+    // Letters, digits and "-._~" stay; everything else (a "/" of a socket
+    // folder, "@", ":") is percent-encoded so the URI parses back the same.
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
+}
+
+[[noreturn]] void refuse(const QString& why) {
+    throw DbError(QStringLiteral("服务器连接地址无效：%1。格式为 postgresql://用户@主机:端口/数据库名").arg(why));
+}
+
+} // namespace
+
+bool ServerConfig::isUri(const QString& text) {
+    return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+ServerConfig ServerConfig::parse(const QString& text) {
+    const QString uri = text.trimmed();
+    if (!isUri(uri)) refuse(QStringLiteral("应以 postgresql:// 开头"));
+    // scheme :// [user [: password] @] host [: port] / dbname [? params]
+    static const QRegularExpression re(QStringLiteral(
+        "^[A-Za-z]+://(?:([^:@/?]*)(?::([^@/?]*))?@)?(\\[[0-9A-Fa-f:.]+\\]|[^:/?@\\[\\]]*)(?::([^/?]*))?(?:/([^?]*))?(?:\\?(.*))?$"));
+    const auto m = re.match(uri);
+    if (!m.hasMatch()) refuse(QStringLiteral("无法识别（请检查 @、: 和 / 的位置）"));
+    ServerConfig c;
+    c.user = decoded(m.captured(1));
+    c.password = decoded(m.captured(2));
+    c.host = decoded(m.captured(3));
+    if (c.host.startsWith(QLatin1Char('['))) c.host = c.host.mid(1, c.host.size() - 2);
+    const QString port = m.captured(4);
+    c.database = decoded(m.captured(5));
+    const QString params = m.captured(6);
+    if (!params.isEmpty()) {
+        for (const QString& pair : params.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const QString key = pair.section(QLatin1Char('='), 0, 0);
+            const QString value = decoded(pair.section(QLatin1Char('='), 1));
+            if (key == QLatin1String("host")) c.host = value;
+            else if (key == QLatin1String("port")) {
+                if (!port.isEmpty()) refuse(QStringLiteral("端口写了两次"));
+                c.port = 0;
+                bool ok = false;
+                const int p = value.toInt(&ok);
+                if (!ok || p < 1 || p > 65535) refuse(QStringLiteral("端口“%1”不是 1 到 65535 之间的数").arg(value));
+                c.port = p;
+            } else if (key == QLatin1String("sslmode")) {
+                static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                                  QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+                if (!modes.contains(value)) refuse(QStringLiteral("sslmode“%1”无效").arg(value));
+                c.sslmode = value;
+            } else if (key == QLatin1String("connect_timeout")) {
+                bool ok = false;
+                const int t = value.toInt(&ok);
+                if (!ok || t < 1 || t > 600) refuse(QStringLiteral("connect_timeout“%1”不是 1 到 600 之间的秒数").arg(value));
+                c.connectTimeout = t;
+            } else {
+                refuse(QStringLiteral("不支持的参数“%1”").arg(key));
+            }
+        }
+    }
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int p = port.toInt(&ok);
+        if (!ok || p < 1 || p > 65535) refuse(QStringLiteral("端口“%1”不是 1 到 65535 之间的数").arg(port));
+        c.port = p;
+    }
+    if (c.host.isEmpty()) refuse(QStringLiteral("缺少主机名"));
+    if (c.database.isEmpty()) refuse(QStringLiteral("缺少数据库名"));
+    if (c.database.contains(QLatin1Char('/'))) refuse(QStringLiteral("数据库名“%1”不能含有 /").arg(c.database));
+    if (c.user.isEmpty()) refuse(QStringLiteral("缺少用户名"));
+    return c;
+}
+
+QString ServerConfig::fileOf(const QString& programFolder) {
+    return QDir(programFolder).absoluteFilePath(QStringLiteral("Data/server.conf"));
+}
+
+ServerConfig ServerConfig::readFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(QDir::toNativeSeparators(file)));
+    QString uri;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        uri = line;
+        break;
+    }
+    if (uri.isEmpty())
+        throw DbError(QStringLiteral("服务器连接文件中没有连接地址：%1").arg(QDir::toNativeSeparators(file)));
+    ServerConfig c;
+    try {
+        c = parse(uri);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("%1（文件 %2）").arg(e.text(), QDir::toNativeSeparators(file)));
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!c.password.isEmpty() && (QFileInfo(file).permissions() & others))
+        throw DbError(QStringLiteral("服务器连接文件 %1 中写有密码，但其他用户也能读取它。请把密码移到 ~/.pgpass，"
+                                     "或把文件设为只有本人可读（chmod 600），然后再试。")
+                          .arg(QDir::toNativeSeparators(file)));
+    return c;
+}
+
+QString ServerConfig::uri() const {
+    QString s = QStringLiteral("postgresql://") + encodedPart(user) + QLatin1Char('@');
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('/')))
+        s += QLatin1Char('[') + host + QLatin1Char(']');
+    else
+        s += encodedPart(host);
+    s += QStringLiteral(":%1/").arg(port) + encodedPart(database);
+    QStringList params;
+    if (!sslmode.isEmpty()) params << QStringLiteral("sslmode=") + sslmode;
+    if (connectTimeout != 10) params << QStringLiteral("connect_timeout=%1").arg(connectTimeout);
+    if (!params.isEmpty()) s += QLatin1Char('?') + params.join(QLatin1Char('&'));
+    return s;
+}
+
+QString ServerConfig::where() const {
+    return QStringLiteral("服务器 %1:%2 上的数据库 %3").arg(host).arg(port).arg(database);
+}
+
+namespace ServerConnection {
+
+QSqlDatabase open(const ServerConfig& c, const QString& name) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(QStringLiteral("无法连接数据库服务器：缺少 PostgreSQL 驱动（请安装 libqt6sql6-psql）。"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(c.host);
+    db.setPort(c.port);
+    db.setDatabaseName(c.database);
+    db.setUserName(c.user);
+    if (!c.password.isEmpty()) db.setPassword(c.password);
+    QStringList options = {QStringLiteral("connect_timeout=%1").arg(c.connectTimeout)};
+    if (!c.sslmode.isEmpty()) options << QStringLiteral("sslmode=") + c.sslmode;
+    options << QStringLiteral("application_name=kelvora");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        const QString engine = db.lastError().databaseText() + db.lastError().driverText();
+        QString why;
+        if (engine.contains(QLatin1String("password authentication failed")) || engine.contains(QLatin1String("no password supplied"))
+            || engine.contains(QLatin1String("fe_sendauth")))
+            why = QStringLiteral("用户 %1 的密码不正确或未提供（密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中）").arg(c.user);
+        else if (engine.contains(QLatin1String("does not exist")) && engine.contains(QLatin1String("database")))
+            why = QStringLiteral("服务器上没有这个数据库");
+        else if (engine.contains(QLatin1String("does not exist")) && engine.contains(QLatin1String("role")))
+            why = QStringLiteral("服务器上没有用户 %1").arg(c.user);
+        else if (engine.contains(QLatin1String("timeout")) || engine.contains(QLatin1String("could not connect"))
+                 || engine.contains(QLatin1String("Connection refused")) || engine.contains(QLatin1String("No such file"))
+                 || engine.contains(QLatin1String("could not translate host name")))
+            why = QStringLiteral("服务器没有应答，请检查主机名、端口和网络");
+        else
+            why = QStringLiteral("服务器拒绝了连接（%1）").arg(engine.simplified());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：%4。").arg(c.host).arg(c.port).arg(c.database, why));
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET client_min_messages = warning"));
+    return db;
+}
+
+void close(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid()) db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = false;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& v : params) q.addBindValue(v);
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        QString engine = q.lastError().databaseText().trimmed();
+        if (engine.isEmpty()) engine = q.lastError().text().trimmed();
+        throw DbError(QStringLiteral("数据库服务器拒绝了语句：%1\n%2").arg(engine, sql.left(300)));
+    }
+    return q;
+}
+
+void begin(QSqlDatabase& db) {
+    if (!db.transaction())
+        throw DbError(QStringLiteral("数据库服务器无法开始事务：%1").arg(db.lastError().text()));
+}
+
+void commit(QSqlDatabase& db) {
+    if (!db.commit())
+        throw DbError(QStringLiteral("数据库服务器无法提交事务，未做任何改动：%1").arg(db.lastError().text()));
+}
+
+namespace {
+// A value in COPY's text format: \N for null, a backslash before the
+// characters that would end a value or a row.
+void appendCopyValue(QByteArray& buf, const QVariant& v) {
+    if (v.isNull()) {
+        buf += "\\N";
+        return;
+    }
+    const QByteArray text = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'f', 4) : v.toString().toUtf8();
+    for (char c : text) {
+        switch (c) {
+        case '\\': buf += "\\\\"; break;
+        case '\n': buf += "\\n"; break;
+        case '\r': buf += "\\r"; break;
+        case '\t': buf += "\\t"; break;
+        default: buf += c;
+        }
+    }
+}
+} // namespace
+
+void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
+            const std::function<bool(QVariantList& row)>& next) {
+    const QVariant h = db.driver()->handle();
+    PGconn* conn = (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+    if (!conn) throw DbError(QStringLiteral("数据库服务器连接不可用，无法批量写入表 %1（%2）。").arg(table, QString::fromLatin1(h.typeName())));
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    auto serverText = [conn] { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); };
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!started) throw DbError(QStringLiteral("数据库服务器拒绝了批量写入表 %1：%2").arg(table, serverText()));
+    QByteArray buf;
+    QVariantList row;
+    bool sendFailed = false;
+    while (!sendFailed) {
+        row.clear();
+        if (!next(row)) break;
+        for (int i = 0; i < row.size(); ++i) {
+            if (i) buf += '\t';
+            appendCopyValue(buf, row.at(i));
+        }
+        buf += '\n';
+        if (buf.size() >= 256 * 1024) {
+            sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
+            buf.clear();
+        }
+    }
+    if (!sendFailed && !buf.isEmpty()) sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
+    PQputCopyEnd(conn, sendFailed ? "kelvora: sending failed" : nullptr);
+    QString failure;
+    while (PGresult* res = PQgetResult(conn)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (sendFailed && failure.isEmpty()) failure = serverText();
+    if (!failure.isEmpty()) throw DbError(QStringLiteral("数据库服务器拒绝了写入表 %1 的数据：%2").arg(table, failure));
+}
+
+} // namespace ServerConnection

@@ -1,0 +1,68 @@
+#pragma once
+// Where a program folder's data lives when it is on a PostgreSQL server:
+// Data/server.conf holds one connection URI in libpq's form,
+//   postgresql://user@host:port/dbname
+// The host may be a folder of the server's Unix socket, written percent-
+// encoded ("%2Fvar%2Frun%2Fpostgresql") or as "?host=/var/run/postgresql".
+// The password normally comes from ~/.pgpass or the file PGPASSFILE names
+// (libpq reads it); a password written in the URI is accepted only from a
+// file no one else can read, and is never printed.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+struct ServerConfig {
+    QString user;
+    QString password;  // empty: libpq looks in the password file
+    QString host;      // a name, an address or a socket folder ("/...")
+    int port = 5432;
+    QString database;
+    QString sslmode;         // empty: libpq's default
+    int connectTimeout = 10; // seconds
+
+    // Parses a URI; throws DbError with a Chinese message naming what is
+    // wrong (never repeating a password).
+    static ServerConfig parse(const QString& uri);
+    // Whether text is meant as a server URI (postgresql:// or postgres://).
+    static bool isUri(const QString& text);
+    // Reads Data/server.conf: the first line that is neither empty nor a
+    // "#" comment is the URI. A file holding a password that group or others
+    // may read is refused.
+    static ServerConfig readFile(const QString& file);
+    // The file of a program folder ("DIR/Data/server.conf").
+    static QString fileOf(const QString& programFolder);
+
+    // The URI without a password, for server.conf and messages.
+    QString uri() const;
+    // "服务器 host:port 上的数据库 dbname", for messages and the status bar.
+    QString where() const;
+};
+
+namespace ServerConnection {
+
+// Opens a QPSQL connection of that name to the server. A server that does
+// not answer, a refused login or a missing database throws DbError with a
+// Chinese message naming host and database ("无法连接数据库服务器 …");
+// the connection is then removed again.
+QSqlDatabase open(const ServerConfig& config, const QString& connectionName);
+// Closes and removes the named connection.
+void close(const QString& connectionName);
+// Runs one statement with positional parameters ('?'); a statement the
+// server rejects throws DbError with the server's text.
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// Transaction control that throws DbError when the server refuses it.
+void begin(QSqlDatabase& db);
+void commit(QSqlDatabase& db);
+// Loads rows into a table through the server's bulk load (COPY FROM STDIN),
+// inside the caller's transaction: next fills one row's values (null, text
+// or number, in the order of columns) and returns false after the last row.
+// A row the server refuses throws DbError and the transaction must be
+// rolled back.
+void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
+            const std::function<bool(QVariantList& row)>& next);
+
+} // namespace ServerConnection

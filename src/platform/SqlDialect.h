@@ -1,0 +1,137 @@
+#pragma once
+// The SQL dialect: every construct in which database engines differ, as the
+// functions of one object. Feature code composes its statements through it
+// and never spells an engine's idiom itself; a connection (Db) reaches it
+// through dialectOf(db). The SQLite dialect is the one the program runs on;
+// another engine brings another implementation of this interface.
+//
+//   const SqlDialect& d = dialectOf(db);
+//   sql += " order by " + d.gbkOrder("AName");                // AName COLLATE GBK
+//   sql += " AND (" + d.likeNoCase("thePY") + ")";             // thePY LIKE ?
+//   d.round4("sum(theIn - theOut)");                           // round(sum(theIn - theOut), 4)
+//   d.daysBetween("myDate", "?") + " > theGH";                 // whole days from myDate to ?
+//
+// Pieces of statements are texts; what an engine does as a whole (integrity
+// check, online backup, schema version, write-back of its log) is done on a
+// connection.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Db;
+
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+
+    virtual QString name() const = 0;  // "SQLite"
+
+    // ---- pieces of statements ------------------------------------------------
+
+    // One ORDER BY term putting a text column in GBK order: pinyin order for
+    // the common characters, ASCII letters without regard to case
+    // (SQLite: "AName COLLATE GBK"; an engine without the collation orders by
+    // the text's GBK bytes).
+    virtual QString gbkOrder(const QString& expr) const = 0;
+    // Several such terms joined by separator: "AType COLLATE GBK,AName COLLATE GBK".
+    QString gbkOrder(const QStringList& exprs, const QString& separator = QStringLiteral(",")) const;
+
+    // expr rounded to four decimals, as money columns hold their values
+    // (SQLite: "round(expr, 4)").
+    virtual QString round4(const QString& expr) const = 0;
+
+    // The whole days from date from to date to, both "yyyy-mm-dd" texts
+    // (columns or '?'); positive when to is later (SQLite:
+    // "(julianday(to) - julianday(from))").
+    virtual QString daysBetween(const QString& from, const QString& to) const = 0;
+
+    // expr, or fallback where expr is null (SQLite: "ifnull(expr, fallback)").
+    virtual QString ifNull(const QString& expr, const QString& fallback) const = 0;
+
+    // expr matches the LIKE pattern (bound at pattern, '%' and '_' its
+    // wildcards) ignoring the case of ASCII letters, as codes and pinyin
+    // initials are searched (SQLite: "expr LIKE ?", whose LIKE folds ASCII).
+    virtual QString likeNoCase(const QString& expr, const QString& pattern = QStringLiteral("?")) const = 0;
+    // Any of the expressions matches its own bound pattern, in order:
+    // "((AName LIKE ?) OR (thePY LIKE ?))".
+    QString likeAny(const QStringList& exprs) const;
+
+    // An insert that adds to the row already holding the conflict columns'
+    // values instead: INSERT INTO table(columns) VALUES<values> and, on a
+    // conflict over conflictColumns, the assignments ("WCount = ..."). The
+    // values the insert proposed are excluded(column) in the assignments.
+    virtual QString upsert(const QString& table, const QStringList& columns, const QString& values,
+                           const QStringList& conflictColumns, const QString& assignments) const = 0;
+    virtual QString excluded(const QString& column) const = 0;  // "excluded.WCount"
+
+    // The clause appended to an INSERT, UPDATE or upsert so that it yields
+    // the written rows' columns (" RETURNING ID, theNum").
+    virtual QString returning(const QStringList& columns) const = 0;
+
+    // Transaction control: a write transaction taken at once (so two writers
+    // never deadlock half way), and savepoints nested in it.
+    virtual QString beginWrite() const = 0;
+    virtual QString commit() const = 0;
+    virtual QString rollback() const = 0;
+    virtual QString savepoint(const QString& name) const = 0;
+    virtual QString releaseSavepoint(const QString& name) const = 0;
+    virtual QString rollbackToSavepoint(const QString& name) const = 0;
+
+    // The statements run on every connection opened for writing (journal,
+    // durability of a commit, foreign keys) and the wait for another
+    // connection's lock before a statement gives up.
+    virtual QStringList writableSetup() const = 0;
+    virtual int busyTimeoutMs() const = 0;
+    // Statements for a connection that loads many rows at once and may lose
+    // them on a crash (the demo generator): a page cache of cacheKiB and no
+    // flush at commits when durable is false.
+    virtual QStringList bulkLoadSetup(int cacheKiB, bool durable) const = 0;
+
+    // ---- on a connection -------------------------------------------------------
+
+    // The schema version the file holds (0 when never set) and setting it.
+    virtual int schemaVersion(Db& db) const = 0;
+    virtual void setSchemaVersion(Db& db, int version) const = 0;
+
+    // A table's columns as the engine declares them, in order.
+    struct Column {
+        QString name;
+        QString type;          // "INTEGER", "REAL", "TEXT" (upper case)
+        QVariant defaultValue; // invalid when there is none
+    };
+    virtual QList<Column> columns(Db& db, const QString& table) const = 0;
+
+    // The engine's check of the whole file: {"ok"} when sound, else at most
+    // limit lines naming what is damaged (0: no limit). A quick check (full
+    // false) reads every page but skips what takes longest (SQLite: indexes
+    // against their tables). Throws DbError when the file cannot be read at
+    // all; when the engine stops at a page it cannot read, that reason is
+    // the one line.
+    virtual QStringList integrityCheck(Db& db, int limit, bool full = true) const = 0;
+
+    // Writes a consistent copy of what source has committed into newFile
+    // (which must not exist or be in use) while other connections go on
+    // writing: one read of the source, so one snapshot. The copy is one
+    // self-contained file. Throws DbError with the engine's reason; newFile
+    // and its companions are removed then.
+    virtual void backup(Db& source, const QString& newFile) const = 0;
+
+    // Writes the connection's log back into the database file, so the file
+    // alone holds everything committed (before the file is replaced).
+    virtual void writeBackLog(Db& db) const = 0;
+
+    // The files an engine keeps beside a database file while it is open
+    // ("-wal", "-shm", "-journal").
+    virtual QStringList companionSuffixes() const = 0;
+};
+
+// The SQLite dialect.
+const SqlDialect& sqliteDialect();
+// The dialect of the engine the program runs on, every connection's.
+const SqlDialect& sqlDialect();
+// The dialect of a connection's engine (the one the statements run on it
+// are composed with); sqlDialect() serves statements composed before a
+// connection is at hand (tables of statements built once).
+const SqlDialect& dialectOf(const Db& db);

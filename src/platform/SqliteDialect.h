@@ -1,0 +1,42 @@
+#pragma once
+// The SQL dialect of SQLite (see SqlDialect.h): GBK order through the GBK
+// collation the connection registers, LIKE that folds ASCII by itself,
+// julianday for day differences, PRAGMA user_version for the schema version,
+// the online backup API, the write-ahead log.
+
+#include "platform/SqlDialect.h"
+
+class SqliteDialect final : public SqlDialect {
+public:
+    QString name() const override;
+
+    using SqlDialect::gbkOrder;
+    QString gbkOrder(const QString& expr) const override;
+    QString round4(const QString& expr) const override;
+    QString daysBetween(const QString& from, const QString& to) const override;
+    QString ifNull(const QString& expr, const QString& fallback) const override;
+    QString likeNoCase(const QString& expr, const QString& pattern = QStringLiteral("?")) const override;
+    QString upsert(const QString& table, const QStringList& columns, const QString& values,
+                   const QStringList& conflictColumns, const QString& assignments) const override;
+    QString excluded(const QString& column) const override;
+    QString returning(const QStringList& columns) const override;
+
+    QString beginWrite() const override;
+    QString commit() const override;
+    QString rollback() const override;
+    QString savepoint(const QString& name) const override;
+    QString releaseSavepoint(const QString& name) const override;
+    QString rollbackToSavepoint(const QString& name) const override;
+
+    QStringList writableSetup() const override;
+    int busyTimeoutMs() const override;
+    QStringList bulkLoadSetup(int cacheKiB, bool durable) const override;
+
+    int schemaVersion(Db& db) const override;
+    void setSchemaVersion(Db& db, int version) const override;
+    QList<Column> columns(Db& db, const QString& table) const override;
+    QStringList integrityCheck(Db& db, int limit, bool full = true) const override;
+    void backup(Db& source, const QString& newFile) const override;
+    void writeBackLog(Db& db) const override;
+    QStringList companionSuffixes() const override;
+};

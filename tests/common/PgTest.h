@@ -1,0 +1,42 @@
+#pragma once
+// The PostgreSQL server the tests may use: KELVORA_TEST_PG, a URI of a
+// cluster where the tests may create and drop databases (tools/test.sh
+// starts a throwaway one). Without it the server tests are skipped, except
+// in CI (CI=true), where a missing server is a failure.
+
+#include "platform/ServerConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace PgTest {
+bool available();
+bool required();
+} // namespace PgTest
+
+#define KELVORA_NEED_SERVER()                                                                   \
+    do {                                                                                        \
+        if (!PgTest::available()) {                                                             \
+            if (PgTest::required()) FAIL() << "CI=true but KELVORA_TEST_PG is not set";         \
+            GTEST_SKIP() << "KELVORA_TEST_PG is not set: no PostgreSQL server for this test";   \
+        }                                                                                       \
+    } while (0)
+
+// A new, empty database on the test server, dropped with the object.
+class PgTestDatabase {
+public:
+    PgTestDatabase();
+    ~PgTestDatabase();
+    PgTestDatabase(const PgTestDatabase&) = delete;
+    PgTestDatabase& operator=(const PgTestDatabase&) = delete;
+    const ServerConfig& config() const { return config_; }
+    QString uri() const { return config_.uri(); }
+    // A connection of its own to the database (closed with the object).
+    QSqlDatabase& connection();
+
+private:
+    ServerConfig config_;
+    QString name_;
+    QSqlDatabase db_;
+};

@@ -1,0 +1,171 @@
+// Data/server.conf: the connection URI, its checks, and what a failed
+// connection tells the user.
+
+#include "TempFolder.h"
+
+#include "platform/Db.h"
+#include "platform/ServerConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+struct GoodUri {
+    const char* uri;
+    const char* user;
+    const char* host;
+    int port;
+    const char* database;
+    const char* written;  // uri() of the result
+};
+
+class ServerUriGood : public ::testing::TestWithParam<GoodUri> {};
+
+TEST_P(ServerUriGood, ParsesAndWritesBack) {
+    const GoodUri& g = GetParam();
+    const ServerConfig c = ServerConfig::parse(QString::fromUtf8(g.uri));
+    EXPECT_EQ(c.user, QString::fromUtf8(g.user));
+    EXPECT_EQ(c.host, QString::fromUtf8(g.host));
+    EXPECT_EQ(c.port, g.port);
+    EXPECT_EQ(c.database, QString::fromUtf8(g.database));
+    EXPECT_EQ(c.uri(), QString::fromUtf8(g.written));
+    // What uri() writes parses to the same place.
+    const ServerConfig again = ServerConfig::parse(c.uri());
+    EXPECT_EQ(again.host, c.host);
+    EXPECT_EQ(again.port, c.port);
+    EXPECT_EQ(again.database, c.database);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, ServerUriGood,
+    ::testing::Values(
+        GoodUri{"postgresql://kc@db.example.org:5433/kelvora", "kc", "db.example.org", 5433, "kelvora",
+                "postgresql://kc@db.example.org:5433/kelvora"},
+        GoodUri{"postgresql://kc@10.0.0.5/kelvora", "kc", "10.0.0.5", 5432, "kelvora", "postgresql://kc@10.0.0.5:5432/kelvora"},
+        GoodUri{"postgres://kc@server/kelvora", "kc", "server", 5432, "kelvora", "postgresql://kc@server:5432/kelvora"},
+        GoodUri{"  postgresql://kc@server:5432/kelvora\n", "kc", "server", 5432, "kelvora", "postgresql://kc@server:5432/kelvora"},
+        GoodUri{"postgresql://kc@%2Fvar%2Frun%2Fpostgresql:5432/kelvora", "kc", "/var/run/postgresql", 5432, "kelvora",
+                "postgresql://kc@%2Fvar%2Frun%2Fpostgresql:5432/kelvora"},
+        GoodUri{"postgresql://kc@/kelvora?host=/tmp/pg&port=6000", "kc", "/tmp/pg", 6000, "kelvora",
+                "postgresql://kc@%2Ftmp%2Fpg:6000/kelvora"},
+        GoodUri{"postgresql://kc@[::1]:5432/kelvora", "kc", "::1", 5432, "kelvora", "postgresql://kc@[::1]:5432/kelvora"},
+        GoodUri{"postgresql://kc:s3cret@server/kelvora?sslmode=require", "kc", "server", 5432, "kelvora",
+                "postgresql://kc@server:5432/kelvora?sslmode=require"},
+        GoodUri{"postgresql://%E4%BB%93%E7%AE%A1@server/%E7%89%A9%E5%93%81", "仓管", "server", 5432, "物品",
+                "postgresql://%E4%BB%93%E7%AE%A1@server:5432/%E7%89%A9%E5%93%81"}),
+    [](const ::testing::TestParamInfo<GoodUri>& info) { return std::to_string(info.index); });
+
+struct BadUri {
+    const char* uri;
+    const char* says;
+};
+
+class ServerUriBad : public ::testing::TestWithParam<BadUri> {};
+
+TEST_P(ServerUriBad, RefusedWithAChineseReasonAndNoPassword) {
+    const BadUri& b = GetParam();
+    try {
+        ServerConfig::parse(QString::fromUtf8(b.uri));
+        FAIL() << "accepted " << b.uri;
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("服务器连接地址无效："))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QString::fromUtf8(b.says))) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("geheim")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, ServerUriBad,
+    ::testing::Values(BadUri{"mysql://kc@server/kelvora", "应以 postgresql:// 开头"},
+                      BadUri{"", "应以 postgresql:// 开头"},
+                      BadUri{"postgresql://kc@server:0/kelvora", "端口“0”"},
+                      BadUri{"postgresql://kc:geheim@server:70000/kelvora", "端口“70000”"},
+                      BadUri{"postgresql://kc@server:54x/kelvora", "端口“54x”"},
+                      BadUri{"postgresql://kc@server", "缺少数据库名"},
+                      BadUri{"postgresql://kc@server/", "缺少数据库名"},
+                      BadUri{"postgresql://kc@:5432/kelvora", "缺少主机名"},
+                      BadUri{"postgresql://server/kelvora", "缺少用户名"},
+                      BadUri{"postgresql://kc@server/kelvora?options=-c%20x", "不支持的参数“options”"},
+                      BadUri{"postgresql://kc@server/kelvora?sslmode=maybe", "sslmode“maybe”无效"},
+                      BadUri{"postgresql://kc@server/a/b", "不能含有 /"}),
+    [](const ::testing::TestParamInfo<BadUri>& info) { return std::to_string(info.index); });
+
+class ServerConfFile : public ::testing::Test {
+protected:
+    QString write(const QByteArray& text, QFileDevice::Permissions perms) {
+        const QString file = ServerConfig::fileOf(dir.path());
+        QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QFile::setPermissions(file, perms);
+        return file;
+    }
+    TempFolder dir;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+};
+
+TEST_F(ServerConfFile, TheFirstLineThatIsNoCommentIsTheUri) {
+    const QString f = write("# 服务器\n\n  postgresql://kc@server:5433/kelvora  \npostgresql://other@x/y\n",
+                            owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const ServerConfig c = ServerConfig::readFile(f);
+    EXPECT_EQ(c.host, QStringLiteral("server"));
+    EXPECT_EQ(c.port, 5433);
+    EXPECT_EQ(c.where(), QStringLiteral("服务器 server:5433 上的数据库 kelvora"));
+}
+
+TEST_F(ServerConfFile, APasswordIsAcceptedOnlyFromAFileOthersCannotRead) {
+    const QByteArray text = "postgresql://kc:geheim@server/kelvora\n";
+    struct Case { QFileDevice::Permissions perms; bool accepted; };
+    for (const Case& k : {Case{owner, true}, Case{owner | QFileDevice::ReadGroup, false}, Case{owner | QFileDevice::ReadOther, false}}) {
+        const QString f = write(text, k.perms);
+        try {
+            const ServerConfig c = ServerConfig::readFile(f);
+            EXPECT_TRUE(k.accepted);
+            EXPECT_EQ(c.password, QStringLiteral("geheim"));
+            EXPECT_FALSE(c.uri().contains(QStringLiteral("geheim")));
+            EXPECT_FALSE(c.where().contains(QStringLiteral("geheim")));
+        } catch (const DbError& e) {
+            EXPECT_FALSE(k.accepted) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("中写有密码，但其他用户也能读取它"))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("geheim")));
+        }
+    }
+}
+
+TEST_F(ServerConfFile, EmptyOrBadFilesNameTheFile) {
+    const QString empty = write("# nothing yet\n", owner);
+    try {
+        ServerConfig::readFile(empty);
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("服务器连接文件中没有连接地址："))) << e.text().toStdString();
+    }
+    const QString bad = write("postgresql://kc@server/\n", owner);
+    try {
+        ServerConfig::readFile(bad);
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("缺少数据库名"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(bad)) << e.text().toStdString();
+    }
+    EXPECT_THROW(ServerConfig::readFile(dir.path() + QStringLiteral("/none.conf")), DbError);
+}
+
+TEST(ServerConnection, AServerThatDoesNotAnswerIsNamedWithItsDatabase) {
+    TempFolder dir;
+    // A socket folder where no server listens.
+    const ServerConfig c = ServerConfig::parse(QStringLiteral("postgresql://kc@/lager?host=") + dir.path() + QStringLiteral("&port=5999"));
+    try {
+        ServerConnection::open(c, QStringLiteral("kelvora-test-nowhere"));
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-nowhere")));
+}
+
+} // namespace

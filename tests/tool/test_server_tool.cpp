@@ -1,0 +1,156 @@
+// kelvora-tool init --server and copy, against the test server
+// (KELVORA_TEST_PG).
+
+#include "PgTest.h"
+#include "TempFolder.h"
+
+#include "app/Schema.h"
+#include "app/ServerSchema.h"
+#include "platform/Db.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+struct ToolRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+ToolRun tool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KELVORA_TOOL), args);
+    p.waitForFinished(600000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// table -> (rows, checksum) of one side ("源" columns 1-2, "目标" columns 3-4) of copy's table.
+QMap<QString, QString> sideOf(const QString& out, bool target) {
+    QMap<QString, QString> m;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 5 || f.at(0) == QStringLiteral("表")) continue;
+        m.insert(f.at(0), target ? f.at(3) + QLatin1Char(' ') + f.at(4) : f.at(1) + QLatin1Char(' ') + f.at(2));
+    }
+    return m;
+}
+
+class ServerTool : public ::testing::Test {
+protected:
+    void SetUp() override { KELVORA_NEED_SERVER(); }
+    TempFolder dir;
+};
+
+TEST_F(ServerTool, InitCreatesTheSchemaAndWritesServerConfOnce) {
+    PgTestDatabase pg;
+    const QString program = dir.file(QStringLiteral("程序"));
+    const ToolRun r = tool({QStringLiteral("init"), program, QStringLiteral("--server"), pg.uri()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile conf(program + QStringLiteral("/Data/server.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(conf.readAll()).contains(pg.uri() + QLatin1Char('\n')));
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/Data/db.edb")));
+    EXPECT_EQ(ServerSchema::version(pg.connection()), Schema::latestVersion());
+    const int tables = ServerSchema::tableCount(pg.connection());
+
+    // The same database for a second folder: refused, no file written.
+    const QString second = dir.file(QStringLiteral("second"));
+    const ToolRun again = tool({QStringLiteral("init"), second, QStringLiteral("--server"), pg.uri()});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("不是空数据库；未做任何改动"))) << again.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second + QStringLiteral("/Data/server.conf")));
+    EXPECT_EQ(ServerSchema::tableCount(pg.connection()), tables);
+}
+
+TEST_F(ServerTool, AnUnreachableServerIsNamedAndNothingIsWritten) {
+    const QString program = dir.file(QStringLiteral("p"));
+    const QString uri = QStringLiteral("postgresql://kc@/lager?host=%1&port=5999").arg(dir.path());
+    for (const QStringList& args : {QStringList{QStringLiteral("init"), program, QStringLiteral("--server"), uri},
+                                    QStringList{QStringLiteral("copy"), uri, dir.file(QStringLiteral("x.edb"))}}) {
+        const ToolRun r = tool(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/Data/server.conf")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x.edb"))));
+}
+
+TEST_F(ServerTool, ADemoDatabaseCopiedToTheServerAndBackIsTheSame) {
+    const QString program = dir.file(QStringLiteral("demo"));
+    ASSERT_EQ(tool({QStringLiteral("init"), program}).code, 0);
+    ASSERT_EQ(tool({QStringLiteral("demo"), program}).code, 0);
+    PgTestDatabase pg;
+    const ToolRun up = tool({QStringLiteral("copy"), program + QStringLiteral("/Data/db.edb"), pg.uri()});
+    ASSERT_EQ(up.code, 0) << up.err.toStdString();
+    const QString back = dir.file(QStringLiteral("back"));
+    const ToolRun down = tool({QStringLiteral("copy"), pg.uri(), back + QStringLiteral("/Data/db.edb")});
+    ASSERT_EQ(down.code, 0) << down.err.toStdString();
+
+    const auto original = sideOf(up.out, false);
+    EXPECT_EQ(original.size(), Schema::tableDefinitions().size());
+    EXPECT_EQ(sideOf(up.out, true), original);
+    EXPECT_EQ(sideOf(down.out, false), original);
+    EXPECT_EQ(sideOf(down.out, true), original);
+    // The document kinds and one administrator, whatever the demo adds.
+    EXPECT_TRUE(original.value(QStringLiteral("SDJ")).startsWith(QStringLiteral("9 ")));
+    EXPECT_TRUE(original.value(QStringLiteral("SUser")).startsWith(QStringLiteral("1 ")));
+    EXPECT_TRUE(up.out.contains(QStringLiteral("→ 服务器 ")));
+
+    const ToolRun check = tool({QStringLiteral("check"), back});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    EXPECT_EQ(check.out.trimmed(), QStringLiteral("数据一致。"));
+
+    // The autonumbers continue above the copied rows on both sides.
+    Db copy;
+    copy.openExisting(back + QStringLiteral("/Data/db.edb"));
+    const qint64 largest = copy.scalar(QStringLiteral("SELECT max(ID) FROM UWList")).toLongLong();
+    copy.exec(QStringLiteral("INSERT INTO UWList(theType) VALUES('x')"));
+    EXPECT_EQ(copy.lastInsertId(), largest + 1);
+    QSqlQuery q = ServerConnection::run(pg.connection(), QStringLiteral("INSERT INTO UWList(theType) VALUES('x') RETURNING ID"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), largest + 1);
+}
+
+TEST_F(ServerTool, CopyRefusesATargetThatHoldsDataAndAValueItCannotCarry) {
+    const QString file = dir.file(QStringLiteral("p/Data/db.edb"));
+    Schema::createFile(file);
+    {
+        Db db;
+        db.openExisting(file);
+        db.exec(QStringLiteral("INSERT INTO UArticle(theNum, AName, FJCount) VALUES('A001', '签字笔', 2.5)"));
+    }
+    PgTestDatabase pg;
+    // A whole-number column holding a fraction: named, and the server stays empty.
+    const ToolRun r = tool({QStringLiteral("copy"), file, pg.uri()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("表 UArticle 的 FJCount 列（ID=1）存的是小数 2.5，这一列只能存整数"))) << r.err.toStdString();
+    EXPECT_EQ(ServerSchema::tableCount(pg.connection()), 0);
+
+    // An existing target file is never overwritten; a server database with tables is refused.
+    const ToolRun same = tool({QStringLiteral("copy"), file, file});
+    EXPECT_EQ(same.code, 1);
+    ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE kunden (nr integer)"));
+    {
+        Db db;
+        db.openExisting(file);
+        db.exec(QStringLiteral("UPDATE UArticle SET FJCount = 2"));
+    }
+    const ToolRun full = tool({QStringLiteral("copy"), file, pg.uri()});
+    EXPECT_EQ(full.code, 1);
+    EXPECT_TRUE(full.err.contains(QStringLiteral("中已有 1 个数据表，不是空数据库；未做任何改动"))) << full.err.toStdString();
+    EXPECT_EQ(ServerSchema::tableCount(pg.connection()), 1);
+    const QString other = dir.file(QStringLiteral("other.edb"));
+    Schema::createFile(other);
+    const ToolRun exists = tool({QStringLiteral("copy"), file, other});
+    EXPECT_EQ(exists.code, 1);
+    EXPECT_TRUE(exists.err.startsWith(QStringLiteral("目标文件已存在，不会覆盖："))) << exists.err.toStdString();
+}
+
+} // namespace
