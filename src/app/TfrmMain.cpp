@@ -122,11 +122,22 @@ public:
         refresh();
     }
     const QPixmap& picture() const { return picture_; }
+    // Windows laid out side by side stay so when the frame changes size
+    // (the main window maximised after the reminders opened), until the user
+    // maximises one of them or opens another window.
+    bool keepTiled = false;
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QMdiArea::resizeEvent(e);
         refresh();
+        if (!keepTiled) return;
+        for (QMdiSubWindow* sub : subWindowList())
+            if (sub->isMaximized()) {
+                keepTiled = false;
+                return;
+            }
+        tileSubWindows();
     }
 
 private:
@@ -313,24 +324,35 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::runReminders() {
     const Session& s = session();
+    int opened = 0;
     if (s.RemindOverdue) {
-        guarded([this] {
+        guarded([this, &opened] {
             if (Reminders::overdueLoans() > 0 && WindowRegistry::has(QStringLiteral("TfrmYLB_JC")))
-                openWindow(QStringLiteral("TfrmYLB_JC"), QStringLiteral("超出归还天数"), true);
+                opened += openWindow(QStringLiteral("TfrmYLB_JC"), QStringLiteral("超出归还天数"), true) != nullptr;
         });
     }
     if (s.WarnBelowMin) {
-        guarded([this] {
+        guarded([this, &opened] {
             if (Reminders::belowMinimum() > 0 && WindowRegistry::has(QStringLiteral("TfrmWare_Q")))
-                openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("低于最低库存"), true);
+                opened += openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("低于最低库存"), true) != nullptr;
         });
     }
     if (s.WarnAboveMax) {
-        guarded([this] {
+        guarded([this, &opened] {
             if (Reminders::aboveMaximum() > 0 && WindowRegistry::has(QStringLiteral("TfrmWare_Q")))
-                openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("高于最高库存"), true);
+                opened += openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("高于最高库存"), true) != nullptr;
         });
     }
+    // Several reminders share the frame side by side: opened maximised, each
+    // would hide the ones before it.
+    if (opened > 1) tileChildWindows();
+}
+
+void TfrmMain::tileChildWindows() {
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub->isMaximized()) sub->showNormal();
+    mdi_->tileSubWindows();
+    mdi_->keepTiled = true;
 }
 
 QPixmap TfrmMain::backgroundPicture() const { return static_cast<BackgroundArea*>(mdi_)->picture(); }
@@ -364,7 +386,10 @@ void TfrmMain::runEntry(const QString& code) {
 QWidget* TfrmMain::openWindow(const QString& className, const QVariant& option, bool keepOthers) {
     if (!WindowRegistry::has(className)) return nullptr;
     const WindowKind kind = WindowRegistry::kind(className);
-    if (!keepOthers) myfrmClose();
+    if (!keepOthers) {
+        myfrmClose();
+        mdi_->keepTiled = false;
+    }
     if (kind == WindowKind::Child) {
         QWidget* w = WindowRegistry::create(className, nullptr, option);
         if (!w) return nullptr;

@@ -5,7 +5,7 @@
 namespace Query {
 
 namespace {
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 Statement headerList(const Member& m, const Conditions& c) {
@@ -13,7 +13,7 @@ Statement headerList(const Member& m, const Conditions& c) {
     s.sql = QStringLiteral("select %1 from %2 h%3 where h.theDel=0").arg(m.headerSelect, m.header(), m.headerJoins);
     if (m.storageLimit) s.sql += TfrmDM::storageClause(QStringLiteral("h.SName"), s.params);
     if (c.numberOn) {
-        s.sql += QStringLiteral(" AND (h.theNum like ?)");
+        s.sql += QStringLiteral(" AND (h.theNum like ? ESCAPE '\\')");
         s.params << anywhere(c.number);
     }
     if (c.dateOn) {
@@ -25,11 +25,11 @@ Statement headerList(const Member& m, const Conditions& c) {
         const Filter& filter = m.filters[size_t(f.first)];
         switch (filter.kind) {
         case FilterKind::Contains:
-            s.sql += QStringLiteral(" AND (%1 like ?)").arg(filter.column);
+            s.sql += QStringLiteral(" AND (%1 like ? ESCAPE '\\')").arg(filter.column);
             s.params << anywhere(f.second);
             break;
         case FilterKind::Supplier:
-            s.sql += QStringLiteral(" AND ((m.MName like ?) OR (m.thePY like ?))");
+            s.sql += QStringLiteral(" AND ((m.MName like ? ESCAPE '\\') OR (m.thePY like ? ESCAPE '\\'))");
             s.params << anywhere(f.second) << anywhere(f.second);
             break;
         default:

@@ -28,8 +28,8 @@ namespace ArticleQuery {
 
 namespace {
 
-// Typed text is matched anywhere; '%' and '_' typed by the user act as wildcards.
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+// Typed text is matched anywhere, '%' and '_' as plain characters.
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 
 LabelPrinting& labels() {
     static LabelPrinting p;
@@ -46,10 +46,10 @@ Condition condition(const Filters& f) {
         for (int i = 0; i < times; ++i) c.params << (like ? anywhere(value) : value);
     };
     add(f.type, " AND (AType=?)", 1, false);
-    add(f.name, " AND ((AName like ?) OR (thePY like ?))", 2, true);
-    add(f.standard, " AND (AStandard like ?)", 1, true);
-    add(f.remark, " AND (Remark like ?)", 1, true);
-    add(f.code, " AND (theNum like ?)", 1, true);
+    add(f.name, " AND ((AName like ? ESCAPE '\\') OR (thePY like ? ESCAPE '\\'))", 2, true);
+    add(f.standard, " AND (AStandard like ? ESCAPE '\\')", 1, true);
+    add(f.remark, " AND (Remark like ? ESCAPE '\\')", 1, true);
+    add(f.code, " AND (theNum like ? ESCAPE '\\')", 1, true);
     add(f.place, " AND (PName=?)", 1, false);
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include "app/DataGrid.h"
 #include "master/FinderHost.h"
+#include "platform/Db.h"
 
 #include <stdexcept>
 
@@ -20,12 +21,12 @@ int TfrmFind::ask(FinderHost& host, const QString& mode) {
 }
 
 int TfrmFind::search(const QString& text) {
-    const QString p = QStringLiteral("%") + text + QStringLiteral("%");
+    const QString p = Db::likePattern(text);
     DBGrid1->setQuery(QStringLiteral("select ID as FindID,"
                                      "MName as 商家名称,MPhone as 电话号码,MProson as 联系人,"
                                      "MAddress as 地址,Remark as 备注"
                                      " from UMerchant"
-                                     " Where thePY Like ? OR MName Like ?"),
+                                     " Where thePY Like ? ESCAPE '\\' OR MName Like ? ESCAPE '\\'"),
                       {p, p});
     const struct { const char* field; int width; } widths[] = {
         {"商家名称", 200}, {"电话号码", 100}, {"联系人", 100}, {"地址", 150}, {"备注", 100}};

@@ -3,7 +3,7 @@
 #include "platform/Db.h"
 
 namespace {
-QString pattern(const QString& text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
+QString pattern(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 QString excludedIdsClause(const QString& column, const QStringList& ids, QVariantList* params) {
@@ -23,7 +23,7 @@ QString excludedIdsClause(const QString& column, const QStringList& ids, QVarian
 
 QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
     const QString p = pattern(s.text);
-    const QString match = QStringLiteral(" Where ((AName Like ?) OR (thePY LIke ?) OR (theNum LIke ?) OR (AStandard Like ?))");
+    const QString match = QStringLiteral(" Where ((AName Like ? ESCAPE '\\') OR (thePY LIke ? ESCAPE '\\') OR (theNum LIke ? ESCAPE '\\') OR (AStandard Like ? ESCAPE '\\'))");
     if (s.storageId.isEmpty()) {
         QString sql = QStringLiteral(
             "select theNum as 物品编码, AType as 物品分类, "
@@ -88,9 +88,9 @@ QString outstandingLinesStatement(bool borrowed, const QString& text, const QStr
     }
     const QString p = pattern(text);
     sql += QStringLiteral(
-        " Where ((AName Like ? AND theLYPro=? AND theCount>GHCount) "
-        "OR (UArticle.thePY LIke ? AND theLYPro=? AND theCount>GHCount) "
-        "OR (UArticle.theNum LIke ? AND theLYPro=? AND theCount>GHCount)) ");
+        " Where ((AName Like ? ESCAPE '\\' AND theLYPro=? AND theCount>GHCount) "
+        "OR (UArticle.thePY LIke ? ESCAPE '\\' AND theLYPro=? AND theCount>GHCount) "
+        "OR (UArticle.theNum LIke ? ESCAPE '\\' AND theLYPro=? AND theCount>GHCount)) ");
     *params << p << person << p << person << p << person;
     sql += borrowed ? QStringLiteral(" AND (UOut_JC.theDel=0) AND (UOut_JC_Bill.theDel=0) ")
                     : QStringLiteral(" AND (UOut_LY.theDel=0) AND (UOut_LY_Bill.theDel=0) ");

@@ -2,6 +2,7 @@
 
 #include "app/DataGrid.h"
 #include "master/FinderHost.h"
+#include "platform/Db.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,11 +45,11 @@ void TfrmFindProson::setTarget(const QString& target) { Label1->setText(target);
 void TfrmFindProson::setSearchText(const QString& text) { Label2->setText(text); }
 
 int TfrmFindProson::myRef() {
-    const QString p = QStringLiteral("%") + Label2->text() + QStringLiteral("%");
+    const QString p = Db::likePattern(Label2->text());
     DBGrid1->setQuery(QStringLiteral("select theNum as 工号,DName as 部门名称,"
                                      "PName as 人员姓名,theJob as 职务 "
                                      " from SPerson"
-                                     " Where PName Like ? OR thePY LIke ? OR theNum LIKE ? "
+                                     " Where PName Like ? ESCAPE '\\' OR thePY LIke ? ESCAPE '\\' OR theNum LIKE ? ESCAPE '\\' "
                                      " order by DName COLLATE GBK,PName COLLATE GBK"),
                       {p, p, p});
     DBGrid1->setFieldWidths({80, 100, 150, 100});

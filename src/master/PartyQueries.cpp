@@ -4,6 +4,7 @@
 #include "app/TfrmDM.h"
 #include "app/WindowRegistry.h"
 #include "exchange/ExcelExport.h"
+#include "master/GbkLineEdit.h"
 #include "platform/Guard.h"
 
 #include <QComboBox>
@@ -28,8 +29,8 @@ void registerPartyQueryWindows() {
 namespace PartyQueries {
 
 namespace {
-// Typed text is matched anywhere; % and _ typed by the user act as wildcards.
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+// Typed text is matched anywhere, % and _ as plain characters.
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 Statement persons(const QString& department, const QString& name) {
@@ -41,7 +42,7 @@ Statement persons(const QString& department, const QString& name) {
         s.params << department;
     }
     if (!name.isEmpty()) {
-        s.sql += QStringLiteral(" AND ((PName Like ?) OR (thePY Like ?))");
+        s.sql += QStringLiteral(" AND ((PName Like ? ESCAPE '\\') OR (thePY Like ? ESCAPE '\\'))");
         s.params << anywhere(name) << anywhere(name);
     }
     s.sql += QStringLiteral(" order by DName COLLATE GBK");
@@ -53,11 +54,11 @@ Statement suppliers(const QString& name, const QString& contact) {
     s.sql = QStringLiteral("select MName as 商家名称,MPhone as 电话号码,MProson as 联系人,MAddress as 地址,"
                            "Remark as 备注 from UMerchant Where (ID>0)");
     if (!name.isEmpty()) {
-        s.sql += QStringLiteral(" AND ((MName Like ?) OR (thePY Like ?))");
+        s.sql += QStringLiteral(" AND ((MName Like ? ESCAPE '\\') OR (thePY Like ? ESCAPE '\\'))");
         s.params << anywhere(name) << anywhere(name);
     }
     if (!contact.isEmpty()) {
-        s.sql += QStringLiteral(" AND (MProson Like ?)");
+        s.sql += QStringLiteral(" AND (MProson Like ? ESCAPE '\\')");
         s.params << anywhere(contact);
     }
     s.sql += QStringLiteral(" order by MName COLLATE GBK");
@@ -161,7 +162,7 @@ TfrmP_Q::TfrmP_Q(QWidget* parent)
     DBLookupComboBox1->setCurrentIndex(-1);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(20);
+    limitLength(Edit1, 20, QStringLiteral("人员姓名"));
     addField(QStringLiteral("部门名称："), DBLookupComboBox1);
     addField(QStringLiteral("人员姓名："), Edit1);
     finishFields();
@@ -197,10 +198,10 @@ TfrmM_Q::TfrmM_Q(QWidget* parent)
                      parent) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(40);
+    limitLength(Edit1, 40, QStringLiteral("商家名称"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(20);
+    limitLength(Edit2, 20, QStringLiteral("联系人"));
     addField(QStringLiteral("商家名称："), Edit1);
     addField(QStringLiteral("联  系  人："), Edit2);
     finishFields();

@@ -17,7 +17,7 @@
 namespace ReportFilters {
 
 namespace {
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 QString withoutUnusedJoins(const QString& from, const QString& used) {
@@ -66,19 +66,19 @@ Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& va
             c.params << v.text;
             break;
         case Kind::Like:
-            c.text += QStringLiteral(" AND (%1 like ?)").arg(s.column);
+            c.text += QStringLiteral(" AND (%1 like ? ESCAPE '\\')").arg(s.column);
             c.params << anywhere(v.text);
             break;
         case Kind::Name:
-            c.text += QStringLiteral(" AND (AName like ? or UArticle.thePY like ?)");
+            c.text += QStringLiteral(" AND (AName like ? ESCAPE '\\' or UArticle.thePY like ? ESCAPE '\\')");
             c.params << anywhere(v.text) << anywhere(v.text);
             break;
         case Kind::NameOnly:
-            c.text += QStringLiteral(" AND (AName like ?)");
+            c.text += QStringLiteral(" AND (AName like ? ESCAPE '\\')");
             c.params << anywhere(v.text);
             break;
         case Kind::Supplier:
-            c.text += QStringLiteral(" AND ((MName like ?) OR (UMerchant.thePY like ?))");
+            c.text += QStringLiteral(" AND ((MName like ? ESCAPE '\\') OR (UMerchant.thePY like ? ESCAPE '\\'))");
             c.params << anywhere(v.text) << anywhere(v.text);
             break;
         }

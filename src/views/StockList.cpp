@@ -41,7 +41,7 @@ const char* kFrom =
     " from (UWare LEFT JOIN SStorage ON UWare.SID = SStorage.ID) LEFT JOIN UArticle ON UWare.AID = UArticle.ID"
     " WHERE (UWare.ID > 0)";
 
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 
 } // namespace
 
@@ -62,11 +62,11 @@ Condition condition(const Filters& f, State s) {
         for (int i = 0; i < times; ++i) c.params << (like ? anywhere(*value) : *value);
     };
     add(f.storage, " AND (SStorage.SName = ?)", 1, false);
-    add(f.code, " AND (UArticle.theNum LIKE ?)", 1, true);
+    add(f.code, " AND (UArticle.theNum LIKE ? ESCAPE '\\')", 1, true);
     add(f.type, " AND (AType = ?)", 1, false);
-    add(f.name, " AND ((AName LIKE ?) OR (UArticle.thePY LIKE ?))", 2, true);
-    add(f.standard, " AND (AStandard LIKE ?)", 1, true);
-    add(f.remark, " AND (UArticle.Remark LIKE ?)", 1, true);
+    add(f.name, " AND ((AName LIKE ? ESCAPE '\\') OR (UArticle.thePY LIKE ? ESCAPE '\\'))", 2, true);
+    add(f.standard, " AND (AStandard LIKE ? ESCAPE '\\')", 1, true);
+    add(f.remark, " AND (UArticle.Remark LIKE ? ESCAPE '\\')", 1, true);
     c.text += QString::fromUtf8(rowOf(s).clause);
     return c;
 }
