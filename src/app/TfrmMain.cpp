@@ -127,6 +127,39 @@ public:
     // maximises one of them or opens another window.
     bool keepTiled = false;
 
+    // Lays the open windows out next to each other, none covering another:
+    // in columns when their smallest widths fit the frame's width, else in
+    // rows when their smallest heights fit its height, else as Qt tiles them.
+    void arrangeSideBySide() {
+        QList<QMdiSubWindow*> subs;
+        for (QMdiSubWindow* sub : subWindowList())
+            if (sub->isVisible() && !sub->isMinimized()) subs << sub;
+        if (subs.isEmpty()) return;
+        for (QMdiSubWindow* sub : subs)
+            if (sub->isMaximized()) sub->showNormal();
+        const QRect area = viewport()->rect();
+        int widths = 0, heights = 0;
+        for (QMdiSubWindow* sub : subs) {
+            const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+            widths += least.width();
+            heights += least.height();
+        }
+        const int n = int(subs.size());
+        if (widths <= area.width()) {
+            for (int i = 0; i < n; ++i) {
+                const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+                subs[i]->setGeometry(left, 0, right - left, area.height());
+            }
+        } else if (heights <= area.height()) {
+            for (int i = 0; i < n; ++i) {
+                const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+                subs[i]->setGeometry(0, top, area.width(), bottom - top);
+            }
+        } else {
+            tileSubWindows();
+        }
+    }
+
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QMdiArea::resizeEvent(e);
@@ -137,7 +170,7 @@ protected:
                 keepTiled = false;
                 return;
             }
-        tileSubWindows();
+        arrangeSideBySide();
     }
 
 private:
@@ -349,9 +382,7 @@ void TfrmMain::runReminders() {
 }
 
 void TfrmMain::tileChildWindows() {
-    for (QMdiSubWindow* sub : mdi_->subWindowList())
-        if (sub->isMaximized()) sub->showNormal();
-    mdi_->tileSubWindows();
+    mdi_->arrangeSideBySide();
     mdi_->keepTiled = true;
 }
 

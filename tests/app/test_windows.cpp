@@ -411,4 +411,13 @@ TEST_F(Reminder, BothStockListsOpenSideBySide) {
     main->resize(main->width() + 200, main->height() + 100);
     QCoreApplication::processEvents();
     sideBySide();
+    // Lists too wide to stand in two columns are put one above the other.
+    const QRect area = main->mdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : subs) sub->widget()->setMinimumWidth(area.width() * 2 / 3);
+    main->tileChildWindows();
+    EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_EQ(sub->width(), area.width());
+        EXPECT_TRUE(area.contains(sub->geometry()));
+    }
 }
