@@ -2,30 +2,65 @@
 // The benches' databases: a copy of the large demo database, and the large
 // stock ledger some benches generate instead.
 //
-// The demo database is named by KELVORA_BENCH_DB (default
-// /work/demo100/Data/db.edb, made by `kelvora-tool demo DIR --scale 100`).
-// Benches always work on a copy, never on the original.
+// The demo database is the file named by KELVORA_BENCH_DB; without it, the
+// one made by `kelvora-tool init DIR` and `kelvora-tool demo DIR --scale N`
+// (N is KELVORA_BENCH_SCALE, default 100) in DIR = <temp>/kelvora-bench-demo-N.
+// A bench that needs the demo makes that one the first time (copyTo with
+// make); the others generate their own data when there is none. Benches
+// always work on a copy, never on the original.
 #include "platform/Db.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
+
+#include <cstdio>
 
 namespace BenchDatabase {
 
+inline int scale() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELVORA_BENCH_SCALE", &ok);
+    return ok && n >= 1 ? n : 100;
+}
+
 // The demo database to copy.
 inline QString source() {
-    const QString s = qEnvironmentVariable("KELVORA_BENCH_DB");
-    return s.isEmpty() ? QStringLiteral("/work/demo100/Data/db.edb") : s;
+    const QString named = qEnvironmentVariable("KELVORA_BENCH_DB");
+    if (!named.isEmpty()) return named;
+    return QDir::temp().filePath(QStringLiteral("kelvora-bench-demo-%1/Data/db.edb").arg(scale()));
+}
+
+// Makes the default demo database; false when it cannot be made.
+inline bool makeDemo() {
+    const QString dir = QFileInfo(source()).absolutePath().chopped(QStringLiteral("/Data").size());
+    // Made beside it and moved into place when complete: a run cut short is never used.
+    const QString making = dir + QStringLiteral(".making");
+    QDir(making).removeRecursively();
+    std::fprintf(stderr, "making the demo database (scale %d) in %s ...\n", scale(), qPrintable(dir));
+    auto tool = [](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QStringLiteral(KELVORA_TOOL), args);
+        return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (tool({QStringLiteral("init"), making}) &&
+        tool({QStringLiteral("demo"), making, QStringLiteral("--scale"), QString::number(scale())}) &&
+        QDir().rename(making, dir))
+        return true;
+    QDir(making).removeRecursively();
+    return false;
 }
 
 // Copies the demo database to file, with its write-ahead log when it has
-// one (committed rows may still stand there). False when there is no demo
+// one (committed rows may still stand there); with make, the default demo
+// database is made first when there is none. False when there is no demo
 // database or it cannot be copied; nothing is left at file then.
-inline bool copyTo(const QString& file) {
+inline bool copyTo(const QString& file, bool make = false) {
     const QString from = source();
-    if (!QFile::exists(from)) return false;
+    if (!QFile::exists(from) && !(make && qEnvironmentVariableIsEmpty("KELVORA_BENCH_DB") && makeDemo())) return false;
     QDir().mkpath(QFileInfo(file).absolutePath());
     if (!QFile::copy(from, file)) return false;
     for (const char* side : {"-wal", "-shm"}) {

@@ -3,8 +3,8 @@
 // each committed on their own (as without a transaction), and the article
 // lookup of a stock-bound entry window.
 //
-// The database is a copy of KELVORA_BENCH_DB (default /work/demo100/Data/db.edb)
-// made in a temporary folder; the original is never written.
+// The database is a copy of the demo database (BenchDatabase.h: KELVORA_BENCH_DB,
+// or one made at the first run) in a temporary folder; the original is never written.
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -36,7 +36,7 @@ struct Data {
 
     Data() {
         const QString file = dir.filePath(QStringLiteral("Data/db.edb"));
-        if (!BenchDatabase::copyTo(file)) {
+        if (!BenchDatabase::copyTo(file, true)) {
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(BenchDatabase::source()));
             std::exit(1);
         }

@@ -3,8 +3,8 @@
 // line: the search over the storage's stock rows and the line filled).
 //
 // Data: the demo database (kelvora-tool demo --scale 100) copied into a
-// temporary folder, from KELVORA_BENCH_DB or /work/demo100/Data/db.edb; when
-// neither exists, a database of 20,000 articles with stock is made here.
+// temporary folder, from KELVORA_BENCH_DB or the one a bench made (BenchDatabase.h);
+// when neither exists, a database of 20,000 articles with stock is made here.
 #include "BenchDatabase.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,8 @@
 // month (list and totals, every row fetched as the grid does), the lines of
 // one document, and cancelling one line (its own transaction and commit).
 //
-// Runs on a copy of the database file named by KELVORA_BENCH_DB (made by
-// `kelvora-tool demo DIR --scale 100`; default /work/demo100/Data/db.edb)
-// when there is one; otherwise on data generated here: 60,000 purchase
+// Runs on a copy of the demo database (BenchDatabase.h: KELVORA_BENCH_DB or
+// the one a bench made in the temporary folder) when there is one; otherwise on data generated here: 60,000 purchase
 // documents of 5 lines over five years and 1,000,000 ledger rows.
 
 #include "app/Schema.h"

@@ -3,7 +3,7 @@
 // the item lists and statistics of a year.
 //
 // Runs on a copy of the demo database (BenchDatabase.h: KELVORA_BENCH_DB or
-// /work/demo100) when it exists; otherwise generates two years of documents
+// the one a bench made in the temporary folder) when it exists; otherwise generates two years of documents
 // of every kind with direct inserts (30,000 documents of three lines each per
 // kind: 270,000 documents and 810,000 lines).
 

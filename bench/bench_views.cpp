@@ -3,8 +3,8 @@
 // every stock row (grouped statements against one statement per row and
 // figure).
 //
-// Runs on a copy of the demo database in KELVORA_BENCH_DB (default
-// /work/demo100/Data/db.edb) when it exists; otherwise it generates one of
+// Runs on a copy of the demo database (BenchDatabase.h: KELVORA_BENCH_DB or
+// the one a bench made in the temporary folder) when it exists; otherwise it generates one of
 // the same size directly: 2,000 articles in 5 storages (10,000 stock rows),
 // 1,000,000 ledger rows and 50,000 lines of each of the nine document kinds.
 

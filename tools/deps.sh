@@ -13,6 +13,7 @@ PKGS=(
   xvfb xdotool openbox imagemagick poppler-utils zbar-tools
   python3-openpyxl python3-xlwt python3-segno
   golang-github-mozillazg-go-pinyin-dev
+  dpkg-dev lintian librsvg2-bin
 )
 
 missing=()

@@ -4,33 +4,34 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+// The icon's picture lives in a static library's resources, which only an
+// explicit call keeps in the program.
+static void loadIconResource() { Q_INIT_RESOURCE(kelvora); }
+
 namespace {
-// The program's icon: three stacked boxes on a blue tile.
+// The program's icon: three stacked boxes on a blue tile, drawn from the same
+// picture the package installs into the desktop's icon theme.
 QIcon programIcon() {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 64);
-    g.setColorAt(0, QColor(0x4f, 0x96, 0xd6));
-    g.setColorAt(1, QColor(0x1d, 0x5f, 0xa8));
-    p.setBrush(g);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    p.setPen(QPen(Qt::white, 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(12, 34, 18, 16));
-    p.drawRect(QRectF(34, 34, 18, 16));
-    p.drawRect(QRectF(23, 15, 18, 16));
-    return QIcon(pm);
+    loadIconResource();
+    QSvgRenderer svg(QStringLiteral(":/kelvora.svg"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        svg.render(&p);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 } // namespace
 

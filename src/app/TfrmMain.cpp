@@ -1,5 +1,8 @@
 #include "app/TfrmMain.h"
 
+#include "app/DataFolder.h"
+#include "platform/Version.h"
+
 #include "app/LoginService.h"
 #include "app/MenuCatalogue.h"
 #include "app/Reminders.h"
@@ -202,7 +205,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
     Session& s = session();
     s.AppPath = AppPaths::appPath();
-    s.VersionText = QStringLiteral("5.9.0.5");
+    s.VersionText = Version::text();
 
     mdi_ = new BackgroundArea(this);
     mdi_->setObjectName(QStringLiteral("Image1"));
@@ -226,7 +229,10 @@ TfrmMain::~TfrmMain() {
 
 bool TfrmMain::myCheckData() {
     Db& db = DM().db();
-    if (!db.isOpen()) DM().open(AppPaths::databaseFile());
+    if (!db.isOpen()) {
+        DataFolder::prepare();  // an installed program's first start
+        DM().open(AppPaths::databaseFile());
+    }
     QString joined;
     for (const QString& t : db.tables()) joined += t + QLatin1Char('|');
     for (const QString& req : {QStringLiteral("RUser|"), QStringLiteral("SUnit|")})
@@ -457,7 +463,7 @@ QList<QWidget*> TfrmMain::childWindows() const {
 }
 
 void TfrmMain::H2Click() {
-    const QString file = session().AppPath + QStringLiteral("help/index.html");
+    const QString file = AppPaths::programFolder() + QStringLiteral("help/index.html");
     // Without a browser nothing opens; the user is told where the page lies.
     if (!Ui::get().openExternal(QUrl::fromLocalFile(file)))
         showMessage(QStringLiteral("没有可以打开帮助的程序。帮助文件在：\n%1").arg(QDir::toNativeSeparators(file)));

@@ -5,11 +5,13 @@
 #include "maintenance/DialogParts.h"
 #include "maintenance/Maintenance.h"
 #include "maintenance/Settings.h"
+#include "platform/AppPaths.h"
 #include "platform/Guard.h"
 #include "platform/Ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -341,10 +343,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     GroupBox1 = new QGroupBox(QStringLiteral("软件信息"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* g = new QGridLayout(GroupBox1);
-    const char* captions[4] = {"软件名称：", "使  用  权：", "产品版本：", "Kelvora网站："};
-    const char* names[4] = {"Label2", "Label4", "Label6", "Label11"};
-    QLabel** values[4] = {&Label2, &Label4, &Label6, &Label11};
-    for (int i = 0; i < 4; ++i) {
+    const char* captions[5] = {"软件名称：", "使  用  权：", "产品版本：", "Kelvora网站：", "数据文件夹："};
+    const char* names[5] = {"Label2", "Label4", "Label6", "Label11", "Label13"};
+    QLabel** values[5] = {&Label2, &Label4, &Label6, &Label11, &Label13};
+    for (int i = 0; i < 5; ++i) {
         g->addWidget(new QLabel(QString::fromUtf8(captions[i]), GroupBox1), i, 0);
         auto* v = new QLabel(GroupBox1);
         v->setObjectName(QString::fromLatin1(names[i]));
@@ -372,6 +374,8 @@ void TfrmAbout::FormCreate() {
     Label6->setText(Settings::versionLine(session().VersionText));
     const QString url = Settings::webAddress();
     Label11->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
+    Label13->setText(QDir::toNativeSeparators(AppPaths::appPath()));
+    Label13->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 void TfrmAbout::Button1Click() { accept(); }

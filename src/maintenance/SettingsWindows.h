@@ -96,5 +96,6 @@ public:
     QLabel* Label4 = nullptr;   // right of use
     QLabel* Label6 = nullptr;   // version
     QLabel* Label11 = nullptr;  // web address
+    QLabel* Label13 = nullptr;  // the data folder: where the database, pictures and files lie
     QPushButton* Button1 = nullptr;
 };

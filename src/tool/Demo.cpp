@@ -4,6 +4,7 @@
 // (DemoDocuments.cpp).
 
 #include "tool/Demo.h"
+#include "platform/AppPaths.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -62,7 +63,7 @@ int main(const QStringList& argsIn) {
         err << "用法：kelvora-tool demo [DIR] [--scale N]\n";
         return 2;
     }
-    const QString file = QDir(args.value(0).isEmpty() ? QDir::currentPath() : args.value(0)).absoluteFilePath(QStringLiteral("Data/db.edb"));
+    const QString file = QDir(args.value(0).isEmpty() ? AppPaths::toolDefaultFolder() : args.value(0)).absoluteFilePath(QStringLiteral("Data/db.edb"));
     try {
         TfrmDM dm;
         dm.open(file);

@@ -1,4 +1,5 @@
 #include "tool/ToolBackup.h"
+#include "platform/AppPaths.h"
 
 #include "maintenance/Maintenance.h"
 #include "platform/Clock.h"
@@ -15,7 +16,7 @@ int toolBackup(const QStringList& args) {
         err << "用法：kelvora-tool backup [DIR] FOLDER\n";
         return 2;
     }
-    const QString dir = args.size() == 2 ? args.at(0) : QDir::currentPath();
+    const QString dir = args.size() == 2 ? args.at(0) : AppPaths::toolDefaultFolder();
     const QString folder = args.last();
     const QString problem = Maintenance::folderProblem(folder);
     if (!problem.isEmpty()) {

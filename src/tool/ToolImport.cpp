@@ -5,6 +5,7 @@
 // a wrong command line.
 
 #include "tool/ToolImport.h"
+#include "platform/AppPaths.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -41,7 +42,7 @@ int toolImport(const QStringList& argsIn) {
         return 2;
     }
     if (!storage.isEmpty() && kind != QLatin1String("articles")) { err << kUsage; return 2; }
-    const QString dir = args.size() == 2 ? args.takeFirst() : QDir::currentPath();
+    const QString dir = args.size() == 2 ? args.takeFirst() : AppPaths::toolDefaultFolder();
     const QString sheet = QFileInfo(args.takeFirst()).absoluteFilePath();
     const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
 

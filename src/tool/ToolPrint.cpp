@@ -34,7 +34,7 @@ std::optional<QString> takePdf(QStringList& args) {
 
 // Opens DIR's database (never creating it) and makes DIR the program folder.
 bool openFolder(TfrmDM& dm, const QString& dir) {
-    const QString folder = QDir(dir.isEmpty() ? QDir::currentPath() : dir).absolutePath();
+    const QString folder = QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absolutePath();
     const QString file = folder + QStringLiteral("/Data/db.edb");
     if (!QFileInfo::exists(file)) {
         err() << "找不到数据库文件：" << QDir::toNativeSeparators(file) << "\n";

@@ -1,4 +1,5 @@
 #include "tool/ToolReport.h"
+#include "platform/AppPaths.h"
 
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
@@ -65,7 +66,7 @@ int toolReport(const QStringList& args) {
     }
     if (haveStorage && storage.isEmpty()) return usageError(err, QStringLiteral("--storage 缺少仓库名称。"));
 
-    const QString file = QDir(dir.isEmpty() ? QDir::currentPath() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+    const QString file = QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
     if (!QFileInfo::exists(file)) {
         err << "找不到数据库文件：" << file << "\n";
         err.flush();

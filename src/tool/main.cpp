@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
+#include "platform/Version.h"
 #include "tool/Demo.h"
 #include "tool/ToolReport.h"
 #include "tool/ToolImport.h"
@@ -51,12 +52,21 @@ void usage() {
              "                                        --count N --pxmag N --escapes）\n"
              "  kelvora-tool print [DIR] KIND NUMBER --pdf FILE   把单据输出为 PDF（KIND 为单据表名 UIn_CG … USQ）\n"
              "  kelvora-tool labels [DIR] barcode|a4|qr --pdf FILE [物品编码...]   把物品标签输出为 PDF（无编码为全部物品）\n"
-             "DIR 为程序文件夹，缺省为当前文件夹。\n";
+             "  kelvora-tool --version                输出版本和数据文件夹\n"
+             "DIR 为程序文件夹（数据文件夹），缺省为当前文件夹；从软件包安装的程序缺省为其数据文件夹。\n";
     err().flush();
 }
 
 QString dbFileOf(const QString& dir) {
-    return QDir(dir.isEmpty() ? QDir::currentPath() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+    return QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+}
+
+// The version, and the data folder a command without DIR uses.
+int version(const QStringList& args) {
+    if (!args.isEmpty()) { usage(); return 2; }
+    out() << "kelvora-tool " << Version::text() << "\n";
+    out() << "数据文件夹：" << QDir::toNativeSeparators(QDir(AppPaths::toolDefaultFolder()).absolutePath()) << "\n";
+    return 0;
 }
 
 int init(const QStringList& args) {
@@ -122,7 +132,8 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
     int rc = 2;
-    if (cmd == QLatin1String("init")) rc = init(args);
+    if (cmd == QLatin1String("--version")) rc = version(args);
+    else if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);

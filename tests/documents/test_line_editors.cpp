@@ -169,6 +169,7 @@ TEST_F(LineEditorsTest, PriceChangesOnlyTheLinePrice) {
 }
 
 TEST_F(LineEditorsTest, RemarkIsStoredAsTyped) {
+    setStock(a1, 10);  // the real save refuses to take out more than the stock
     const QString num = book("UOut_LY", {{.aid = a1, .count = 1}});
     const qlonglong id = lineId("UOut_LY_Bill", num);
     ASSERT_TRUE(LineEdits::changeRemark("UOut_LY_Bill", QString::number(id), "O'Neil 的 \"笔\""));
@@ -179,6 +180,7 @@ TEST_F(LineEditorsTest, RemarkIsStoredAsTyped) {
 }
 
 TEST_F(LineEditorsTest, LoanDaysAreAdded) {
+    setStock(a1, 10);  // the real save refuses to take out more than the stock
     const QString num = book("UOut_JC", {{.aid = a1, .count = 1, .days = 30}});
     const QString id = QString::number(lineId("UOut_JC_Bill", num));
     struct Step { const char* typed; bool ok; int days; };

@@ -213,6 +213,7 @@ TEST_F(QueriesTest, AGoneOrCancelledTargetChangesNothing) {
 }
 
 TEST_F(QueriesTest, AnsweringNoCancelsNothing) {
+    setStock(a1, 10);  // the real save refuses to take out more than the stock
     const QString num = book("UOut_BS", {{.aid = a1, .count = 2}});
     const QString before = snapshot();
     EXPECT_FALSE(Query::askCancelLine(member("TfrmOut_BS_Q"), QString::number(lineId("UOut_BS_Bill", num)), "签字笔"));

@@ -1,14 +1,14 @@
 #pragma once
 // A small fixture for the query and line editor tests: two storages the admin
 // may work with, a supplier, a department with two persons, three articles,
-// and book() which writes a saved document as the saves leave it: header and
-// lines, the stock of each line and its ledger row (a return raises its
-// source line's returned quantity, a transfer moves between two storages).
+// and book() which saves a document through the real save.
 
 #include "AppFixture.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "SavedDocuments.h"
+#include "documents/DocumentSave.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
@@ -21,8 +21,6 @@ protected:
         qlonglong aid = 0;
         double count = 1;
         double price = 2;
-        qlonglong sid = 1;      // storage (transfer: the source storage)
-        qlonglong rkid = 2;     // transfer: the destination storage
         const char* jyt = "";   // return: the source line table
         qlonglong jyid = 0;     // return: the source line ID
         int days = 30;          // loan days
@@ -32,6 +30,7 @@ protected:
         AppFixture::SetUp();
         loginAsAdmin();
         exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values('二号仓库', '', 'EHCK')"));
+        storage2 = scalar(QStringLiteral("select ID from SStorage where SName = '二号仓库'")).toLongLong();
         exec(QStringLiteral("insert into SLW(UID, SName) values(1, '二号仓库')"));
         session().UserStorageNames = {QStringLiteral("物品仓库"), QStringLiteral("二号仓库")};
         session().UserStorages = session().UserStorageNames.join(QStringLiteral("','"));
@@ -45,60 +44,48 @@ protected:
         a3 = addArticle(QStringLiteral("A003"), QStringLiteral("电钻"));
     }
 
-    // Writes a saved document of the kind of header table h; returns its number.
+    // Books a document of the kind of header table h through the real save;
+    // returns its number. Storage-bound kinds use 物品仓库 (a transfer goes on
+    // to 二号仓库); a refusal fails the test.
     QString book(const QString& h, const QList<Line>& lines, const QString& date = QStringLiteral("2024-03-07"),
                  const QString& remark = QString()) {
-        TfrmDM& d = *dm;
-        const QString num = d.NewNum(h);
-        QStringList cols = {"theNum", "myDate", "theDate", "theUser", "theBGPro", "Remark", "theDel"};
-        QVariantList vals = {num, date, session().LoginDate, session().UserName, QStringLiteral("王经办"), remark, 0};
-        auto add = [&](const char* c, const QVariant& v) { cols << QString::fromLatin1(c); vals << v; };
-        const QString store = QStringLiteral("物品仓库");
-        if (h == "UIn_CG") { add("theCGPro", "张三"); add("MID", 1); add("SID", 1); add("SName", store); }
-        if (h == "UOut_TH") { add("theTHPro", "张三"); add("MID", 1); add("SID", 1); add("SName", store); }
-        if (h == "UOut_LY") { add("theLYPro", "张三"); add("DName", "办公室"); add("SName", store); }
-        if (h == "UOut_JC") { add("theLYPro", "李四"); add("thePZPro", "赵审批"); add("DName", "车间"); add("SName", store); }
-        if (h == "UIn_GH") { add("theGHPro", "李四"); }
-        if (h == "UDB") { add("DBName", store); add("RKName", "二号仓库"); }
-        if (h == "UOut_BS" || h == "UIn_BY") { add("thePZPro", "赵审批"); add("SName", store); }
-        if (h == "USQ") { add("theSQPro", "张三"); add("DName", "办公室"); }
-        insert(h, cols, vals);
-        int my = 0;
-        for (const Line& l : lines) {
-            QStringList lc = {"theNum", "AID", "theCount", "Remark", "myID", "theDel"};
-            QVariantList lv = {num, l.aid, l.count, QString(), ++my, 0};
-            auto la = [&](const char* c, const QVariant& v) { lc << QString::fromLatin1(c); lv << v; };
-            const QString q = Money::text(l.count), sid = QString::number(l.sid);
-            const QString aid = QString::number(l.aid);
-            if (h == "UIn_CG" || h == "UOut_TH") { la("APrice", l.price); la("SID", l.sid); }
-            if (h == "UOut_LY" || h == "UOut_JC" || h == "UOut_BS" || h == "UIn_BY") { la("thePrice", l.price); la("SID", l.sid); }
-            if (h == "UOut_LY" || h == "UOut_JC") la("GHCount", 0);
-            if (h == "UOut_JC") la("theGH", l.days);
-            if (h == "UIn_GH") { la("SID", l.sid); la("JYID", l.jyid); la("JYT", QString::fromLatin1(l.jyt)); }
-            if (h == "UDB") { la("thePrice", l.price); la("DBID", l.sid); la("RKID", l.rkid); }
-            if (h == "USQ") { la("APrice", l.price); }
-            insert(h + "_Bill", lc, lv);
-            auto in = [&](const QString& type, const QString& s) {
-                d.SaveWare(aid, q, s);
-                d.mySaveUWList(type, num, s, aid, q, "0");
-            };
-            auto out = [&](const QString& type, const QString& s) {
-                d.SaveWare(aid, "-" + q, s);
-                d.mySaveUWList(type, num, s, aid, "0", q);
-            };
-            if (h == "UIn_CG") in("采购入库", sid);
-            if (h == "UOut_TH") out("退货出库", sid);
-            if (h == "UOut_LY") out("领用出库", sid);
-            if (h == "UOut_JC") out("借用出库", sid);
-            if (h == "UOut_BS") out("报损出库", sid);
-            if (h == "UIn_BY") in("报溢入库", sid);
-            if (h == "UDB") { out("调拨出库", sid); in("调拨入库", QString::number(l.rkid)); }
-            if (h == "UIn_GH") {
-                exec(QStringLiteral("update %1 set GHCount = round(GHCount + ?, 4) where ID=?").arg(QString::fromLatin1(l.jyt)), {l.count, l.jyid});
-                in("归还入库", sid);
-            }
+        const DocKindInfo* k = docKindByHeader(h);
+        EXPECT_TRUE(k) << h.toStdString();
+        if (!k) return QString();
+        DocumentDraft d;
+        d.kind = k->kind;
+        d.date = date;
+        d.remark = remark;
+        d.handler = QStringLiteral("王经办");
+        d.storageId = QStringLiteral("1");
+        d.storage2Id = QString::number(storage2);
+        switch (k->kind) {
+        case DocKind::CG:
+        case DocKind::TH:
+            d.person = QStringLiteral("张三");
+            d.supplierId = QStringLiteral("1");
+            d.supplierName = QStringLiteral("华北文具");
+            break;
+        case DocKind::LY:
+        case DocKind::SQ:
+            d.person = QStringLiteral("张三");
+            d.department = QStringLiteral("办公室");
+            break;
+        case DocKind::JC:
+            d.person = QStringLiteral("李四");
+            d.department = QStringLiteral("车间");
+            d.approver = QStringLiteral("赵审批");
+            break;
+        case DocKind::GH: d.person = QStringLiteral("李四"); break;
+        case DocKind::BS:
+        case DocKind::BY: d.approver = QStringLiteral("赵审批"); break;
+        case DocKind::DB: break;
         }
-        return num;
+        for (const Line& l : lines)
+            d.lines.push_back(k->kind == DocKind::GH
+                                  ? SavedDocuments::returnLine(l.aid, l.count, QString::fromLatin1(l.jyt), l.jyid)
+                                  : SavedDocuments::line(l.aid, l.count, l.price, l.days));
+        return SavedDocuments::save(*dm, d);
     }
 
     // Stock of an article in a storage (0 without a row).
@@ -146,11 +133,6 @@ protected:
     }
 
     qlonglong a1 = 0, a2 = 0, a3 = 0;
+    qlonglong storage2 = 0;
 
-private:
-    void insert(const QString& table, const QStringList& cols, const QVariantList& vals) {
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        exec(QStringLiteral("insert into %1(%2) values(%3)").arg(table, cols.join(','), marks.join(',')), vals);
-    }
 };

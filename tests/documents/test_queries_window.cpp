@@ -199,6 +199,7 @@ TEST_F(QueryWindowTest, EditorsOpenOnTheSelectedLineAndReload) {
 
 TEST_F(QueryWindowTest, LoanDaysFromTheLineMenu) {
     session().DefReturnDays = "10";
+    setStock(a1, 10);  // the real save refuses to take out more than the stock
     const QString num = book("UOut_JC", {{.aid = a1, .count = 1, .days = 30}});
     TfrmDocQuery* q = open("TfrmOut_JC_Q");
     q->BitBtn1Click();
@@ -232,6 +233,7 @@ TEST_F(QueryWindowTest, PrintsTheSelectedDocument) {
     q->BitBtn1Click();
     q->P1Click();  // an empty list prints nothing
     EXPECT_TRUE(printed.isEmpty());
+    setStock(a1, 10);  // the real save refuses to take out more than the stock
     const QString num = book("UDB", {{.aid = a1, .count = 1}});
     q->BitBtn1Click();
     q->P1Click();

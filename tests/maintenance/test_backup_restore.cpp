@@ -130,10 +130,32 @@ TEST_F(BackupRestore, RefusedSourcesLeaveTheDatabaseUnchanged) {
         f.exec(QStringLiteral("create table Customers(ID integer primary key, Name text)"));
     }
     // This program's database with its catalogue overwritten.
-    const QString damaged = backups + QStringLiteral("/damaged.edb");
+    const QString noCatalogue = backups + QStringLiteral("/nocatalogue.edb");
     QByteArray bytes = fileBytes(good);
     for (int i = 100; i < 1500; ++i) bytes[i] = char(0xA5 ^ i);
-    writeFile(damaged, bytes);
+    writeFile(noCatalogue, bytes);
+    // Its catalogue intact and a data page damaged: the article's code in the
+    // table's page no longer matches its index, which only the integrity check sees.
+    const QString damaged = backups + QStringLiteral("/damaged.edb");
+    {
+        Db g;
+        g.openExisting(good);
+        const qlonglong page = g.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'UArticle'")).toLongLong();
+        const qlonglong size = g.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        g.close();
+        bytes = fileBytes(good);
+        const qsizetype at = bytes.indexOf("A001", (page - 1) * size);
+        ASSERT_TRUE(at >= 0 && at < page * size);
+        bytes[at + 3] = 'X';
+        writeFile(damaged, bytes);
+    }
+    // The users' table without the organisation's.
+    const QString noUnit = backups + QStringLiteral("/nounit.edb");
+    {
+        Db f;
+        f.createNew(noUnit);
+        f.exec(QStringLiteral("create table RUser(ID integer primary key, UName text)"));
+    }
     // Cut in half.
     const QString truncated = backups + QStringLiteral("/truncated.edb");
     writeFile(truncated, fileBytes(good).left(fileBytes(good).size() / 2));
@@ -152,8 +174,10 @@ TEST_F(BackupRestore, RefusedSourcesLeaveTheDatabaseUnchanged) {
     struct Case { QString source; QString says; };
     const Case cases[] = {
         {foreign, QStringLiteral("缺少 RUser 表")},
-        {damaged, QString()},
-        {truncated, QString()},
+        {noUnit, QStringLiteral("缺少 SUnit 表")},
+        {noCatalogue, QStringLiteral("所选文件不是有效的数据库文件：")},
+        {damaged, QStringLiteral("所选文件已损坏：row 1 missing from index UArticle_theNum")},
+        {truncated, QStringLiteral("所选文件不是有效的数据库文件：")},
         {text, QStringLiteral("不是有效的数据库文件")},
         {newer, QStringLiteral("更新版本")},
         {database(), QStringLiteral("正在使用的数据库")},

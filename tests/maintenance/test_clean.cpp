@@ -11,16 +11,39 @@
 
 namespace {
 
+// What each group empties, written out; every other table keeps its rows.
+const QList<QPair<QString, QStringList>> kGroups = {
+    {QStringLiteral("申请单"), {QStringLiteral("USQ"), QStringLiteral("USQ_Bill")}},
+    {QStringLiteral("采购单"), {QStringLiteral("UIn_CG"), QStringLiteral("UIn_CG_Bill")}},
+    {QStringLiteral("退货单"), {QStringLiteral("UOut_TH"), QStringLiteral("UOut_TH_Bill")}},
+    {QStringLiteral("领用单"), {QStringLiteral("UOut_LY"), QStringLiteral("UOut_LY_Bill")}},
+    {QStringLiteral("借用单"), {QStringLiteral("UOut_JC"), QStringLiteral("UOut_JC_Bill")}},
+    {QStringLiteral("归还单"), {QStringLiteral("UIn_GH"), QStringLiteral("UIn_GH_Bill")}},
+    {QStringLiteral("调拨单"), {QStringLiteral("UDB"), QStringLiteral("UDB_Bill")}},
+    {QStringLiteral("报损单"), {QStringLiteral("UOut_BS"), QStringLiteral("UOut_BS_Bill")}},
+    {QStringLiteral("报溢单"), {QStringLiteral("UIn_BY"), QStringLiteral("UIn_BY_Bill")}},
+    {QStringLiteral("库存"), {QStringLiteral("SStorage"), QStringLiteral("UWare"), QStringLiteral("UWList")}},
+    {QStringLiteral("物品"), {QStringLiteral("UAType"), QStringLiteral("UArticle"), QStringLiteral("UAFiles")}},
+    {QStringLiteral("供应商"), {QStringLiteral("UMerchant")}},
+    {QStringLiteral("人员"), {QStringLiteral("SDepartment"), QStringLiteral("SPerson")}},
+};
+const QStringList kKept = {QStringLiteral("SUser"),   QStringLiteral("SMRX"),       QStringLiteral("SUnit"),
+                           QStringLiteral("SPlace"),  QStringLiteral("UAPack"),     QStringLiteral("SLevel"),
+                           QStringLiteral("SMenu"),   QStringLiteral("SLW"),        QStringLiteral("SDJ"),
+                           QStringLiteral("RUser"),   QStringLiteral("UAccessory"), QStringLiteral("UAPList")};
+
 class Clean : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
         loginAsAdmin();
         Maintenance::setEndProgramHook([this] { ++ended; });
-        // Two rows in every table a group empties.
-        for (const Maintenance::CleanGroup& g : Maintenance::cleanGroups())
-            for (const QString& t : g.tables)
+        // Two rows in every table a group empties, and in the kept ones that start empty.
+        for (const auto& g : kGroups)
+            for (const QString& t : g.second)
                 for (int i = 0; i < 2; ++i) exec(QStringLiteral("insert into %1 default values").arg(t));
+        for (const QString& t : kKept)
+            while (count(QStringLiteral("select * from %1").arg(t)) < 2) exec(QStringLiteral("insert into %1 default values").arg(t));
         before = counts();
     }
     void TearDown() override {
@@ -30,18 +53,17 @@ protected:
     // Rows per table of every group, and of tables no group touches.
     QMap<QString, int> counts() {
         QMap<QString, int> m;
-        QStringList tables = {QStringLiteral("SUser"), QStringLiteral("SMRX"), QStringLiteral("SUnit"),
-                              QStringLiteral("SPlace"), QStringLiteral("UAPack"), QStringLiteral("SLevel")};
-        for (const Maintenance::CleanGroup& g : Maintenance::cleanGroups()) tables << g.tables;
+        QStringList tables = kKept;
+        for (const auto& g : kGroups) tables << g.second;
         for (const QString& t : tables) m[t] = count(QStringLiteral("select * from %1").arg(t));
         return m;
     }
     // The tables of the named groups, emptied.
     QMap<QString, int> expectedAfter(const QStringList& captions) {
         QMap<QString, int> m = before;
-        for (const Maintenance::CleanGroup& g : Maintenance::cleanGroups())
-            if (captions.contains(g.caption))
-                for (const QString& t : g.tables) m[t] = 0;
+        for (const auto& g : kGroups)
+            if (captions.contains(g.first))
+                for (const QString& t : g.second) m[t] = 0;
         return m;
     }
     QCheckBox* box(TfrmClean& w, const QString& caption) {
@@ -56,6 +78,8 @@ protected:
 TEST_F(Clean, GroupsEmptyExactlyTheirTables) {
     const QStringList cases[] = {
         {QStringLiteral("库存")},
+        {QStringLiteral("采购单"), QStringLiteral("退货单"), QStringLiteral("领用单"), QStringLiteral("借用单"),
+         QStringLiteral("归还单"), QStringLiteral("调拨单"), QStringLiteral("报损单")},
         {QStringLiteral("申请单"), QStringLiteral("报溢单")},
         {QStringLiteral("物品"), QStringLiteral("供应商"), QStringLiteral("人员")},
         {},
@@ -64,8 +88,8 @@ TEST_F(Clean, GroupsEmptyExactlyTheirTables) {
         Maintenance::clean(dm->db(), captions);
         EXPECT_EQ(counts(), expectedAfter(captions)) << captions.join(',').toStdString();
         // Fill again for the next case.
-        for (const Maintenance::CleanGroup& g : Maintenance::cleanGroups())
-            for (const QString& t : g.tables)
+        for (const auto& g : kGroups)
+            for (const QString& t : g.second)
                 while (count(QStringLiteral("select * from %1").arg(t)) < before[t])
                     exec(QStringLiteral("insert into %1 default values").arg(t));
     }

@@ -10,6 +10,7 @@
 #include "maintenance/MaintenanceWindows.h"
 #include "maintenance/Settings.h"
 #include "maintenance/SettingsWindows.h"
+#include "platform/AppPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -237,6 +238,8 @@ TEST_F(SettingsTest, AboutShowsNameOrganisationVersionAndOpensTheSite) {
     EXPECT_EQ(w.Label2->text(), QStringLiteral("Kelvora物品管理软件"));
     EXPECT_EQ(w.Label4->text(), QStringLiteral("Kelvora示范单位"));
     EXPECT_EQ(w.Label6->text(), QStringLiteral("5.9.0.5 单机版"));
+    // The data folder: where this program's database, pictures and files lie.
+    EXPECT_EQ(w.Label13->text(), QDir::toNativeSeparators(AppPaths::appPath()));
     w.Label11Click();
     ASSERT_EQ(ui->opened.size(), 1);
     EXPECT_EQ(ui->opened.first(), QUrl(Settings::webAddress()));

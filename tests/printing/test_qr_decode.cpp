@@ -1,6 +1,7 @@
 // Symbols of the component read back by decoders that are not ours
 // (zbarimg), and module matrices compared with an independent encoder
-// (python3-segno). Both are skipped, with a message, where the tool is missing.
+// (python3-segno). Where the tool is missing the test is skipped with a
+// message, and fails in CI.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Checkers.h"
 #include "QrTestSupport.h"
 #include "platform/Gbk.h"
 #include "printing/QRCode.h"
@@ -87,7 +89,7 @@ const char* kindName(Kind k) {
 } // namespace
 
 TEST(QrDecode, EveryVersionLevelMaskAndModeReadsBack) {
-    if (qrtest::zbarimg().isEmpty()) GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed";
+    KELVORA_REQUIRE_CHECKER(!qrtest::zbarimg().isEmpty(), "zbarimg (Debian package zbar-tools)");
 
     // All 40 versions at all four levels; the mask runs through the automatic
     // choice and the eight fixed patterns, the text through numeric,
@@ -134,7 +136,7 @@ TEST(QrDecode, EveryVersionLevelMaskAndModeReadsBack) {
 }
 
 TEST(QrDecode, ChineseTextInByteModeAndKanjiModeReadBackAsBytes) {
-    if (qrtest::zbarimg().isEmpty()) GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed";
+    KELVORA_REQUIRE_CHECKER(!qrtest::zbarimg().isEmpty(), "zbarimg (Debian package zbar-tools)");
 
     // GBK text through the painted bitmap, automatic mode without the
     // character analysis (one byte segment), at the label's settings.
@@ -160,7 +162,7 @@ TEST(QrDecode, ChineseTextInByteModeAndKanjiModeReadBackAsBytes) {
 }
 
 TEST(QrDecode, ConnectedSymbolsReadBackAsOneText) {
-    if (qrtest::zbarimg().isEmpty()) GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed";
+    KELVORA_REQUIRE_CHECKER(!qrtest::zbarimg().isEmpty(), "zbarimg (Debian package zbar-tools)");
 
     // Four symbols joined by the structured-append header, painted as a
     // grid of two columns with spaces between them; the decoder joins them
@@ -190,7 +192,7 @@ TEST(QrDecode, ConnectedSymbolsReadBackAsOneText) {
 
 TEST(QrDecode, ModuleMatricesEqualAnIndependentEncoder) {
     const QString python = qrtest::segnoPython();
-    if (python.isEmpty()) GTEST_SKIP() << "python3-segno (Debian package) is not installed";
+    KELVORA_REQUIRE_CHECKER(!python.isEmpty(), "python3-segno (Debian package)");
 
     // Byte-mode texts here fill their symbols: python3-segno 1.4 writes a
     // whole zero byte after a terminator that ends on a byte boundary (which
