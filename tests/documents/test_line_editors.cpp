@@ -196,6 +196,7 @@ TEST_F(LineEditorsTest, LoanDaysAreAdded) {
 // Typed days that do not fit are refused with a message, never cut to a
 // number nobody typed.
 TEST_F(LineEditorsTest, LoanDaysDialogRefusesAFifthDigit) {
+    setStock(a1, 10);
     const QString jc = book("UOut_JC", {{.aid = a1, .count = 1, .days = 30}});
     const QString jcId = QString::number(lineId("UOut_JC_Bill", jc));
     session().DefReturnDays = "7";
