@@ -9,7 +9,7 @@ PKGS=(
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk fonts-liberation2
+  fonts-noto-cjk fonts-wqy-microhei fonts-liberation2
   xvfb xdotool openbox imagemagick poppler-utils zbar-tools
   python3-openpyxl python3-xlwt python3-segno
   golang-github-mozillazg-go-pinyin-dev

@@ -72,9 +72,11 @@ printf 'Source: kelvora\n\nPackage: kelvora\nArchitecture: any\n' > "$stage/debi
 shlibs=$(cd "$stage" && dpkg-shlibdeps -O -e"$lib/kelvora" -e"$lib/kelvora-tool" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # Loaded at run time, so no binary names them: the database driver, the Chinese
-# fonts, Qt's Chinese texts for its own dialogs, the SVG icon engine.
+# fonts (WenQuanYi Micro Hei for prints and PDFs, whose text layer must be the
+# printed text; Liberation Sans for their Latin text), Qt's Chinese texts for
+# its own dialogs, the SVG icon engine.
 runtime=""
-for dep in libqt6sql6-sqlite fonts-noto-cjk qt6-translations-l10n libqt6svg6; do
+for dep in libqt6sql6-sqlite fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 qt6-translations-l10n libqt6svg6; do
   echo "$shlibs" | grep -qE "(^|, )$dep( |,|\$)" || runtime="$runtime, $dep"
 done
 size=$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)

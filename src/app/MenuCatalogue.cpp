@@ -39,6 +39,8 @@ std::vector<TopMenu> build() {
         sep("111"),
         modal("112", "报损出库单 &8", "N41Click", "TfrmOut_BS"),
         modal("113", "报溢入库单 &9", "N81Click", "TfrmIn_BY"),
+        sep("114"),
+        modal("115", "库存盘点单 &K", "PD1Click", "TfrmPD"),
     }});
     m.push_back({2, QStringLiteral("查询【&Q】"), false, {
         child("200", "库存物品一览表 &A", "W1Click", "TfrmWare_Q"),
@@ -61,6 +63,8 @@ std::vector<TopMenu> build() {
         child("217", "物品调拨查询 &7", "N9Click", "TfrmDB_Q"),
         child("218", "报损出库查询 &8", "N26Click", "TfrmOut_BS_Q"),
         child("219", "报溢入库查询 &9", "N52Click", "TfrmIn_BY_Q"),
+        sep("220"),
+        child("221", "库存盘点查询 &K", "PD2Click", "TfrmPD_Q"),
     }});
     m.push_back({3, QStringLiteral("统计【&S】"), false, {
         child("300", "日报表 &D", "N57Click", "TfrmBB_D"),

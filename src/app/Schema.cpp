@@ -77,6 +77,23 @@ std::vector<DocKind> docKinds() {
     };
 }
 
+// The stocktake's two tables. theStatus is "盘点中", "已过账" or "已作废";
+// theMark is the last ledger row (UWList.ID) when the snapshot was taken, so
+// movements booked during the count are the ledger rows after it; theBS and
+// theBY are the write-off and surplus numbers of the posting. A line's
+// theExpect is the stock at the snapshot (0 for an article added later,
+// theExtra 1), theCount the counted quantity once theCounted is 1, thePrice
+// the article's price at posting.
+QStringList stocktakeTables() {
+    return {table("UPD", {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
+                          text("theBGPro", 20), text("thePZPro", 20), text("Remark", 100), integer("SID", 0, false),
+                          text("SName", 20), text("AType", 20), text("PName", 20), bit("theZero"), bit("theBlind"),
+                          text("theStatus", 6), integer("theMark"), bit("theZeroUn"), text("theBS", 12), text("theBY", 12),
+                          text("thePostDate", 10)}),
+            table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
+                               bit("theCounted"), bit("theExtra"), money("thePrice")})};
+}
+
 // Every table of the newest schema, by name, with its CREATE TABLE statement.
 QList<QPair<QString, QString>> tableStatements() {
     QStringList s;
@@ -135,6 +152,9 @@ QList<QPair<QString, QString>> tableStatements() {
         ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(c3) + numeric(c3);
     }
     s << table("UBB", ubb);
+    // Stocktakes: the header, and one line per article of the snapshot (or
+    // added while counting) with its expected and counted quantity.
+    for (const QString& st : stocktakeTables()) s << st;
 
     QList<QPair<QString, QString>> out;
     for (const QString& st : s) {
@@ -196,6 +216,11 @@ QStringList indexStatements() {
     s << QStringLiteral("CREATE INDEX SPerson_DName ON SPerson(DName)");
     s << QStringLiteral("CREATE INDEX SPerson_theNum ON SPerson(theNum)");
     s << QStringLiteral("CREATE INDEX UMerchant_MName ON UMerchant(MName)");
+    // One line per article and stocktake: two counters adding the same
+    // article at once cannot make it twice.
+    s << QStringLiteral("CREATE UNIQUE INDEX UPD_Bill_theNum_AID ON UPD_Bill(theNum, AID)");
+    s << QStringLiteral("CREATE INDEX UPD_theNum ON UPD(theNum)");
+    s << QStringLiteral("CREATE INDEX UPD_myDate ON UPD(myDate)");
     for (QString& st : s) {
         st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
         st.replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
@@ -246,6 +271,26 @@ const std::vector<Migration>& migrations() {
         {4, "wider requisition and loan indexes", [](Db& db) {
              for (const char* name : {"UOut_LY_report", "UOut_LY_Bill_report", "UOut_JC_report", "UOut_JC_Bill_report"})
                  db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(name)));
+         }},
+        // Stocktakes: their two tables, the menu entries "库存盘点单" and
+        // "库存盘点查询" (with the separators before them), granted to the
+        // administrator (user 1). Self-contained: it reads nothing of a later
+        // schema.
+        {5, "stocktakes", [](Db& db) {
+             for (const QString& st : stocktakeTables()) {
+                 const QString name = st.section(QLatin1Char(' '), 2, 2);
+                 if (!db.hasTable(name)) db.exec(st);
+             }
+             const struct { const char* code; const char* name; } entries[] = {
+                 {"114", "-"}, {"115", "库存盘点单"}, {"220", "-"}, {"221", "库存盘点查询"}};
+             for (const auto& e : entries) {
+                 const QString code = QString::fromLatin1(e.code);
+                 if (db.count(QStringLiteral("SELECT 1 FROM SMenu WHERE MNum = ?"), {code}) == 0)
+                     db.exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {code, QString::fromUtf8(e.name)});
+                 db.exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) SELECT ID, ? FROM SUser WHERE ID = 1 "
+                                        "AND NOT EXISTS (SELECT 1 FROM SLevel WHERE UID = 1 AND MNum = ?)"),
+                         {code, code});
+             }
          }},
     };
     return m;
@@ -303,6 +348,13 @@ QStringList existingIndexes(Db& db) {
     QSqlQuery q = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
     while (q.next()) names << q.value(0).toString().toLower();
     return names;
+}
+
+// The table of a "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON table(...)".
+QString indexTable(const QString& statement) {
+    const int on = statement.indexOf(QStringLiteral(" ON "));
+    const int paren = statement.indexOf(QLatin1Char('('), on);
+    return on < 0 || paren < 0 ? QString() : statement.mid(on + 4, paren - on - 4).trimmed();
 }
 
 QString indexName(const QString& statement) {
@@ -414,7 +466,10 @@ void rebuildTable(Db& db, const QString& name) {
         else
             db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {oldSeq, name});
     }
-    for (const QString& st : indexStatements()) db.exec(st);
+    // The table's own indexes went with it; the others' tables may not exist
+    // yet in a migration that runs before the one creating them.
+    for (const QString& st : indexStatements())
+        if (indexTable(st).compare(name, Qt::CaseInsensitive) == 0) db.exec(st);
     tx.commit();
 }
 

@@ -9,6 +9,7 @@
 #include "printing/PrintingWindows.h"
 #include "views/ViewWindows.h"
 #include "reports/ReportWindows.h"
+#include "stocktake/StocktakeWindow.h"
 
 void registerAllWindows() {
     registerMasterWindows();
@@ -20,4 +21,5 @@ void registerAllWindows() {
     registerViewWindows();
     registerMaintenanceWindows();
     registerReportWindows();
+    registerStocktakeWindows();
 }

@@ -6,14 +6,18 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QToolBar>
 
 #include <cmath>
+#include <optional>
 
 namespace Reports {
 
@@ -24,8 +28,6 @@ namespace {
 // margins of 30 mm paper) must not lose a row to the last thousandth of a
 // millimetre.
 constexpr double kFitTolerance = 0.01;
-// Space between a cell's border and its text.
-constexpr double kInset = 0.6;
 // The resolution text is measured at, high enough for hinting not to matter.
 constexpr int kMeasureDpi = 1200;
 
@@ -57,6 +59,150 @@ double layoutLines(QTextLayout& layout, double width, Qt::Alignment align) {
     }
     layout.endLayout();
     return y;
+}
+
+// A cell's text as one paragraph for QTextLayout: its line breaks (CR LF,
+// CR or LF) become line separators.
+QString layoutText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+// The font of each family of a font's list as the first family (the others
+// behind it), and which of them draws a character: the first family that has
+// it, as Qt's own fallback chooses. A run of characters of one family is
+// painted in that family's font, so that a preview, which replays the text
+// with the first family's ascent, puts it on the same baseline as a PDF.
+class FamilyRuns {
+public:
+    explicit FamilyRuns(const QFont& font) {
+        const QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
+        for (int i = 0; i < families.size(); ++i) {
+            QFont only(font);
+            only.setFamilies({families[i]});
+            only.setStyleStrategy(QFont::NoFontMerging);
+            metrics_.emplace_back(only);
+            QStringList order = families;
+            order.move(i, 0);
+            QFont first(font);
+            first.setFamilies(order);
+            fonts_.push_back(first);
+            emboldened_.push_back(font.bold() && !hasBold(families[i]));
+        }
+    }
+    // Bold asked of a family without a bold face: Qt thickens such glyphs on
+    // the screen but neither in a PDF nor at large sizes, so the painter
+    // strokes their outlines itself.
+    bool emboldened(int k) const { return emboldened_[static_cast<std::size_t>(k)]; }
+    const QFont& font(int k) const { return fonts_[static_cast<std::size_t>(k)]; }
+    // The family drawing the code point; the first when none of them has it
+    // (Qt then falls back as it would for the whole font).
+    int familyOf(char32_t ucs4) const {
+        for (std::size_t k = 0; k < metrics_.size(); ++k)
+            if (metrics_[k].inFontUcs4(ucs4)) return static_cast<int>(k);
+        return 0;
+    }
+
+private:
+    static bool hasBold(const QString& family) {
+        for (const QString& style : QFontDatabase::styles(family))
+            if (QFontDatabase::weight(family, style) >= QFont::DemiBold) return true;
+        return false;
+    }
+    std::vector<QFontMetricsF> metrics_;
+    std::vector<QFont> fonts_;
+    std::vector<bool> emboldened_;
+};
+
+// Strokes the outline of a run of text painted at the baseline point, as
+// thick as FreeType's own emboldening (a 24th of the em): the glyphs' paths
+// at the device's resolution, where the painter put them.
+void strokeOutline(QPainter& p, const QPointF& at, const QString& run, const QFont& font) {
+    QTextLayout layout(run, font, p.device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) return;
+    line.setLineWidth(1e9);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    QPainterPath outline;
+    double em = 0;
+    for (const QGlyphRun& g : layout.glyphRuns()) {
+        const QRawFont raw = g.rawFont();
+        em = std::max(em, raw.pixelSize());
+        const QList<quint32> glyphs = g.glyphIndexes();
+        const QList<QPointF> positions = g.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outline.addPath(raw.pathForGlyph(glyphs[i]).translated(at.x() + positions[i].x(),
+                                                                    at.y() + positions[i].y() - line.ascent()));
+    }
+    p.strokePath(outline, QPen(Qt::black, em / 24.0));
+}
+
+// Paints text laid out in lines inside rect: wrapped at the rectangle's
+// width when wrap is set, each line aligned, the block aligned vertically.
+// Every run of one family is drawn as text of its own at its place on the
+// line's baseline, so the PDF's text layer keeps every character and a
+// preview shows every run where the PDF has it.
+void paintText(QPainter& p, const QRectF& rect, const QString& original, const QFont& font, const FamilyRuns& runs,
+               Qt::Alignment align, bool wrap) {
+    const QString text = layoutText(original);
+    QTextLayout layout(text, font, p.device());
+    QTextOption opt;
+    opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    opt.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    double height = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(wrap ? rect.width() : 1e9);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    double top = rect.top();
+    if (align & Qt::AlignVCenter) top += (rect.height() - height) / 2;
+    else if (align & Qt::AlignBottom) top += rect.height() - height;
+
+    std::vector<int> family(static_cast<std::size_t>(text.size()), 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            family[static_cast<std::size_t>(i)] = family[static_cast<std::size_t>(i + 1)] = runs.familyOf(c);
+            ++i;
+            continue;
+        }
+        family[static_cast<std::size_t>(i)] = runs.familyOf(c);
+    }
+    for (int l = 0; l < layout.lineCount(); ++l) {
+        const QTextLine line = layout.lineAt(l);
+        const int start = line.textStart();
+        int end = start + line.textLength();
+        // Trailing spaces and the line separator take no room on the line.
+        while (end > start && (text.at(end - 1).isSpace() || text.at(end - 1) == QChar::LineSeparator)) --end;
+        if (end == start) continue;
+        const double used = line.cursorToX(end) - line.cursorToX(start);
+        double x = rect.left();
+        if (align & Qt::AlignRight) x += rect.width() - used;
+        else if (align & Qt::AlignHCenter) x += (rect.width() - used) / 2;
+        const double baseline = top + line.y() + line.ascent();
+        for (int a = start; a < end;) {
+            int b = a + 1;
+            while (b < end && family[static_cast<std::size_t>(b)] == family[static_cast<std::size_t>(a)]) ++b;
+            const int k = family[static_cast<std::size_t>(a)];
+            const QPointF at(x + line.cursorToX(a) - line.cursorToX(start), baseline);
+            const QString run = text.mid(a, b - a);
+            p.setFont(runs.font(k));
+            p.drawText(at, run);
+            if (runs.emboldened(k)) strokeOutline(p, at, run, runs.font(k));
+            a = b;
+        }
+    }
 }
 
 QString substitute(QString text, int page, int pages) {
@@ -99,10 +245,20 @@ Item& Band::picture(const QRectF& rectMm, const QImage& image) {
     return items.back();
 }
 
-Item& Band::bars(const QRectF& rectMm, std::vector<std::pair<double, double>> b) {
+int moduleDots(double moduleMm, double dotsPerInch) {
+    const double exact = moduleMm * dotsPerInch / 25.4;
+    // The tolerance keeps 0.254 mm at 300 dpi at 3 dots whatever the rounding of the product.
+    const int whole = static_cast<int>(std::floor(exact + 1e-6));
+    // A module that would lose more than a fifth of its width keeps its width
+    // instead (1.8 dots at 180 dpi are not made 1).
+    return whole >= 1 && whole >= 0.8 * exact - 1e-6 ? whole : 0;
+}
+
+Item& Band::bars(const QRectF& rectMm, double moduleMm, std::vector<std::pair<int, int>> b) {
     Item it;
     it.kind = Item::Bars;
     it.rect = rectMm;
+    it.moduleMm = moduleMm;
     it.bars = std::move(b);
     items.push_back(std::move(it));
     return items.back();
@@ -110,11 +266,17 @@ Item& Band::bars(const QRectF& rectMm, std::vector<std::pair<double, double>> b)
 
 QFont Report::font(double pointSize, bool bold, const QString& family) {
     // Latin letters and digits from the named family or Arial (Liberation Sans
-    // has its metrics), Chinese from the CJK font behind it. A CJK font alone
-    // would do for both, but its digits after a letter ("A001") come back
-    // from a PDF's text layer as nothing.
+    // has its metrics), Chinese from WenQuanYi Micro Hei behind it
+    // (fonts-wqy-microhei). A PDF's text layer maps each glyph back to the
+    // lowest character the font draws with it; Noto Sans CJK draws 人 and the
+    // radical ⼈ (and some 300 more pairs) with one glyph, so its PDFs read
+    // "采购⼈". WenQuanYi Micro Hei gives every ideograph a glyph of its own;
+    // Noto only draws what it lacks. A CJK font alone would do for both, but
+    // Noto's digits after a letter ("A001") come back from the text layer as
+    // nothing.
     static const QStringList fallbacks = {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                                          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
+                                          QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                          QStringLiteral("Noto Serif CJK SC")};
     const QStringList available = QFontDatabase::families();
     QStringList chosen;
     for (const QString& f : (family.isEmpty() ? QStringList() : QStringList{family}) + fallbacks)
@@ -126,11 +288,12 @@ QFont Report::font(double pointSize, bool bold, const QString& family) {
     return f;
 }
 
-double Report::textHeight(const QString& text, const QFont& font, double widthMm, bool wrap) {
+double Report::textHeight(const QString& text, const QFont& font, double widthMm, bool wrap, bool frame) {
     // Laid out as painted: the line height is that of the fonts the text really uses.
     const double unitsPerMm = kMeasureDpi / 25.4;
-    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text, font, &measureDevice());
-    const double width = wrap ? std::max(0.0, widthMm - 2 * kInset) * unitsPerMm : 1e9;
+    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : layoutText(text), font, &measureDevice());
+    const double inset = frame ? kFramedTextInset : kTextInset;
+    const double width = wrap ? std::max(0.0, widthMm - 2 * inset) * unitsPerMm : 1e9;
     return layoutLines(layout, width, Qt::AlignLeft) / unitsPerMm;
 }
 
@@ -213,6 +376,8 @@ std::vector<Report::Placement> Report::detailPlacements() const {
 
 void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topMm, double unitsPerMm, int page,
                        int pages) const {
+    std::optional<FamilyRuns> runs;
+    QFont runsFont;
     for (const Item& it : band.items) {
         const QRectF r((leftMm + it.rect.left()) * unitsPerMm, (topMm + it.rect.top()) * unitsPerMm,
                        it.rect.width() * unitsPerMm, it.rect.height() * unitsPerMm);
@@ -225,10 +390,15 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
                 p.drawImage(r, it.picture);
             }
             break;
-        case Item::Bars:
-            for (const auto& [left, width] : it.bars)
-                p.fillRect(QRectF(r.left() + left * unitsPerMm, r.top(), width * unitsPerMm, r.height()), Qt::black);
+        case Item::Bars: {
+            // On a printer every module is the same whole number of dots, starting on a whole dot.
+            const int dots = moduleDots(it.moduleMm, unitsPerMm * 25.4);
+            const double module = dots > 0 ? dots : it.moduleMm * unitsPerMm;
+            const double left = dots > 0 ? std::round(r.left()) : r.left();
+            for (const auto& [first, count] : it.bars)
+                p.fillRect(QRectF(left + first * module, r.top(), count * module, r.height()), Qt::black);
             break;
+        }
         case Item::Text: {
             if (it.frame) {
                 p.setPen(QPen(Qt::black, 0.2 * unitsPerMm));
@@ -241,31 +411,45 @@ void Report::paintBand(QPainter& p, const Band& band, double leftMm, double topM
                 p.save();
                 p.setClipRect(r);
             }
-            p.setFont(it.font);
             p.setPen(Qt::black);
-            const QRectF inner = r.adjusted(kInset * unitsPerMm, 0, -kInset * unitsPerMm, 0);
-            if (!it.wrap) {
-                p.drawText(inner, static_cast<int>(it.align), text);
-            } else {
-                // The layout only breaks the lines; each is painted as text of
-                // its own, so that the PDF's text layer keeps every character.
-                QTextLayout layout(text, it.font, p.device());
-                const double h = layoutLines(layout, inner.width(), it.align);
-                double y = inner.top();
-                if (it.align & Qt::AlignVCenter) y += (inner.height() - h) / 2;
-                else if (it.align & Qt::AlignBottom) y += inner.height() - h;
-                const int horizontal = static_cast<int>(it.align & Qt::AlignHorizontal_Mask);
-                for (int i = 0; i < layout.lineCount(); ++i) {
-                    const QTextLine line = layout.lineAt(i);
-                    const QRectF lineRect(inner.left(), y + line.y(), inner.width(), line.height());
-                    p.drawText(lineRect, horizontal | Qt::AlignTop, text.mid(line.textStart(), line.textLength()));
-                }
+            const double inset = (it.frame ? kFramedTextInset : kTextInset) * unitsPerMm;
+            // The cells of a band mostly share one font: its runs are looked up once.
+            if (!runs || runsFont != it.font) {
+                runs.emplace(it.font);
+                runsFont = it.font;
             }
+            paintText(p, r.adjusted(inset, 0, -inset, 0), text, it.font, *runs, it.align, it.wrap);
             if (it.clip) p.restore();
             break;
         }
         }
     }
+}
+
+void Report::paintPage(QPainter& p, const std::vector<Row>& rowList, const std::vector<PagePlan>& pages, int page,
+                       double unitsPerMm) const {
+    const int total = static_cast<int>(pages.size());
+    const PagePlan& plan = pages[static_cast<std::size_t>(page)];
+    double y = margins.top();
+    paintBand(p, pageHeader, margins.left(), y, unitsPerMm, page + 1, total);
+    y += pageHeader.height;
+    if (plan.title) {
+        paintBand(p, reportTitle, margins.left(), y, unitsPerMm, page + 1, total);
+        y += reportTitle.height;
+    }
+    paintBand(p, columnHeader, margins.left(), y, unitsPerMm, page + 1, total);
+    y += columnHeader.height;
+    for (int r = plan.firstRow; r < plan.firstRow + plan.rowCount; ++r) {
+        const Row& row = rowList[static_cast<std::size_t>(r)];
+        for (int k = 0; k < row.count; ++k) {
+            const double x = margins.left() + (detailColumns.empty() ? 0.0 : detailColumns[static_cast<std::size_t>(k)]);
+            paintBand(p, details[static_cast<std::size_t>(row.firstDetail + k)], x, y, unitsPerMm, page + 1, total);
+        }
+        y += row.height;
+    }
+    if (plan.summary) paintBand(p, summary, margins.left(), y, unitsPerMm, page + 1, total);
+    paintBand(p, pageFooter, margins.left(), paperSize().height() - margins.bottom() - pageFooter.height, unitsPerMm,
+              page + 1, total);
 }
 
 void Report::render(QPagedPaintDevice* device) const {
@@ -279,33 +463,30 @@ void Report::render(QPagedPaintDevice* device) const {
     const double unitsPerMm = device->logicalDpiX() / 25.4;
     const std::vector<Row> rowList = rows();
     const std::vector<PagePlan> pages = paginate(rowList);
-    const int total = static_cast<int>(pages.size());
-    const QSizeF s = paperSize();
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
         if (i > 0) device->newPage();
-        const PagePlan& plan = pages[i];
-        double y = margins.top();
-        paintBand(p, pageHeader, margins.left(), y, unitsPerMm, i + 1, total);
-        y += pageHeader.height;
-        if (plan.title) {
-            paintBand(p, reportTitle, margins.left(), y, unitsPerMm, i + 1, total);
-            y += reportTitle.height;
-        }
-        paintBand(p, columnHeader, margins.left(), y, unitsPerMm, i + 1, total);
-        y += columnHeader.height;
-        for (int r = plan.firstRow; r < plan.firstRow + plan.rowCount; ++r) {
-            const Row& row = rowList[r];
-            for (int k = 0; k < row.count; ++k) {
-                const double x = margins.left() + (detailColumns.empty() ? 0.0 : detailColumns[k]);
-                paintBand(p, details[row.firstDetail + k], x, y, unitsPerMm, i + 1, total);
-            }
-            y += row.height;
-        }
-        if (plan.summary) paintBand(p, summary, margins.left(), y, unitsPerMm, i + 1, total);
-        paintBand(p, pageFooter, margins.left(), s.height() - margins.bottom() - pageFooter.height, unitsPerMm, i + 1,
-                  total);
+        paintPage(p, rowList, pages, i, unitsPerMm);
     }
     p.end();
+}
+
+QImage Report::pageImage(int page, double dotsPerInch, bool antialiased) const {
+    const std::vector<Row> rowList = rows();
+    const std::vector<PagePlan> pages = paginate(rowList);
+    if (page < 0 || page >= static_cast<int>(pages.size())) return QImage();
+    const QSizeF s = paperSize();
+    QImage img(static_cast<int>(std::lround(s.width() / 25.4 * dotsPerInch)),
+               static_cast<int>(std::lround(s.height() / 25.4 * dotsPerInch)), QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dotsPerInch / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+    p.setRenderHint(QPainter::TextAntialiasing, antialiased);
+    paintPage(p, rowList, pages, page, dotsPerInch / 25.4);
+    p.end();
+    return img;
 }
 
 bool Report::writePdf(const QString& file) const {

@@ -55,10 +55,25 @@ struct Item {
     bool wrap = false;           // wrap inside the rectangle (at words, or anywhere in a long word)
     bool clip = false;           // nothing of the text outside the rectangle (labels side by side)
     QImage picture;              // Picture: scaled into rect, every pixel a sharp square
-    // Bars: dark bars as (left, width) in millimetres from the rectangle's
-    // left edge, each the rectangle's full height.
-    std::vector<std::pair<double, double>> bars;
+    // Bars: dark bars as (left, width) in modules from the rectangle's left
+    // edge, each the rectangle's full height. A module is moduleMm wide, drawn
+    // as whole dots of the device (moduleDots) from a whole dot on.
+    double moduleMm = 0;
+    std::vector<std::pair<int, int>> bars;
 };
+
+// Space between a text cell's edges and its text, in millimetres: a framed
+// cell (a table) keeps its text clear of the lines, a plain cell only a little.
+constexpr double kTextInset = 0.6;
+constexpr double kFramedTextInset = 1.2;
+
+// The whole dots one module of a bar code takes on a device of this
+// resolution: the most dots not wider than the module (0.254 mm: 2 at 203
+// dpi, 3 at 300, 6 at 600), so that every bar and space is a whole number of
+// the printer's dots and a wide bar is exactly its modules. 0 when one dot is
+// already wider than a module (a screen) or whole dots would lose more than a
+// fifth of it (180 dpi): the module then keeps its width.
+int moduleDots(double moduleMm, double dotsPerInch);
 
 struct Band {
     double height = 0;           // millimetres
@@ -68,8 +83,8 @@ struct Band {
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool frame = false);
     // Adds a picture scaled into the rectangle.
     Item& picture(const QRectF& rectMm, const QImage& image);
-    // Adds dark bars across the rectangle's height.
-    Item& bars(const QRectF& rectMm, std::vector<std::pair<double, double>> bars);
+    // Adds dark bars across the rectangle's height, (left, width) in modules of moduleMm.
+    Item& bars(const QRectF& rectMm, double moduleMm, std::vector<std::pair<int, int>> bars);
 };
 
 class Report {
@@ -107,17 +122,23 @@ public:
 
     // Paints every page on the device (a QPrinter or a QPdfWriter).
     void render(QPagedPaintDevice* device) const;
+    // One page (0-based) painted as a printer of this resolution paints it:
+    // white paper of the page's size; a null image for a page that is not there.
+    QImage pageImage(int page, double dotsPerInch, bool antialiased = true) const;
     // Writes a PDF file; false when it cannot be written.
     bool writePdf(const QString& file) const;
     // Shows the print preview through the Ui seam.
     void preview() const;
 
     // A font at a point size: Latin text in the family (default Arial, or
-    // Liberation Sans with its metrics), Chinese in the CJK font behind it.
+    // Liberation Sans with its metrics), Chinese in WenQuanYi Micro Hei
+    // behind it (one glyph for one character, so a PDF's text layer is the
+    // printed text), Noto Sans CJK for what that lacks.
     static QFont font(double pointSize, bool bold = false, const QString& family = QString());
     // The height in millimetres a text takes in a cell of the given width,
-    // painted as render paints an item (wrapped when wrap is set).
-    static double textHeight(const QString& text, const QFont& font, double widthMm, bool wrap);
+    // painted as render paints an item (wrapped when wrap is set, inside the
+    // wider inset of a framed cell when frame is set).
+    static double textHeight(const QString& text, const QFont& font, double widthMm, bool wrap, bool frame = false);
     // The width in millimetres of a one-line text.
     static double textWidth(const QString& text, const QFont& font);
 
@@ -135,6 +156,8 @@ private:
     };
     std::vector<Row> rows() const;
     std::vector<PagePlan> paginate(const std::vector<Row>& rows) const;
+    void paintPage(QPainter& p, const std::vector<Row>& rowList, const std::vector<PagePlan>& pages, int page,
+                   double unitsPerMm) const;
     void paintBand(QPainter& p, const Band& band, double leftMm, double topMm, double unitsPerMm, int page,
                    int pages) const;
 };

@@ -53,7 +53,7 @@ std::vector<int> pattern(QChar c) {
     const Entry* e = find(c);
     if (!e) return {};
     std::vector<int> out;
-    for (int i = 0; i < 9; ++i) out.push_back(e->wide[i] == '1' ? 2 : 1);
+    for (int i = 0; i < 9; ++i) out.push_back(e->wide[i] == '1' ? WideModules : 1);
     return out;
 }
 

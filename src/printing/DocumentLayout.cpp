@@ -104,7 +104,7 @@ Reports::Report layout(const Document& doc) {
         double h = kRowHeight;
         for (const Column& c : columns)
             if (c.wrap && !(line.*c.value).isEmpty())
-                h = std::max(h, Report::textHeight(line.*c.value, text, c.width, true) + kRowPadding);
+                h = std::max(h, Report::textHeight(line.*c.value, text, c.width, true, true) + kRowPadding);
         b.height = h;
         x = 0;
         for (const Column& c : columns) {

@@ -84,12 +84,11 @@ Reports::Band labelBand(const Article& a, const LabelGeometry& g, bool a4) {
         return b;
     }
     const QString code = Code39::normalised(a.code);
-    std::vector<std::pair<double, double>> bars;
-    for (const auto& [left, width] : Code39::bars(code))
-        bars.emplace_back((Code39::QuietModules + left) * Code39::ModuleMm, width * Code39::ModuleMm);
+    std::vector<std::pair<int, int>> bars;
+    for (const auto& [left, width] : Code39::bars(code)) bars.emplace_back(Code39::QuietModules + left, width);
     // The box grows to the right when the symbol is wider than the design's box.
     const double width = std::max(box.width(), Code39::widthMm(code.size()));
-    b.bars(QRectF(box.left(), box.top(), width, box.height() - textHeight), std::move(bars));
+    b.bars(QRectF(box.left(), box.top(), width, box.height() - textHeight), Code39::ModuleMm, std::move(bars));
     b.text(QRectF(box.left(), box.bottom() - textHeight, width, textHeight), code, font, Qt::AlignHCenter | Qt::AlignBottom)
         .clip = true;
     return b;

@@ -13,10 +13,11 @@
 // Positions are those of the label designs in report units (pixels at 96 per
 // inch), kept in floating-point millimetres to the device.
 //
-// A barcode keeps its module of 0.2646 mm: it starts at the left of its box
-// after a quiet zone of ten modules and, when the code is long, runs on to
-// the label's printable width (the longest code then is 13 characters on the
-// small label, 14 on the A4 sheet). A code that still does not fit, or that
+// A barcode keeps its module of 0.254 mm (whole dots on a printer, wide bars
+// three modules): it starts at the left of its box after a quiet zone of ten
+// modules and, when the code is long, runs on to the label's printable width
+// (the longest code then is 11 characters on the small label, 12 on the A4
+// sheet; the program's own article codes have 10). A code that still does not fit, or that
 // holds a character Code 39 cannot carry (anything but 0-9, A-Z, space and
 // - . $ / + %; lower case is upper-cased), is printed as text with a note
 // instead of bars that would scan as something else.

@@ -12,6 +12,7 @@
 #include "master/IMCode.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
+#include "stocktake/Stocktake.h"
 
 #include <QSqlQuery>
 
@@ -40,6 +41,43 @@ const Item kItems[] = {
 };
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+
+// One small stocktake of the first storage's first place, posted today: most
+// articles counted as expected, one short, one over (typed), one scanned
+// twice, one left uncounted. Returns its number, or the refusal.
+QString demoStocktake(TfrmDM& dm) {
+    Db& db = dm.db();
+    Stocktake::StartOptions o;
+    o.storageId = db.scalar(QStringLiteral("SELECT ID FROM SStorage ORDER BY ID LIMIT 1")).toString();
+    o.place = u(kPlaces[0]);
+    o.handler = u("张伟");
+    o.approver = u("王芳");
+    o.remark = u("年终盘点");
+    const Stocktake::Outcome started = Stocktake::start(dm, o);
+    if (!started.ok) return started.message;
+    QList<QPair<QString, double>> lines;
+    {
+        QSqlQuery q = db.query(QStringLiteral("SELECT a.theNum, b.theExpect FROM UPD_Bill b JOIN UArticle a ON a.ID = b.AID "
+                                              "WHERE b.theNum = ? ORDER BY a.theNum"),
+                               {started.number});
+        while (q.next()) lines.append({q.value(0).toString(), q.value(1).toDouble()});
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& code = lines[i].first;
+        const double expected = lines[i].second;
+        if (i == lines.size() - 1) break;                     // left uncounted
+        double counted = expected;
+        if (i == 0) counted = std::max(0.0, expected - 2);     // short
+        if (i == 1) counted = expected + 3;                    // over
+        if (i == 2) {                                          // scanned twice, then typed
+            Stocktake::count(dm, started.number, code, QString(), Stocktake::Mode::Add);
+            Stocktake::count(dm, started.number, code, QString(), Stocktake::Mode::Add);
+        }
+        Stocktake::count(dm, started.number, code, Money::text(counted), Stocktake::Mode::Set);
+    }
+    const Stocktake::PostOutcome p = Stocktake::post(dm, started.number, false);
+    return p.posted ? started.number : p.message;
+}
 
 } // namespace
 
@@ -149,6 +187,7 @@ int main(const QStringList& argsIn) {
             << changed.quantitiesChanged << "，库存调整 " << changed.stockCorrected << "\n";
 
         s.LoginDate = Clock::todayText();
+        out << "库存盘点单：" << demoStocktake(dm) << "\n";
         const qlonglong ledger = db.scalar(QStringLiteral("select count(*) from UWList")).toLongLong();
         out << "示例数据已写入：" << file << "（单据 " << documents << "，流水 " << ledger << " 条，用时 "
             << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " 秒）\n";

@@ -14,6 +14,8 @@
 #include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
+#include "tool/ToolStocktake.h"
+#include "stocktake/Stocktake.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +47,8 @@ void usage() {
              "                                        日报表、月报表、年报表，以制表符分隔输出\n"
              "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
              "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
+             "  kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
+             "                                        按 Excel 中的实盘数量（物品编码、实盘数量）盘点仓库，输出差异；--post 过账\n"
              "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
@@ -98,6 +102,7 @@ int check(const QStringList& args) {
         try {
             db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
             problems += Checks::all(db);
+            problems += Stocktake::check(db);
         } catch (const DbError& e) {
             // A damaged file may not even let the data checks read it.
             if (problems.isEmpty()) throw;
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("report")) rc = toolReport(args);
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
+    else if (cmd == QLatin1String("stocktake")) rc = toolStocktake(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);

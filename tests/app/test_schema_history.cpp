@@ -70,7 +70,7 @@ TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
     TfrmDM dm;
     dm.open(file);
     Db& db = dm.db();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 4);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), Schema::latestVersion());
 
     const QString fresh = folder.file(QStringLiteral("Data/new.edb"));
     Schema::createFile(fresh);
@@ -89,9 +89,12 @@ TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
               QStringLiteral("real 0.0"));
     EXPECT_EQ(db.count(QStringLiteral("SELECT ID FROM UWList")), 2);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT UName FROM SUnit")).toString(), QStringLiteral("Kelvora示范单位"));
+    // The stocktake's menu entries, granted to the administrator.
+    EXPECT_EQ(db.count(QStringLiteral("SELECT 1 FROM SMenu WHERE MNum IN ('114', '115', '220', '221')")), 4);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT 1 FROM SLevel WHERE UID = 1 AND MNum IN ('114', '115', '220', '221')")), 4);
     // A second open writes nothing.
     EXPECT_FALSE(Schema::upgrade(db));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryReleasedVersion, SchemaHistory, ::testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(EveryReleasedVersion, SchemaHistory, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int>& i) { return "Version" + std::to_string(i.param); });

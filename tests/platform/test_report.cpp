@@ -58,8 +58,8 @@ TEST(Report, RendersTextIntoAPdf) {
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
-    // Some CJK glyphs come back as their compatibility forms (Kangxi radicals); fold them.
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // The text as printed, not folded: every character comes back as itself.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("示范单位物品采购入库单")));
     // Digits of the CJK font do not always come back from the PDF's text layer; count the Chinese text.
     EXPECT_EQ(text.count(QStringLiteral("签字笔")), 40);
@@ -200,4 +200,72 @@ TEST(Report, ThePreviewsPdfButtonWritesThePagesToTheChosenFile) {
     action->trigger();
     EXPECT_GT(QFileInfo(dir.file(QStringLiteral("导出.pdf"))).size(), 0);
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST(Report, FramedCellsKeepTheirTextClearOfTheLines) {
+    // Two framed cells side by side, text against the left and against the right line; painted at 600 dpi.
+    Reports::Report r;
+    r.pageSize = Reports::Report::customPage(70, 20);
+    r.margins = QMarginsF(0, 0, 0, 0);
+    Reports::Band b;
+    b.height = 20;
+    const QFont f = Reports::Report::font(9);
+    b.text(QRectF(5, 5, 30, 6), QStringLiteral("型号3"), f, Qt::AlignLeft | Qt::AlignVCenter, true);
+    b.text(QRectF(35, 5, 30, 6), QStringLiteral("1,885.25"), f, Qt::AlignRight | Qt::AlignVCenter, true);
+    r.details.push_back(b);
+    const QImage page = r.pageImage(0, 600);
+    ASSERT_EQ(page.width(), 1654);  // 70 mm at 600 dpi
+    const double dotsPerMm = 600 / 25.4;
+    // The ink between the lines, on the rows inside the frame.
+    auto inkColumns = [&](double fromMm, double toMm) {
+        std::pair<double, double> ink{1e9, -1e9};
+        for (int y = static_cast<int>(5.5 * dotsPerMm); y < static_cast<int>(10.5 * dotsPerMm); ++y)
+            for (int x = static_cast<int>(fromMm * dotsPerMm); x < static_cast<int>(toMm * dotsPerMm); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    ink.first = std::min(ink.first, x / dotsPerMm);
+                    ink.second = std::max(ink.second, (x + 1) / dotsPerMm);
+                }
+        return ink;
+    };
+    const auto left = inkColumns(5.3, 34.7);
+    const auto right = inkColumns(35.3, 64.7);
+    // A padding of 1.2 mm from each line (the glyphs' own side bearings add a little).
+    EXPECT_GE(left.first - 5, 1.1);
+    EXPECT_LE(left.first - 5, 1.6);
+    EXPECT_GE(65 - right.second, 1.1);
+    EXPECT_LE(65 - right.second, 1.6);
+}
+
+TEST(Report, BoldChineseIsBoldInThePdfAndOnThePage) {
+    // The Chinese font has no bold face; a bold title must still come out thicker than a plain one.
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    KELVORA_REQUIRE_CHECKER(!pdftoppm.isEmpty(), "pdftoppm (poppler-utils)");
+    Reports::Report r;
+    r.pageSize = Reports::Report::customPage(100, 30);
+    r.margins = QMarginsF(0, 0, 0, 0);
+    Reports::Band b;
+    b.height = 30;
+    b.text(QRectF(0, 0, 100, 15), QStringLiteral("物品采购入库单"), Reports::Report::font(15.75));
+    b.text(QRectF(0, 15, 100, 15), QStringLiteral("物品采购入库单"), Reports::Report::font(15.75, true));
+    r.details.push_back(b);
+    TempFolder dir;
+    const QString file = dir.file(QStringLiteral("bold.pdf"));
+    ASSERT_TRUE(r.writePdf(file));
+    QProcess p;
+    p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                       QStringLiteral("-singlefile"), file, dir.file(QStringLiteral("bold"))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    auto inkOfHalves = [](const QImage& page) {
+        std::pair<int, int> ink{0, 0};
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) (y < page.height() / 2 ? ink.first : ink.second)++;
+        return ink;
+    };
+    for (const QImage& page : {QImage(dir.file(QStringLiteral("bold.png"))), r.pageImage(0, 300)}) {
+        ASSERT_FALSE(page.isNull());
+        const auto [plain, bold] = inkOfHalves(page);
+        EXPECT_GT(plain, 0);
+        EXPECT_GT(bold, plain * 1.2) << plain << " " << bold;
+    }
 }

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include "platform/Report.h"
 
 namespace printtest {
 
@@ -53,21 +59,20 @@ inline Run run(const QString& program, const QStringList& args) {
     return r;
 }
 
-// The text layer of a PDF, normalised (NFKC: the CJK font gives some
-// characters as Kangxi radicals, 入 as ⼊). Pages are parted by '\f'.
+// The text layer of a PDF as it stands (no normalisation: the text layer is
+// exactly the printed text). Pages are parted by '\f'.
 inline QString pdfText(const QString& pdf, bool layout = true) {
     QStringList args;
     if (layout) args << QStringLiteral("-layout");
     args << QStringLiteral("-enc") << QStringLiteral("UTF-8") << pdf << QStringLiteral("-");
-    return QString::fromUtf8(run(tool("pdftotext"), args).out).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(run(tool("pdftotext"), args).out);
 }
 
 // The text of one page (1-based).
 inline QString pdfPageText(const QString& pdf, int page) {
     return QString::fromUtf8(run(tool("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
                                                      QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")})
-                                 .out)
-        .normalized(QString::NormalizationForm_KC);
+                                 .out);
 }
 
 // pdfinfo's "Pages:" and page size in millimetres.
@@ -107,7 +112,7 @@ inline std::vector<Word> pdfWords(const QString& pdf) {
             ++page;
             continue;
         }
-        words.push_back({page, m.captured(3).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble() * 25.4 / 72,
+        words.push_back({page, m.captured(3), m.captured(1).toDouble() * 25.4 / 72,
                          m.captured(2).toDouble() * 25.4 / 72});
     }
     return words;
@@ -119,6 +124,8 @@ inline std::vector<QImage> pdfPages(const QString& pdf, int dpi) {
     run(tool("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-png"), pdf,
                            dir.filePath(QStringLiteral("p"))});
     std::vector<QImage> pages;
+    // An A4 page at 600 dpi is larger than Qt reads by default.
+    QImageReader::setAllocationLimit(1024);
     QStringList files = QDir(dir.path()).entryList({QStringLiteral("p-*.png")}, QDir::Files, QDir::Name);
     for (const QString& f : files) pages.push_back(QImage(dir.filePath(f)));
     return pages;
@@ -145,6 +152,55 @@ inline QByteArray zbarQrBytes(const QImage& image) {
                          .out;
     if (out.endsWith('\n')) out.chop(1);
     return out;
+}
+
+// The first page as Qt's print preview shows it on the screen (the pages
+// recorded at the printer's resolution, replayed at the zoom), cut out of the
+// preview's picture: the white of the paper on the grey around it.
+inline QImage previewPage(const Reports::Report& report, double zoom) {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewWidget w(&printer);
+    QObject::connect(&w, &QPrintPreviewWidget::paintRequested, &w, [&report](QPrinter* p) { report.render(p); });
+    const QSizeF paper = report.paperSize();
+    w.resize(static_cast<int>(paper.width() * 3.78 * zoom) + 300, static_cast<int>(paper.height() * 3.78 * zoom) + 300);
+    w.show();
+    w.updatePreview();
+    w.setZoomFactor(zoom);
+    QCoreApplication::processEvents();
+    const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == 0xFFFFFF) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < left) return QImage();
+    return shot.copy(left, top, right - left + 1, bottom - top + 1);
+}
+
+// The box of the dark pixels inside a rectangle of a page picture, in
+// millimetres from the page's corner (the picture spans paper millimetres);
+// an empty box when there is no ink.
+inline QRectF inkBoxMm(const QImage& page, const QSizeF& paper, const QRectF& mm) {
+    const double sx = page.width() / paper.width(), sy = page.height() / paper.height();
+    const int x0 = std::max(0, static_cast<int>(mm.left() * sx)), x1 = std::min(page.width(), static_cast<int>(mm.right() * sx));
+    const int y0 = std::max(0, static_cast<int>(mm.top() * sy)), y1 = std::min(page.height(), static_cast<int>(mm.bottom() * sy));
+    int left = x1, top = y1, right = -1, bottom = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left) return QRectF();
+    return QRectF(left / sx, top / sy, (right + 1 - left) / sx, (bottom + 1 - top) / sy);
 }
 
 } // namespace printtest

@@ -284,11 +284,11 @@ TEST_F(DocumentPrintTest, PurchasePdfReadsBackAsDesigned) {
     REQUIRE_CHECKER("pdftotext");
     threeLines(s("UIn_CG"), s("2403070001"));
     const QString text = printtest::pdfText(pdfOf(s("UIn_CG"), s("2403070001")));
-    for (const char* t : {"示范单位物品采购入库单", "商家名称:华联文具", "编号:2403070001", "序号", "物品编码", "物品名称",
+    for (const char* t : {"示范单位物品采购入库单", "商家名称：华联文具", "编号：2403070001", "序号", "物品编码", "物品名称",
                           "规格型号", "单位", "单价", "数量", "金额", "备注", "签字笔", "回形针", "0.5mm", "1,234.50",
-                          "3,086.25", "3,098.75", "12.5", "合计", "采购日期:2024-03-05", "采购人:采甲", "经办人:经乙",
-                          "入库仓库:物品仓库", "备注:月度补货", "打印时间:2024-03-07 10:00:00",
-                          "采购人签字:_____________________", "经办人签字:_____________________"})
+                          "3,086.25", "3,098.75", "12.5", "合计", "采购日期：2024-03-05", "采购人：采甲", "经办人：经乙",
+                          "入库仓库：物品仓库", "备注：月度补货", "打印时间：2024-03-07 10:00:00",
+                          "采购人签字：_____________________", "经办人签字：_____________________"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(s("笔记本")));  // the cancelled line
     EXPECT_FALSE(text.contains(s("_____________________" "_")));
@@ -327,7 +327,7 @@ TEST_F(DocumentPrintTest, LongDocumentsRepeatTheHeaderAndKeepRowsAndFooterWhole)
     const QString text = printtest::pdfText(file);
     EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
     EXPECT_EQ(text.count(s("示范单位物品领用出库单")), pages);  // title, fields and heads on every page
-    EXPECT_EQ(text.count(s("领用日期:2024-03-05")), pages);
+    EXPECT_EQ(text.count(s("领用日期：2024-03-05")), pages);
     EXPECT_EQ(text.count(s("物品编码")), pages);
     EXPECT_EQ(text.count(s("合计")), 1);
     // Every row once, whole: the wrapped names on one page each.
@@ -361,7 +361,7 @@ TEST_F(DocumentPrintTest, TheHookShowsThePreviewOfTheDocument) {
     DocumentPrinter::print(s("UOut_BS"), s("B1"));
     EXPECT_EQ(ui->previews, QStringList{s("示范单位物品报损出库单")});
     const QString text = printtest::pdfText(ui->previewPdf);
-    EXPECT_TRUE(text.contains(s("报损日期:2024-03-05")));
+    EXPECT_TRUE(text.contains(s("报损日期：2024-03-05")));
     EXPECT_TRUE(text.contains(s("3,086.25")));
     // An unknown kind is an error for the caller's guard, not an empty preview.
     EXPECT_THROW(DocumentPrinter::print(s("UWare"), s("B1")), DbError);

@@ -34,11 +34,12 @@ TEST(Code39, EveryCharacterHasNineElementsThreeOfThemWide) {
         ASSERT_EQ(p.size(), 9u) << c.toLatin1();
         int wide = 0, modules = 0;
         for (int e : p) {
-            wide += e == 2;
+            EXPECT_TRUE(e == 1 || e == 3) << c.toLatin1();  // wide is three narrow modules
+            wide += e == 3;
             modules += e;
         }
         EXPECT_EQ(wide, 3) << c.toLatin1();
-        EXPECT_EQ(modules, 12) << c.toLatin1();
+        EXPECT_EQ(modules, 15) << c.toLatin1();
         EXPECT_TRUE(seen.insert(p).second) << "duplicate pattern for " << c.toLatin1();
     }
 }
@@ -61,19 +62,30 @@ TEST(Code39, WhatACodeCanCarry) {
 }
 
 TEST(Code39, SymbolWidthAndTheLongestCodeOfEachLabel) {
-    // Start and stop around n characters, 13 modules each with its gap, no gap after the stop.
+    // Start and stop around n characters, 16 modules each with its gap, no gap after the stop.
     const auto bars = Code39::bars(s("A1"));
     ASSERT_EQ(bars.size(), 4u * 5u);
     EXPECT_EQ(bars.back().first + bars.back().second, Code39::symbolModules(2));
-    EXPECT_EQ(Code39::symbolModules(2), 51);
-    // 58 mm printable on the small label, 62 mm on the A4 sheet, ten modules of quiet zone each side.
-    EXPECT_EQ(Labels::longestBarcode(false), 13);
-    EXPECT_EQ(Labels::longestBarcode(true), 14);
-    EXPECT_LE(Code39::widthMm(13), 58.0);
-    EXPECT_GT(Code39::widthMm(14), 58.0);
-    EXPECT_TRUE(Labels::barcodeNote(s("ABCDEFGHIJKLM"), false).isEmpty());
-    EXPECT_FALSE(Labels::barcodeNote(s("ABCDEFGHIJKLMN"), false).isEmpty());
-    EXPECT_TRUE(Labels::barcodeNote(s("ABCDEFGHIJKLMN"), true).isEmpty());
+    EXPECT_EQ(Code39::symbolModules(2), 63);
+    // 58 mm printable on the small label, 62 mm on the A4 sheet, ten modules of quiet zone each side:
+    // 11 characters take 227 modules = 57.66 mm, 12 take 243 = 61.72 mm, 13 take 259 = 65.79 mm.
+    EXPECT_EQ(Labels::longestBarcode(false), 11);
+    EXPECT_EQ(Labels::longestBarcode(true), 12);
+    EXPECT_NEAR(Code39::widthMm(11), 57.658, 1e-9);
+    EXPECT_NEAR(Code39::widthMm(12), 61.722, 1e-9);
+    EXPECT_TRUE(Labels::barcodeNote(s("ABCDEFGHIJK"), false).isEmpty());
+    EXPECT_FALSE(Labels::barcodeNote(s("ABCDEFGHIJKL"), false).isEmpty());
+    EXPECT_TRUE(Labels::barcodeNote(s("ABCDEFGHIJKL"), true).isEmpty());
+    EXPECT_FALSE(Labels::barcodeNote(s("ABCDEFGHIJKLM"), true).isEmpty());
+}
+
+TEST(Code39, AModuleIsWholeDotsOfThePrinterWhereTheyComeClose) {
+    // 0.254 mm is 2.03 dots at 203 dpi, 3 at 300, 6 at 600, 12 at 1200, 3.6 at 360; 1.8 at 180 and
+    // 2.9 at 290 would lose more than a fifth, 0.96 at 96 is less than a dot: those keep the exact width.
+    struct Case { double dpi; int dots; };
+    const Case cases[] = {{203, 2}, {300, 3}, {600, 6}, {1200, 12}, {360, 3}, {120, 1},
+                          {180, 0}, {290, 0}, {150, 0}, {96, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Reports::moduleDots(Code39::ModuleMm, c.dpi), c.dots) << c.dpi;
 }
 
 // ---- labels on paper ----------------------------------------------------------
@@ -101,14 +113,15 @@ TEST_F(LabelTest, BarcodeLabelsScanAsTheirCodesOnePerPage) {
     struct Case { const char* code; const char* scans; const char* shows; };
     const Case cases[] = {
         {"A001", "A001", nullptr},
-        {"0123456789ABC", "0123456789ABC", nullptr},   // 13 characters: the longest that fits
-        {"DEFGHIJKLMNOP", "DEFGHIJKLMNOP", nullptr},
-        {"QRSTUVWXYZ -.", "QRSTUVWXYZ -.", nullptr},
+        {"0123456789A", "0123456789A", nullptr},   // 11 characters: the longest that fits
+        {"BCDEFGHIJKL", "BCDEFGHIJKL", nullptr},
+        {"MNOPQRSTUVW", "MNOPQRSTUVW", nullptr},
+        {"XYZ -.", "XYZ -.", nullptr},
         {"$/+%", "$/+%", nullptr},
-        {"b-002", "B-002", nullptr},                   // lower case is upper-cased
+        {"b-002", "B-002", nullptr},               // lower case is upper-cased
         {"编码01", nullptr, "编码含条码不支持的字符"},
         {"A_1", nullptr, "编码含条码不支持的字符"},
-        {"ABCDEFGHIJKLMN", nullptr, "编码超过13位"},
+        {"ABCDEFGHIJKL", nullptr, "编码超过11位"},
     };
     for (const Case& c : cases) article(QString::fromUtf8(c.code), s("签字笔"));
     const QString file = pdf(Labels::barcodeLabels(all()), s("tm.pdf"));
@@ -122,8 +135,8 @@ TEST_F(LabelTest, BarcodeLabelsScanAsTheirCodesOnePerPage) {
         const Case& c = cases[i];
         const QStringList symbols = printtest::zbarSymbols(pages[i]);
         const QString text = printtest::pdfPageText(file, static_cast<int>(i) + 1);
-        EXPECT_TRUE(text.contains(s("名称:签字笔"))) << c.code;
-        EXPECT_TRUE(text.contains(s("单价:1,234.50"))) << c.code;
+        EXPECT_TRUE(text.contains(s("名称：签字笔"))) << c.code;
+        EXPECT_TRUE(text.contains(s("单价：1,234.50"))) << c.code;
         if (c.scans) {
             EXPECT_EQ(symbols, QStringList{s("CODE-39:") + QString::fromUtf8(c.scans)}) << c.code;
         } else {
@@ -150,7 +163,7 @@ TEST_F(LabelTest, TheA4SheetPlacesThreeAcrossAndTenRowsASheet) {
     // Labels 1, 2, 3 side by side, 4 at the start of the next row; the 31st on the second sheet.
     std::map<QString, printtest::Word> names;
     for (const printtest::Word& w : printtest::pdfWords(file))
-        if (w.text.startsWith(s("名称:"))) names[w.text.mid(3)] = w;
+        if (w.text.startsWith(s("名称："))) names[w.text.mid(3)] = w;
     ASSERT_EQ(names.size(), 31u);
     const printtest::Word &l1 = names[s("物品1")], &l2 = names[s("物品2")], &l3 = names[s("物品3")], &l4 = names[s("物品4")];
     EXPECT_NEAR(l2.xMm - l1.xMm, 69.33, 0.1);
@@ -174,6 +187,76 @@ TEST_F(LabelTest, TheA4SheetPlacesThreeAcrossAndTenRowsASheet) {
     for (int i = 1; i <= 30; ++i) expected << QStringLiteral("CODE-39:K%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_EQ(scanned, expected);
     EXPECT_EQ(printtest::zbarSymbols(pages[1]), QStringList{s("CODE-39:K31")});
+}
+
+// Every label kind scans at a thermal printer's 203 dpi as well as at 300 and
+// 600: its PDF rasterised by poppler, and the page painted straight into a
+// picture at 203 dpi as a printer driver paints it (with and without
+// smoothing). The codes take every Code 39 character and each label's longest.
+TEST_F(LabelTest, EveryLabelKindScansAt203And300And600Dpi) {
+    REQUIRE_CHECKER("zbarimg");
+    REQUIRE_CHECKER("pdftoppm");
+    auto articlesOf = [](const std::vector<const char*>& codes) {
+        QList<Labels::Article> list;
+        for (const char* c : codes) {
+            Labels::Article a;
+            a.code = QString::fromUtf8(c);
+            a.type = s("办公用品");
+            a.name = s("签字笔");
+            a.standard = s("0.5mm");
+            a.unit = s("支");
+            a.price = 1234.5;
+            list.append(a);
+        }
+        return list;
+    };
+    const QList<Labels::Article> small = articlesOf({"0123456789A", "BCDEFGHIJKL", "MNOPQRSTUVW", "XYZ -.$/+%", "1612130050"});
+    const QList<Labels::Article> sheet = articlesOf({"0123456789AB", "CDEFGHIJKLMN", "OPQRSTUVWXYZ", "-. $/+%", "1612130050"});
+    const Labels::Article qr = articlesOf({"1612130050"}).first();
+    struct Case {
+        const char* kind;
+        Reports::Report report;
+        std::vector<QStringList> pages;   // what each page scans as, sorted
+        QByteArray qr;                    // or the bytes of its QR code
+    };
+    const QString qrText = Labels::qrText(qr);
+    const Case cases[] = {
+        {"barcode", Labels::barcodeLabels(small),
+         {{s("CODE-39:0123456789A")}, {s("CODE-39:BCDEFGHIJKL")}, {s("CODE-39:MNOPQRSTUVW")}, {s("CODE-39:XYZ -.$/+%")},
+          {s("CODE-39:1612130050")}},
+         {}},
+        {"a4", Labels::barcodeSheet(sheet),
+         {{s("CODE-39:-. $/+%"), s("CODE-39:0123456789AB"), s("CODE-39:1612130050"), s("CODE-39:CDEFGHIJKLMN"),
+           s("CODE-39:OPQRSTUVWXYZ")}},
+         {}},
+        {"qr", Labels::qrLabels({{qr.code, qrText}}), {}, Gbk::encode(s("编码：1612130050\r\n分类：办公用品\r\n名称：签字笔\r\n"
+                                                                       "规格：0.5mm\r\n单位：支\r\n单价：1234.5"))},
+    };
+    for (const Case& c : cases) {
+        const QString file = pdf(c.report, QString::fromUtf8(c.kind) + s(".pdf"));
+        const int pageCount = c.qr.isEmpty() ? static_cast<int>(c.pages.size()) : 1;
+        ASSERT_EQ(c.report.pageCount(), pageCount) << c.kind;
+        struct Raster { std::string how; std::vector<QImage> pages; };
+        std::vector<Raster> rasters;
+        for (int dpi : {203, 300, 600}) rasters.push_back({"PDF at " + std::to_string(dpi) + " dpi", printtest::pdfPages(file, dpi)});
+        for (bool smooth : {false, true}) {
+            Raster painted{smooth ? "painted at 203 dpi, smoothed" : "painted at 203 dpi", {}};
+            for (int p = 0; p < pageCount; ++p) painted.pages.push_back(c.report.pageImage(p, 203, smooth));
+            rasters.push_back(painted);
+        }
+        for (const Raster& r : rasters) {
+            ASSERT_EQ(static_cast<int>(r.pages.size()), pageCount) << c.kind << ", " << r.how;
+            for (int p = 0; p < pageCount; ++p) {
+                if (!c.qr.isEmpty()) {
+                    EXPECT_EQ(printtest::zbarQrBytes(r.pages[p]), c.qr) << c.kind << ", " << r.how;
+                    continue;
+                }
+                QStringList scanned = printtest::zbarSymbols(r.pages[p]);
+                scanned.sort();
+                EXPECT_EQ(scanned, c.pages[p]) << c.kind << ", " << r.how << ", page " << p + 1;
+            }
+        }
+    }
 }
 
 TEST_F(LabelTest, TheQueryConditionChoosesTheArticles) {
@@ -237,7 +320,7 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     EXPECT_NEAR(info.widthMm, 90, 0.05);
     EXPECT_NEAR(info.heightMm, 35, 0.18);  // whole points in a PDF
     const QString shown = printtest::pdfText(ui->previewPdf);
-    for (const char* t : {"编码:A001", "分类:办公用品", "名称:签字笔", "规格:0.5mm", "单位:支", "单价:2.5"})
+    for (const char* t : {"编码：A001", "分类：办公用品", "名称：签字笔", "规格：0.5mm", "单位：支", "单价：2.5"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(t))) << t;
     const std::vector<QImage> pages = printtest::pdfPages(ui->previewPdf, 300);
     ASSERT_EQ(pages.size(), 1u);

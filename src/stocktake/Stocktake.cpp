@@ -1,0 +1,638 @@
+#include "stocktake/Stocktake.h"
+
+#include "app/Session.h"
+#include "app/TfrmDM.h"
+#include "documents/DocumentSave.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Money.h"
+#include "stocktake/StocktakeSql.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace Stocktake {
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+bool empty(const QString& s) { return s.trimmed().isEmpty(); }
+
+// The widths of the header's text columns.
+constexpr int PersonWidth = 20;
+constexpr int RemarkWidth = 100;
+
+Outcome refused(const QString& message) {
+    Outcome o;
+    o.message = message;
+    return o;
+}
+
+// Why a stocktake takes no more counts, or "" when it does.
+QString closedText(const Header& h) {
+    if (!h.found) return u("没有找到该盘点单！");
+    if (h.status == statusPosted()) return u("盘点单 %1 已过账，不能再修改！").arg(h.number);
+    if (h.status == statusVoid()) return u("盘点单 %1 已作废，不能再修改！").arg(h.number);
+    return QString();
+}
+
+struct Article {
+    qlonglong id = 0;
+    QString code, name, standard, unit, place;
+};
+
+// The article of a code (the code column ignores ASCII case); id 0 when none.
+Article articleByCode(Db& db, const QString& code) {
+    Article a;
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum, AName, AStandard, AUnit, PName FROM UArticle WHERE theNum = ? "
+                                          "ORDER BY ID LIMIT 1"),
+                           {code.trimmed()});
+    if (q.next()) {
+        a.id = q.value(0).toLongLong();
+        a.code = q.value(1).toString();
+        a.name = q.value(2).toString();
+        a.standard = q.value(3).toString();
+        a.unit = q.value(4).toString();
+        a.place = q.value(5).toString();
+    }
+    return a;
+}
+
+// Takes the stocktake's header row for this transaction, if it is still
+// being counted: every write to a stocktake (a count, an import, the posting)
+// starts so, so a count never lands after the posting has read the lines,
+// and the writers queue on one row in one order. False when it is posted or
+// voided (by someone else a moment ago).
+bool holdOpen(Db& db, const QString& number) {
+    db.exec(QStringLiteral("UPDATE UPD SET theStatus = theStatus WHERE theNum = ? AND theStatus = ?"), {number, statusCounting()});
+    return db.changes() > 0;
+}
+
+// Another stocktake of the same storage still being counted that holds the
+// article, or "": two open counts of one article would both book its
+// difference.
+QString otherOpen(Db& db, const QString& number, const QString& storageId, qlonglong articleId) {
+    return db.scalar(QStringLiteral("SELECT h.theNum FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
+                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? AND b.AID = ? ORDER BY h.theNum LIMIT 1"),
+                     {storageId.toLongLong(), statusCounting(), number, articleId})
+        .toString();
+}
+
+// Adds an article outside the snapshot (expected 0); a line already there
+// (another counter added it a moment ago) is kept as it is.
+bool addLine(Db& db, const QString& number, qlonglong articleId) {
+    db.exec(QStringLiteral("INSERT INTO UPD_Bill(theNum, AID, theExpect, theCount, theCounted, theExtra, thePrice) "
+                           "SELECT ?, ?, 0, 0, 0, 1, 0 WHERE NOT EXISTS (SELECT 1 FROM UPD_Bill WHERE theNum = ? AND AID = ?)"),
+            {number, articleId, number, articleId});
+    return db.changes() > 0;
+}
+
+// Sets (or adds to) the count of a line of the stocktake; false when the
+// article has no line.
+bool writeCount(Db& db, const QString& number, qlonglong articleId, double quantity, Mode mode) {
+    if (mode == Mode::Add)
+        db.exec(QStringLiteral("UPDATE UPD_Bill SET theCount = %1, theCounted = 1 WHERE theNum = ? AND AID = ?")
+                    .arg(StocktakeSql::round4(QStringLiteral("theCount + ?"))),
+                {quantity, number, articleId});
+    else
+        db.exec(QStringLiteral("UPDATE UPD_Bill SET theCount = ?, theCounted = 1 WHERE theNum = ? AND AID = ?"),
+                {quantity, number, articleId});
+    return db.changes() > 0;
+}
+
+// A quantity as typed: strictly a number, not below 0, rounded to 4 places.
+bool parseQuantity(const QString& text, double* out, QString* why) {
+    double v = 0;
+    if (!Money::parse(text.trimmed(), &v)) {
+        *why = u("实盘数量“%1”不是有效的数字！").arg(text);
+        return false;
+    }
+    v = Money::round4(v);
+    if (v < 0) {
+        *why = u("实盘数量不能小于0！");
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+QString storageNameOf(Db& db, const QString& id) {
+    bool ok = false;
+    const qlonglong v = id.trimmed().toLongLong(&ok);
+    if (!ok) return QString();
+    return db.scalar(QStringLiteral("SELECT SName FROM SStorage WHERE ID = ?"), {v}).toString();
+}
+
+// The lines as the differences read them, ordered or not (the check needs
+// no order and may run without the GBK collation being of use).
+Differences readDifferences(Db& db, const Header& h, const DiffOptions& options, bool ordered) {
+    Differences d;
+    const bool posted = h.status == statusPosted();
+    const bool zero = posted ? h.zeroUncounted : options.zeroUncounted;
+    // Movements since the snapshot: the ledger rows after its mark (read by
+    // the ledger's key, so only the rows booked since are touched). A posted
+    // stocktake's own documents come after the mark too, so it shows none.
+    QHash<qlonglong, std::pair<double, int>> moved;
+    if (!posted) {
+        QSqlQuery m = db.query(QStringLiteral("SELECT AID, theIn - theOut FROM UWList WHERE ID > ? AND SID = ?"),
+                               {h.mark, h.storageId.toLongLong()});
+        while (m.next()) {
+            auto& e = moved[m.value(0).toLongLong()];
+            e.first += m.value(1).toDouble();
+            ++e.second;
+        }
+    }
+    QString sql = QStringLiteral(
+        "SELECT b.AID, a.theNum, a.AName, a.AStandard, a.AUnit, a.PName, b.theExpect, b.theCount, b.theCounted, b.theExtra, "
+        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END "
+        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID WHERE b.theNum = ?");
+    if (ordered)
+        sql += QStringLiteral(" ORDER BY %1, a.theNum, b.AID").arg(StocktakeSql::gbkOrder(QStringLiteral("a.PName")));
+    // Read through the engine's own binding: the 20,000 rows of a large
+    // storage come several times faster than through the Qt SQL layer.
+    db.bulkRows(sql, {posted ? 1 : 0, h.number}, [&](const QVariantList& q) {
+        Line l;
+        l.articleId = q.at(0).toLongLong();
+        l.code = q.at(1).toString();
+        l.name = q.at(2).toString();
+        l.standard = q.at(3).toString();
+        l.unit = q.at(4).toString();
+        l.place = q.at(5).toString();
+        l.expected = q.at(6).toDouble();
+        l.counted = q.at(7).toDouble();
+        l.wasCounted = q.at(8).toInt() != 0;
+        l.extra = q.at(9).toInt() != 0;
+        l.price = q.at(10).toDouble();
+        const auto mv = moved.constFind(l.articleId);
+        if (mv != moved.constEnd()) {
+            l.moved = true;
+            l.movement = Money::round4(mv->first);
+        }
+        if (l.wasCounted) l.difference = Money::round4(l.counted - l.expected);
+        else if (zero) l.difference = Money::round4(-l.expected);
+        l.amount = Money::round4(l.difference * l.price);
+        d.expected += l.expected;
+        if (l.wasCounted) {
+            d.counted += l.counted;
+            ++d.countedLines;
+        }
+        if (l.moved) ++d.movedLines;
+        if (l.difference != 0) {
+            ++d.differentLines;
+            d.difference += l.difference;
+            d.amount += l.amount;
+            (l.difference < 0 ? d.shortAmount : d.overAmount) += l.amount;
+        }
+        if (options.onlyDifferences && l.difference == 0) return;
+        d.lines.push_back(std::move(l));
+    });
+    d.expected = Money::round4(d.expected);
+    d.counted = Money::round4(d.counted);
+    d.difference = Money::round4(d.difference);
+    d.amount = Money::round4(d.amount);
+    d.shortAmount = Money::round4(d.shortAmount);
+    d.overAmount = Money::round4(d.overAmount);
+    return d;
+}
+
+} // namespace
+
+QString statusCounting() { return QStringLiteral("盘点中"); }
+QString statusPosted() { return QStringLiteral("已过账"); }
+QString statusVoid() { return QStringLiteral("已作废"); }
+
+// ---- Starting ---------------------------------------------------------------
+
+Outcome start(TfrmDM& dm, const StartOptions& o) {
+    Db& db = dm.db();
+    const Session& s = session();
+    if (empty(o.storageId)) return refused(u("盘点仓库 不能为空！请选择 盘点仓库！"));
+    const QString storageName = storageNameOf(db, o.storageId);
+    if (storageName.isEmpty()) return refused(u("盘点仓库 不能为空！请选择 盘点仓库！"));
+    if (!s.UserStorageNames.isEmpty() && !s.UserStorageNames.contains(storageName, Qt::CaseInsensitive))
+        return refused(u("没有仓库 %1 的权限，不能盘点！").arg(storageName));
+    if (empty(o.handler)) return refused(u("经办人 不能为空！请选择 经办人！"));
+    if (empty(o.approver)) return refused(u("审批人 不能为空！请选择 审批人！"));
+    if (o.handler.trimmed().size() > PersonWidth) return refused(u("经办人 不能超过 %1 个字！").arg(PersonWidth));
+    if (o.approver.trimmed().size() > PersonWidth) return refused(u("审批人 不能超过 %1 个字！").arg(PersonWidth));
+    if (o.remark.size() > RemarkWidth) return refused(u("备注 不能超过 %1 个字！").arg(RemarkWidth));
+    const QString date = empty(o.date) ? s.LoginDate : o.date.trimmed();
+
+    Outcome out;
+    Transaction tx(db);
+    out.number = dm.NewNum(QStringLiteral("UPD"));
+    const qlonglong mark = db.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM UWList")).toLongLong();
+    db.exec(QStringLiteral("INSERT INTO UPD(theNum, myDate, theDate, theUser, theBGPro, thePZPro, Remark, SID, SName, AType, PName, "
+                           "theZero, theBlind, theStatus, theMark, theZeroUn, theBS, theBY, thePostDate) "
+                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', '')"),
+            {out.number, date, s.LoginDate, s.UserName, o.handler.trimmed(), o.approver.trimmed(), o.remark,
+             o.storageId.toLongLong(), storageName, o.type.trimmed(), o.place.trimmed(), o.includeZero ? 1 : 0,
+             o.blind ? 1 : 0, statusCounting(), mark});
+    // The snapshot: one statement over the storage's stock rows.
+    QString sql = QStringLiteral("INSERT INTO UPD_Bill(theNum, AID, theExpect, theCount, theCounted, theExtra, thePrice) "
+                                 "SELECT ?, w.AID, w.WCount, 0, 0, 0, 0 FROM UWare w JOIN UArticle a ON a.ID = w.AID "
+                                 "WHERE w.SID = ?");
+    QVariantList params = {out.number, o.storageId.toLongLong()};
+    if (!empty(o.type)) {
+        sql += QStringLiteral(" AND a.AType = ?");
+        params << o.type.trimmed();
+    }
+    if (!empty(o.place)) {
+        sql += QStringLiteral(" AND a.PName = ?");
+        params << o.place.trimmed();
+    }
+    if (!o.includeZero) sql += QStringLiteral(" AND w.WCount <> 0");
+    db.exec(sql, params);
+    out.lines = db.changes();
+    // No article may be in two open counts of the storage at once.
+    QSqlQuery overlap = db.query(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
+                                                "JOIN UPD_Bill o ON o.theNum = h.theNum "
+                                                "JOIN UPD_Bill b ON b.theNum = ? AND b.AID = o.AID "
+                                                "LEFT JOIN UArticle a ON a.ID = o.AID "
+                                                "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum LIMIT 1"),
+                                 {out.number, o.storageId.toLongLong(), statusCounting(), out.number});
+    if (overlap.next())
+        return refused(u("物品 %1 %2 正在盘点单 %3 中盘点，请先过账或作废该盘点单！")
+                           .arg(overlap.value(1).toString(), overlap.value(2).toString(), overlap.value(0).toString()));
+    overlap.finish();
+    tx.commit();
+    out.ok = true;
+    out.message = u("库存盘点单 %1 已开始，共 %2 种物品！").arg(out.number).arg(out.lines);
+    return out;
+}
+
+Header header(Db& db, const QString& number) {
+    Header h;
+    QSqlQuery q = db.query(QStringLiteral("SELECT theNum, myDate, theUser, theBGPro, thePZPro, Remark, SID, SName, AType, PName, "
+                                          "theZero, theBlind, theZeroUn, theStatus, theMark, theBS, theBY, thePostDate "
+                                          "FROM UPD WHERE theNum = ? ORDER BY ID LIMIT 1"),
+                           {number.trimmed()});
+    if (!q.next()) return h;
+    h.found = true;
+    h.number = q.value(0).toString();
+    h.date = q.value(1).toString();
+    h.user = q.value(2).toString();
+    h.handler = q.value(3).toString();
+    h.approver = q.value(4).toString();
+    h.remark = q.value(5).toString();
+    h.storageId = q.value(6).toString();
+    h.storageName = q.value(7).toString();
+    h.type = q.value(8).toString();
+    h.place = q.value(9).toString();
+    h.includeZero = q.value(10).toInt() != 0;
+    h.blind = q.value(11).toInt() != 0;
+    h.zeroUncounted = q.value(12).toInt() != 0;
+    h.status = q.value(13).toString();
+    h.mark = q.value(14).toLongLong();
+    h.writeOff = q.value(15).toString();
+    h.surplus = q.value(16).toString();
+    h.postDate = q.value(17).toString();
+    return h;
+}
+
+// ---- Counting ---------------------------------------------------------------
+
+CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const QString& quantity, Mode mode,
+                   bool allowOutside) {
+    Db& db = dm.db();
+    CountOutcome out;
+    if (empty(code)) {
+        out.message = u("物品编码 不能为空！");
+        return out;
+    }
+    double qty = 1;
+    if (mode == Mode::Set || !empty(quantity)) {
+        if (empty(quantity)) {
+            out.message = u("实盘数量 不能为空！");
+            return out;
+        }
+        if (!parseQuantity(quantity, &qty, &out.message)) return out;
+    }
+    const Header h = header(db, number);
+    const QString closed = closedText(h);
+    if (!closed.isEmpty()) {
+        out.message = closed;
+        return out;
+    }
+    const Article a = articleByCode(db, code);
+    if (!a.id) {
+        out.result = CountResult::UnknownCode;
+        out.message = u("物品编码 %1 不存在！").arg(code.trimmed());
+        return out;
+    }
+    out.articleId = a.id;
+    out.code = a.code;
+    out.name = a.name;
+    out.standard = a.standard;
+    out.unit = a.unit;
+    out.place = a.place;
+
+    Transaction tx(db);
+    if (!holdOpen(db, h.number)) {
+        out.message = closedText(header(db, h.number));
+        return out;
+    }
+    if (!writeCount(db, h.number, a.id, qty, mode)) {
+        if (!allowOutside) {
+            out.result = CountResult::Outside;
+            out.message = u("物品 %1 %2 不在本盘点单的范围内！").arg(a.code, a.name);
+            return out;
+        }
+        const QString other = otherOpen(db, h.number, h.storageId, a.id);
+        if (!other.isEmpty()) {
+            out.message = u("物品 %1 %2 正在盘点单 %3 中盘点！").arg(a.code, a.name, other);
+            return out;
+        }
+        out.added = addLine(db, h.number, a.id);
+        writeCount(db, h.number, a.id, qty, mode);
+    }
+    QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect FROM UPD_Bill WHERE theNum = ? AND AID = ?"), {h.number, a.id});
+    if (q.next()) {
+        out.counted = q.value(0).toDouble();
+        out.expected = q.value(1).toDouble();
+    }
+    q.finish();
+    tx.commit();
+    out.result = CountResult::Counted;
+    return out;
+}
+
+std::vector<Candidate> find(Db& db, const QString& number, const QString& text, int limit) {
+    std::vector<Candidate> out;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return out;
+    const QString like = StocktakeSql::prefixValue(t);
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT a.ID, a.theNum, a.AName, a.AStandard, a.AUnit, "
+                       "CASE WHEN EXISTS (SELECT 1 FROM UPD_Bill b WHERE b.theNum = ? AND b.AID = a.ID) THEN 1 ELSE 0 END AS inside "
+                       "FROM UArticle a WHERE %1 OR %2 ORDER BY inside DESC, a.theNum LIMIT ?")
+            .arg(StocktakeSql::prefixMatch(QStringLiteral("a.theNum")), StocktakeSql::prefixMatch(QStringLiteral("a.thePY"))),
+        {number, like, like, limit});
+    while (q.next()) {
+        Candidate c;
+        c.articleId = q.value(0).toLongLong();
+        c.code = q.value(1).toString();
+        c.name = q.value(2).toString();
+        c.standard = q.value(3).toString();
+        c.unit = q.value(4).toString();
+        c.inStocktake = q.value(5).toInt() != 0;
+        out.push_back(c);
+    }
+    return out;
+}
+
+const QStringList& importHeaders() {
+    static const QStringList h = {QStringLiteral("物品编码"), QStringLiteral("实盘数量")};
+    return h;
+}
+
+int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
+    Db& db = dm.db();
+    const Header h = header(db, number);
+    const QString closed = closedText(h);
+    if (!closed.isEmpty()) throw SheetError(closed);
+    QStringList missing;
+    for (const QString& name : importHeaders())
+        if (table.column(name) < 0) missing << name;
+    if (!missing.isEmpty()) throw SheetError(u("Excel 文件缺少列：%1！").arg(missing.join(QStringLiteral("、"))));
+    const int codeCol = table.column(importHeaders().at(0));
+    const int qtyCol = table.column(importHeaders().at(1));
+
+    // Every row is checked before anything is written; rows of one code add up.
+    QHash<QString, qlonglong> ids;   // code (ASCII case folded, as the column compares) -> article
+    std::map<qlonglong, double> counts;
+    std::vector<qlonglong> order;
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const int sheetRow = table.rowNumbers.value(r, r + 2);
+        const QString code = table.rows.cell(r, codeCol).trimmed();
+        const QString qtyText = table.rows.cell(r, qtyCol).trimmed();
+        if (code.isEmpty()) throw SheetError(u("第 %1 行：物品编码 不能为空！没有导入任何数据。").arg(sheetRow));
+        if (qtyText.isEmpty()) throw SheetError(u("第 %1 行：物品 %2 的实盘数量 不能为空！没有导入任何数据。").arg(sheetRow).arg(code));
+        double qty = 0;
+        QString why;
+        if (!parseQuantity(qtyText, &qty, &why))
+            throw SheetError(u("第 %1 行：物品 %2 的%3没有导入任何数据。").arg(sheetRow).arg(code, why));
+        const QString key = code.toLower();
+        qlonglong id = ids.value(key, 0);
+        if (!id) {
+            id = articleByCode(db, code).id;
+            if (!id) throw SheetError(u("第 %1 行：物品编码 %2 不存在！没有导入任何数据。").arg(sheetRow).arg(code));
+            const QString other = otherOpen(db, h.number, h.storageId, id);
+            if (!other.isEmpty())
+                throw SheetError(u("第 %1 行：物品 %2 正在盘点单 %3 中盘点！没有导入任何数据。").arg(sheetRow).arg(code, other));
+            ids.insert(key, id);
+        }
+        auto it = counts.find(id);
+        if (it == counts.end()) {
+            counts.emplace(id, qty);
+            order.push_back(id);
+        } else {
+            it->second = Money::round4(it->second + qty);
+        }
+    }
+    if (order.empty()) throw SheetError(u("Excel 文件中没有实盘数据！"));
+    Transaction tx(db);
+    if (!holdOpen(db, h.number)) throw SheetError(closedText(header(db, h.number)));
+    for (qlonglong id : order) {
+        if (!writeCount(db, h.number, id, counts[id], Mode::Set)) {
+            addLine(db, h.number, id);
+            writeCount(db, h.number, id, counts[id], Mode::Set);
+        }
+    }
+    tx.commit();
+    return static_cast<int>(order.size());
+}
+
+// ---- Differences -------------------------------------------------------------
+
+Differences differences(Db& db, const QString& number, const DiffOptions& options) {
+    const Header h = header(db, number);
+    if (!h.found) return {};
+    return readDifferences(db, h, options, true);
+}
+
+// ---- Posting -------------------------------------------------------------------
+
+namespace {
+
+struct PostRefused {
+    QString message;
+};
+
+QString book(TfrmDM& dm, const Header& h, DocKind kind, const std::vector<const Line*>& lines) {
+    if (lines.empty()) return QString();
+    DocumentDraft d;
+    d.kind = kind;
+    d.date = session().LoginDate;
+    d.approver = h.approver;
+    d.handler = h.handler;
+    d.storageId = h.storageId;
+    d.remark = u("盘点单 %1").arg(h.number);
+    int row = 0;
+    for (const Line* l : lines) {
+        DraftLine dl;
+        dl.row = ++row;
+        dl.code = l->code;
+        dl.name = l->name;
+        dl.model = l->standard;
+        dl.unit = l->unit;
+        dl.price = Money::text(l->price);
+        dl.quantity = Money::text(std::abs(l->difference));
+        dl.articleId = QString::number(l->articleId);
+        d.lines.push_back(std::move(dl));
+    }
+    const SaveOutcome o = saveDocument(dm, d);
+    if (!o.saved) throw PostRefused{o.message};
+    return o.number;
+}
+
+} // namespace
+
+PostOutcome post(TfrmDM& dm, const QString& number, bool zeroUncounted) {
+    Db& db = dm.db();
+    PostOutcome out;
+    const Header h = header(db, number);
+    const QString closed = closedText(h);
+    if (!closed.isEmpty()) {
+        out.message = closed;
+        return out;
+    }
+    try {
+        Transaction tx(db);
+        // The status is taken inside the transaction: of two users posting
+        // one stocktake at once, the second finds it posted and books nothing.
+        db.exec(QStringLiteral("UPDATE UPD SET theStatus = ?, theZeroUn = ?, thePostDate = ? WHERE theNum = ? AND theStatus = ?"),
+                {statusPosted(), zeroUncounted ? 1 : 0, session().LoginDate, h.number, statusCounting()});
+        if (db.changes() == 0) throw PostRefused{u("盘点单 %1 已不在盘点中，不能过账！").arg(h.number)};
+        // The prices are fixed at posting, and the differences are read with them.
+        db.exec(QStringLiteral("UPDATE UPD_Bill SET thePrice = coalesce((SELECT a.APrice FROM UArticle a WHERE a.ID = UPD_Bill.AID), 0) "
+                               "WHERE theNum = ?"),
+                {h.number});
+        Header posted = h;
+        posted.status = statusPosted();
+        posted.zeroUncounted = zeroUncounted;
+        const Differences d = readDifferences(db, posted, {}, true);
+        std::vector<const Line*> shortages, overs;
+        for (const Line& l : d.lines) {
+            if (l.difference < 0) shortages.push_back(&l);
+            else if (l.difference > 0) overs.push_back(&l);
+        }
+        out.writeOff = book(dm, h, DocKind::BS, shortages);
+        out.surplus = book(dm, h, DocKind::BY, overs);
+        db.exec(QStringLiteral("UPDATE UPD SET theBS = ?, theBY = ? WHERE theNum = ?"), {out.writeOff, out.surplus, h.number});
+        tx.commit();
+    } catch (const PostRefused& r) {
+        out.writeOff.clear();
+        out.surplus.clear();
+        out.message = r.message;
+        return out;
+    }
+    out.posted = true;
+    const QString none = u("无");
+    out.message = u("盘点单 %1 过账成功！报损单：%2，报溢单：%3")
+                      .arg(h.number, out.writeOff.isEmpty() ? none : out.writeOff, out.surplus.isEmpty() ? none : out.surplus);
+    return out;
+}
+
+Outcome voidStocktake(TfrmDM& dm, const QString& number) {
+    Db& db = dm.db();
+    const Header h = header(db, number);
+    const QString closed = closedText(h);
+    if (!closed.isEmpty()) return refused(closed);
+    Transaction tx(db);
+    db.exec(QStringLiteral("UPDATE UPD SET theStatus = ? WHERE theNum = ? AND theStatus = ?"), {statusVoid(), h.number, statusCounting()});
+    if (db.changes() == 0) return refused(u("盘点单 %1 已不在盘点中，不能作废！").arg(h.number));
+    tx.commit();
+    Outcome o;
+    o.ok = true;
+    o.number = h.number;
+    o.message = u("盘点单 %1 已作废！").arg(h.number);
+    return o;
+}
+
+// ---- Lists and checks ------------------------------------------------------------
+
+QString listSql(const ListFilter& f, QVariantList& params) {
+    QString sql = QStringLiteral(
+        "SELECT h.theNum AS 编号, h.myDate AS 盘点日期, h.SName AS 盘点仓库, h.theStatus AS 状态, "
+        "(SELECT count(*) FROM UPD_Bill b WHERE b.theNum = h.theNum) AS 物品数, "
+        "(SELECT count(*) FROM UPD_Bill b WHERE b.theNum = h.theNum AND b.theCounted = 1) AS 已盘数, "
+        "h.theBGPro AS 经办人, h.thePZPro AS 审批人, h.theBS AS 报损单号, h.theBY AS 报溢单号, h.theUser AS 制单人, "
+        "h.Remark AS 备注 FROM UPD h WHERE 1 = 1");
+    if (!f.from.isEmpty()) {
+        sql += QStringLiteral(" AND h.myDate >= ?");
+        params << f.from;
+    }
+    if (!f.to.isEmpty()) {
+        sql += QStringLiteral(" AND h.myDate <= ?");
+        params << f.to;
+    }
+    if (!f.storageName.isEmpty()) {
+        sql += QStringLiteral(" AND h.SName = ?");
+        params << f.storageName;
+    }
+    if (!f.status.isEmpty()) {
+        sql += QStringLiteral(" AND h.theStatus = ?");
+        params << f.status;
+    }
+    sql += TfrmDM::storageClause(QStringLiteral("h.SName"), params);
+    sql += QStringLiteral(" ORDER BY h.myDate DESC, h.theNum DESC");
+    return sql;
+}
+
+QStringList check(Db& db) {
+    QStringList problems;
+    if (!db.hasTable(QStringLiteral("UPD"))) return problems;   // a file from before stocktakes
+    QStringList numbers;
+    {
+        QSqlQuery q = db.query(QStringLiteral("SELECT theNum FROM UPD WHERE theStatus = ? ORDER BY theNum"), {statusPosted()});
+        while (q.next()) numbers << q.value(0).toString();
+    }
+    for (const QString& n : numbers) {
+        const Header h = header(db, n);
+        const Differences d = readDifferences(db, h, {}, false);
+        std::map<qlonglong, double> want;  // article -> signed difference
+        for (const Line& l : d.lines)
+            if (l.difference != 0) want[l.articleId] = l.difference;
+        // A document cancelled afterwards (whole or by line) keeps its lines'
+        // quantities, so the lines are compared whatever their theDel: they
+        // show what the posting booked.
+        std::map<qlonglong, double> have;
+        auto read = [&](const QString& headerTable, const QString& linesTable, const QString& docNum, double sign, const QString& what) {
+            if (docNum.isEmpty()) return;
+            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable), {docNum}) == 0) {
+                problems << u("盘点单 %1：%2 %3 不存在").arg(n, what, docNum);
+                return;
+            }
+            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? AND Remark = ?").arg(headerTable),
+                         {docNum, u("盘点单 %1").arg(n)}) == 0)
+                problems << u("盘点单 %1：%2 %3 的备注不是“盘点单 %1”").arg(n, what, docNum);
+            QSqlQuery q = db.query(QStringLiteral("SELECT AID, sum(theCount) FROM %1 WHERE theNum = ? AND SID = ? GROUP BY AID").arg(linesTable),
+                                   {docNum, h.storageId.toLongLong()});
+            while (q.next()) have[q.value(0).toLongLong()] += sign * q.value(1).toDouble();
+        };
+        read(QStringLiteral("UOut_BS"), QStringLiteral("UOut_BS_Bill"), h.writeOff, -1, u("报损单"));
+        read(QStringLiteral("UIn_BY"), QStringLiteral("UIn_BY_Bill"), h.surplus, 1, u("报溢单"));
+        bool shortages = false, overs = false;
+        for (const auto& [aid, diff] : want) (diff < 0 ? shortages : overs) = true;
+        if (shortages && h.writeOff.isEmpty()) problems << u("盘点单 %1：有盘亏物品，却没有报损单").arg(n);
+        if (overs && h.surplus.isEmpty()) problems << u("盘点单 %1：有盘盈物品，却没有报溢单").arg(n);
+        // The documents' lines equal the differences, article by article.
+        for (const auto& [aid, diff] : want) {
+            const double got = Money::round4(have.count(aid) ? have[aid] : 0);
+            if (!Money::equal(got, diff))
+                problems << u("盘点单 %1 物品ID=%2：差异 %3，报损报溢明细合计 %4").arg(n).arg(aid).arg(Money::text(diff), Money::text(got));
+        }
+        for (const auto& [aid, got] : have)
+            if (!want.count(aid) && !Money::equal(got, 0))
+                problems << u("盘点单 %1 物品ID=%2：差异 0，报损报溢明细合计 %3").arg(n).arg(aid).arg(Money::text(Money::round4(got)));
+    }
+    return problems;
+}
+
+} // namespace Stocktake

@@ -1,0 +1,123 @@
+// A stocktake from the shell: the storage is counted as the counts sheet
+// (物品编码, 实盘数量) says, the differences are printed as tab-separated text
+// (a header line, then one line per article with a difference) and, with
+// --post, booked as one write-off and one surplus, whose numbers are printed
+// ("-" where there is none). Without --post nothing is kept. Any error: the
+// reason on standard error, exit 1, nothing written; a wrong command line:
+// exit 2.
+
+#include "tool/ToolStocktake.h"
+
+#include "app/Session.h"
+#include "app/TfrmDM.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Money.h"
+#include "stocktake/Stocktake.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const char* const kUsage =
+    "用法：kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
+    "  --storage NAME     盘点的仓库\n"
+    "  --counts FILE      实盘数量的 Excel 文件（列：物品编码、实盘数量）\n"
+    "  --post             过账：盘亏记入报损单，盘盈记入报溢单（不加此项只输出差异，不保存）\n"
+    "  --zero-uncounted   未盘物品按零处理\n";
+
+// Takes "--name VALUE" out of args; false when the value is missing.
+bool takeValue(QStringList& args, const QString& name, QString* value) {
+    const int at = args.indexOf(name);
+    if (at < 0) return true;
+    if (at + 1 >= args.size()) return false;
+    *value = args.at(at + 1);
+    args.remove(at, 2);
+    return true;
+}
+
+bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
+
+} // namespace
+
+int toolStocktake(const QStringList& argsIn) {
+    QTextStream out(stdout), err(stderr);
+    QStringList args = argsIn;
+    QString storage, counts;
+    if (!takeValue(args, QStringLiteral("--storage"), &storage) || !takeValue(args, QStringLiteral("--counts"), &counts)) {
+        err << kUsage;
+        return 2;
+    }
+    const bool post = takeFlag(args, QStringLiteral("--post"));
+    const bool zero = takeFlag(args, QStringLiteral("--zero-uncounted"));
+    if (storage.isEmpty() || counts.isEmpty() || args.size() > 1 || (!args.isEmpty() && args.first().startsWith(QLatin1String("--")))) {
+        err << kUsage;
+        return 2;
+    }
+    const QString dir = args.isEmpty() ? AppPaths::toolDefaultFolder() : args.first();
+    const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
+    const QString sheet = QFileInfo(counts).absoluteFilePath();
+    try {
+        TfrmDM dm;
+        dm.open(file);
+        Db& db = dm.db();
+        // The run works as the administrator, on today's date, with every storage.
+        Session& s = session();
+        s.UserName = db.scalar(QStringLiteral("SELECT UName FROM SUser ORDER BY ID LIMIT 1")).toString();
+        s.LoginDate = Clock::todayText();
+        s.UserStorageNames.clear();
+        s.AllowNegativeStock = db.scalar(QStringLiteral("SELECT theFKC FROM SMRX WHERE ID = 1")).toInt() != 0;
+        const QVariant sid = db.scalar(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID LIMIT 1"), {storage});
+        if (!sid.isValid()) {
+            err << QStringLiteral("没有名为 %1 的仓库！\n").arg(storage);
+            return 1;
+        }
+        const SheetTable table = SheetReader::readTable(sheet);
+
+        // Everything in one transaction, kept only when posted.
+        Transaction tx(db);
+        Stocktake::StartOptions o;
+        o.storageId = sid.toString();
+        o.handler = s.UserName;
+        o.approver = s.UserName;
+        o.remark = QStringLiteral("kelvora-tool stocktake");
+        const Stocktake::Outcome started = Stocktake::start(dm, o);
+        if (!started.ok) {
+            err << started.message << "\n";
+            return 1;
+        }
+        Stocktake::importCounts(dm, started.number, table);
+        Stocktake::DiffOptions d;
+        d.onlyDifferences = true;
+        d.zeroUncounted = zero;
+        const Stocktake::Differences diff = Stocktake::differences(db, started.number, d);
+        QString text = QStringLiteral("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n");
+        for (const Stocktake::Line& l : diff.lines)
+            text += QStringList{l.code, l.name, Money::text(l.expected), l.wasCounted ? Money::text(l.counted) : QStringLiteral("-"),
+                                Money::text(l.difference), Money::text(l.amount)}
+                        .join(QLatin1Char('\t')) +
+                    QLatin1Char('\n');
+        if (post) {
+            const Stocktake::PostOutcome p = Stocktake::post(dm, started.number, zero);
+            if (!p.posted) {
+                err << p.message << "\n";
+                return 1;
+            }
+            tx.commit();
+            text += QStringLiteral("盘点单\t%1\n报损单\t%2\n报溢单\t%3\n")
+                        .arg(started.number, p.writeOff.isEmpty() ? QStringLiteral("-") : p.writeOff,
+                             p.surplus.isEmpty() ? QStringLiteral("-") : p.surplus);
+        }
+        out << text;
+        return 0;
+    } catch (const SheetError& e) {
+        err << e.text() << "\n";
+        return 1;
+    } catch (const DbError& e) {
+        err << e.text() << "\n";
+        return 1;
+    }
+}
