@@ -7,6 +7,12 @@
 // - BM_ReadMillionRows: a worksheet of 1,000,000 rows x 8 columns (shared
 //   strings, numbers, inline strings) read as a table. Target: under 15 s and
 //   a peak memory growth under 400 MB (counter PeakMB).
+// - BM_ReadHostileSheets: two small files that unzip to huge texts, read as
+//   the article import reads them (SheetImport::articleColumns): 4.8 MB of
+//   inline strings that expand to 2.1 GB of XML, and 1.4 MB holding a 1 GB
+//   shared-string table. The reader keeps of each cell only what its column
+//   can use. Target: a peak memory growth under 200 MB each (counters
+//   InlinePeakMB, SharedPeakMB).
 #include <benchmark/benchmark.h>
 
 #include "app/Schema.h"
@@ -23,11 +29,13 @@
 #include <zip.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -107,6 +115,79 @@ QString makeBigSheet(const QString& file) {
     return file;
 }
 
+// A package whose worksheet (and shared strings) are written piece by piece.
+QString makePackage(const QString& file, const std::function<void(const std::function<void(const QByteArray&)>&)>& sharedStrings,
+                    const std::function<void(const std::function<void(const QByteArray&)>&)>& sheetData) {
+    zipFile z = zipOpen64(QFile::encodeName(file).constData(), 0);
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    auto entry = [&](const char* name, const std::function<void(const std::function<void(const QByteArray&)>&)>& body) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
+        body([&](const QByteArray& d) { zipWriteInFileInZip(z, d.constData(), static_cast<unsigned>(d.size())); });
+        zipCloseFileInZip(z);
+    };
+    auto put = [&](const char* name, const QByteArray& data) { entry(name, [&](const auto& w) { w(data); }); };
+    put("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                       "Target=\"xl/workbook.xml\"/></Relationships>");
+    put("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + "><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                           "</sheets></workbook>");
+    put("xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "</Relationships>");
+    entry("xl/sharedStrings.xml", [&](const auto& w) {
+        w("<?xml version=\"1.0\"?><sst " + ns + ">");
+        if (sharedStrings) sharedStrings(w);
+        w("</sst>");
+    });
+    entry("xl/worksheets/sheet1.xml", [&](const auto& w) {
+        w("<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData><row r=\"1\">");
+        int c = 0;
+        for (const QString& h : SheetImport::articleHeaders())
+            w(QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(QString(QChar('A' + c++)) + QLatin1Char('1'), h).toUtf8());
+        w("</row>");
+        sheetData(w);
+        w("</sheetData></worksheet>");
+    });
+    zipClose(z, nullptr);
+    return file;
+}
+
+// 2.1 GB of XML (just under the 2 GiB a worksheet may have): 8,000 rows of
+// eight texts of 32,767 characters each.
+QString makeInlineBomb(const QString& file) {
+    const QByteArray text(32767, 'x');
+    return makePackage(file, {}, [&](const auto& w) {
+        for (int r = 2; r <= 8001; ++r) {
+            QByteArray row = "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int c = 0; c < 8; ++c) {
+                row += "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+            }
+            w(row + "</row>");
+        }
+    });
+}
+
+// A 1 GB shared-string table: 32,000 texts of 32,767 characters, each used
+// once by the sheet.
+QString makeSharedBomb(const QString& file) {
+    return makePackage(file,
+                       [](const auto& w) {
+                           const QByteArray text(32767, 'y');
+                           for (int i = 0; i < 32000; ++i) w("<si><t>" + text + "</t></si>");
+                       },
+                       [](const auto& w) {
+                           for (int r = 2; r <= 4001; ++r) {
+                               QByteArray row = "<row r=\"" + QByteArray::number(r) + "\">";
+                               for (int c = 0; c < 8; ++c) row += "<c t=\"s\"><v>" + QByteArray::number((r - 2) * 8 + c) + "</v></c>";
+                               w(row + "</row>");
+                           }
+                       });
+}
+
 using ProcessMemory::resetPeak;
 using ProcessMemory::status;
 
@@ -147,7 +228,7 @@ void BM_ReadMillionRows(benchmark::State& state) {
         resetPeak();
         const qint64 base = status("VmRSS:");
         {
-            const SheetTable t = SheetReader::readTable(sheet);
+            const SheetTable t = SheetReader::readTable(sheet, QStringLiteral("Sheet1"), SheetImport::articleColumns());
             if (t.rows.size() != kBigRows || t.headers.size() != 8) state.SkipWithError("the sheet was not read whole");
             benchmark::DoNotOptimize(t.rows.cell(kBigRows - 1, 7));
         }
@@ -157,6 +238,30 @@ void BM_ReadMillionRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBigRows);
 }
 BENCHMARK(BM_ReadMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ReadHostileSheets(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString inlineBomb = makeInlineBomb(dir.filePath(QStringLiteral("inline.xlsx")));
+    const QString sharedBomb = makeSharedBomb(dir.filePath(QStringLiteral("shared.xlsx")));
+    state.counters["InlineFileMB"] = static_cast<double>(QFileInfo(inlineBomb).size()) / (1 << 20);
+    state.counters["SharedFileMB"] = static_cast<double>(QFileInfo(sharedBomb).size()) / (1 << 20);
+    qint64 inlinePeak = 0, sharedPeak = 0;
+    for (auto _ : state) {
+        for (const auto& [file, peak] : {std::pair{inlineBomb, &inlinePeak}, std::pair{sharedBomb, &sharedPeak}}) {
+            resetPeak();
+            const qint64 base = status("VmRSS:");
+            {
+                const SheetTable t = SheetReader::readTable(file, QStringLiteral("Sheet1"), SheetImport::articleColumns());
+                if (t.rows.isEmpty()) state.SkipWithError("the sheet was not read");
+                benchmark::DoNotOptimize(t.rows.cell(0, 0));
+            }
+            *peak = std::max(*peak, status("VmHWM:") - base);
+        }
+    }
+    state.counters["InlinePeakMB"] = static_cast<double>(inlinePeak) / (1 << 20);
+    state.counters["SharedPeakMB"] = static_cast<double>(sharedPeak) / (1 << 20);
+}
+BENCHMARK(BM_ReadHostileSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

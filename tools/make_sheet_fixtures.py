@@ -156,6 +156,10 @@ xls("persons.xls", [
     ]),
 ])
 
+# A valid .xls whose remark holds 16,400 characters: more than the .xls
+# reader can follow across the file's records.
+xls("long_text.xls", [("Sheet1", [PERSON_HEADERS, ["0001", "办公室", "张三", None, None, None, None, "长" * 2 + "x" * 16398]])])
+
 # Bad files.
 with open(path("not_a_sheet.xlsx"), "w", encoding="utf-8") as f:
     f.write("工号,人员姓名\n1,张三\n")

@@ -3,6 +3,7 @@
 #include "app/MenuCatalogue.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,11 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,6 +99,15 @@ QStringList stocktakeTables() {
                                bit("theCounted"), bit("theExtra"), money("thePrice")})};
 }
 
+// What a clearing took away (maintenance): per document, article and
+// storage the lines' stock effect or the ledger's net that went, and per
+// requisition or loan line the quantity of the returns that went, so that
+// the documents and the ledger still add up after it.
+QString clearingTable() {
+    return table("UClean", {text("theDate", 10), text("theTable", 12), text("theNum", 12), integer("AID"), integer("SID"),
+                            money("theLines"), money("theLedger"), text("JYT", 20), integer("JYID")});
+}
+
 // Every table of the newest schema, by name, with its CREATE TABLE statement.
 QList<QPair<QString, QString>> tableStatements() {
     QStringList s;
@@ -143,6 +157,7 @@ QList<QPair<QString, QString>> tableStatements() {
         lc << k.lineExtra;
         s << table(h + QStringLiteral("_Bill"), lc);
     }
+    s << clearingTable();
     // Report work table.
     QStringList ubb = {text("myDate", 30)};
     for (const char* k : {"SQ", "CG", "LY", "JY", "GH", "BS"}) {
@@ -292,6 +307,10 @@ const std::vector<Migration>& migrations() {
                          {code, code});
              }
          }},
+        // Clearing records what it takes away. Self-contained as above.
+        {6, "table of what clearing took", [](Db& db) {
+             if (!db.hasTable(QStringLiteral("UClean"))) db.exec(clearingTable());
+         }},
     };
     return m;
 }
@@ -401,14 +420,160 @@ void refuseNewer(Db& db, int from) {
 }
 } // namespace
 
-void checkOpenable(Db& db) {
+namespace {
+// A stored definition as compared: the engine quotes a renamed table's name
+// ("CREATE TABLE \"UOut_TH\" (...)") and keeps the spacing it was given.
+QString comparable(QString sql) {
+    sql.remove(QLatin1Char('"'));
+    return sql.simplified();
+}
+
+// Our tables and indexes by lower-case name, with their definitions as stored.
+const QHash<QString, QString>& ourTables() {
+    static const QHash<QString, QString> t = [] {
+        QHash<QString, QString> h;
+        for (const auto& st : tableStatements()) h.insert(st.first.toLower(), comparable(st.second));
+        return h;
+    }();
+    return t;
+}
+const QHash<QString, QString>& ourIndexes() {
+    static const QHash<QString, QString> t = [] {
+        QHash<QString, QString> h;
+        for (QString st : indexStatements()) {
+            const QString name = indexName(st);
+            st.remove(QStringLiteral("IF NOT EXISTS "));
+            h.insert(name, comparable(st));
+        }
+        return h;
+    }();
+    return t;
+}
+// The engine's own tables: the autonumbers, and the statistics ANALYZE keeps.
+bool engineTable(const QString& lowerName) {
+    return lowerName == QLatin1String("sqlite_sequence") || lowerName.startsWith(QLatin1String("sqlite_stat"));
+}
+} // namespace
+
+QStringList foreignObjects(Db& db) {
+    const bool current = storedVersion(db) == latestVersion();
+    QStringList out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    while (q.next()) {
+        const QString type = q.value(0).toString(), name = q.value(1).toString(), lower = name.toLower();
+        const QString sql = q.value(2).toString();
+        if (type == QLatin1String("table")) {
+            if (engineTable(lower)) continue;
+            const auto it = ourTables().constFind(lower);
+            if (it == ourTables().constEnd()) out << QStringLiteral("表 %1").arg(name);
+            else if (current && comparable(sql) != it.value()) out << QStringLiteral("表 %1（定义与本程序的不同）").arg(name);
+        } else if (type == QLatin1String("index")) {
+            // The engine's own index of a constraint has no statement.
+            if (q.value(2).isNull() && lower.startsWith(QLatin1String("sqlite_autoindex_"))) continue;
+            const auto it = ourIndexes().constFind(lower);
+            if (it == ourIndexes().constEnd()) out << QStringLiteral("索引 %1").arg(name);
+            else if (current && comparable(sql) != it.value()) out << QStringLiteral("索引 %1（定义与本程序的不同）").arg(name);
+        } else if (type == QLatin1String("trigger")) {
+            out << QStringLiteral("触发器 %1").arg(name);
+        } else if (type == QLatin1String("view")) {
+            out << QStringLiteral("视图 %1").arg(name);
+        } else {
+            out << QStringLiteral("%1 %2").arg(type, name);
+        }
+    }
+    return out;
+}
+
+QStringList missingObjects(Db& db) {
+    QStringList out;
+    // An older file lacks the tables later versions brought; the upgrade makes them.
+    const bool current = storedVersion(db) == latestVersion();
+    for (const auto& t : tableStatements()) {
+        if (!db.hasTable(t.first)) {
+            if (current) out << QStringLiteral("表 %1").arg(t.first);
+            continue;
+        }
+        QStringList have;
+        {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
+            while (q.next()) have << q.value(1).toString();
+        }
+        // The columns of our definition: "name TYPE ..." after the opening parenthesis, split at the top level.
+        const QString body = t.second.mid(t.second.indexOf(QLatin1Char('(')) + 1);
+        int depth = 0;
+        QString part;
+        QStringList columns;
+        for (QChar c : body) {
+            if (c == QLatin1Char('(')) ++depth;
+            if (c == QLatin1Char(')') && depth-- == 0) break;
+            if (c == QLatin1Char(',') && depth == 0) {
+                columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
+                part.clear();
+                continue;
+            }
+            part += c;
+        }
+        columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
+        for (const QString& c : columns)
+            if (!c.isEmpty() && !have.contains(c, Qt::CaseInsensitive)) out << QStringLiteral("表 %1 的 %2 列").arg(t.first, c);
+    }
+    return out;
+}
+
+QStringList textInNumberColumns(Db& db, int limit) {
+    QStringList out;
+    for (const auto& t : tableStatements()) {
+        if (out.size() >= limit) break;
+        if (!db.hasTable(t.first)) continue;
+        QStringList numbers;
+        {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
+            while (q.next()) {
+                const QString type = q.value(2).toString().toUpper();
+                if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && q.value(5).toInt() == 0)
+                    numbers << q.value(1).toString();
+            }
+        }
+        if (numbers.isEmpty()) continue;
+        QStringList where;
+        for (const QString& c : numbers) where << QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
+        // One pass over the table; the names come from the table's own definition.
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
+                                   .arg(numbers.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR ")))
+                                   .arg(limit - out.size()));
+        while (q.next()) {
+            for (int i = 0; i < numbers.size(); ++i) {
+                const QVariant v = q.value(i + 1);
+                if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是文字“%4”，不是数字（程序把它当作 0）")
+                               .arg(t.first, q.value(0).toString(), numbers.at(i), v.toString());
+            }
+        }
+    }
+    return out;
+}
+
+void checkRequired(Db& db) {
     QStringList missing;
     for (const QString& t : requiredTables())
         if (!db.hasTable(t)) missing << t;
+    const QString file = QDir::toNativeSeparators(db.fileName());
     if (!missing.isEmpty())
-        throw DbError(QStringLiteral("不是本程序的数据库文件（缺少表 %1）：%2")
-                          .arg(missing.join(QStringLiteral("、")), QDir::toNativeSeparators(db.fileName())));
+        throw DbError(QStringLiteral("不是本程序的数据库文件（缺少表 %1）：%2").arg(missing.join(QStringLiteral("、")), file));
     refuseNewer(db, storedVersion(db));
+}
+
+void checkOpenable(Db& db) {
+    checkRequired(db);
+    const QString file = QDir::toNativeSeparators(db.fileName());
+    const QStringList lacking = missingObjects(db);
+    if (!lacking.isEmpty())
+        throw DbError(QStringLiteral("数据库文件缺少本程序的%1。程序不打开这个文件，文件未做任何改动：%2")
+                          .arg(lacking.join(QStringLiteral("、")), file));
+    const QStringList foreign = foreignObjects(db);
+    if (!foreign.isEmpty())
+        throw DbError(QStringLiteral("数据库文件中有本程序不会建立的对象：%1。程序不打开这个文件，文件未做任何改动：%2")
+                          .arg(foreign.join(QStringLiteral("、")), file));
 }
 
 bool upgrade(Db& db) {
@@ -501,18 +666,40 @@ void createFile(const QString& file, const QString& unitName) {
     if (fi.exists()) throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：%1").arg(fi.absoluteFilePath()));
     if (!QDir().mkpath(fi.absolutePath()))
         throw DbError(QStringLiteral("无法创建文件夹：%1").arg(fi.absolutePath()));
+    // Built under a temporary name and given its own name only when complete:
+    // a killed run never leaves a file without tables under the database's name.
+    const QString target = fi.absoluteFilePath();
+    TempFiles::removeStale(target);
+    const QString tmp = TempFiles::beside(target, QStringLiteral("init"));
+    auto removeTemp = [&tmp] {
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) QFile::remove(tmp + QLatin1String(side));
+    };
+    removeTemp();
     {
         Db db;
-        db.createNew(fi.absoluteFilePath());
+        db.createNew(tmp);
         try {
             create(db, unitName);
+            // The log folded into the file, which is then complete on its own.
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         } catch (...) {
             db.close();
-            QFile::remove(fi.absoluteFilePath());
-            QFile::remove(fi.absoluteFilePath() + QStringLiteral("-wal"));
-            QFile::remove(fi.absoluteFilePath() + QStringLiteral("-shm"));
+            removeTemp();
             throw;
         }
+    }
+    // link(2) gives the file its name only when no file has it (never replacing one).
+    if (::link(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        removeTemp();
+        if (error == EEXIST) throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：%1").arg(target));
+        throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    removeTemp();
+    const int fd = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
 }
 

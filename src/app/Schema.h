@@ -33,9 +33,27 @@ int columnWidth(Db& db, const QString& table, const QString& column);
 int characterCount(const QString& text);
 
 // Refuses, through a read-only connection, a file that is not this
-// program's database (a required table missing) or that a newer program
-// wrote. Throws DbError; reads only.
+// program's database (a required table missing), that a newer program
+// wrote, that carries schema objects this program never creates (see
+// foreignObjects) or that lacks a table or column of ours. Throws DbError
+// naming the objects and the file; reads only.
 void checkOpenable(Db& db);
+// The first part of it: refuses a file without the required tables or of a
+// newer version (what the check of a file needs before it can read it).
+void checkRequired(Db& db);
+// The schema objects of the file this program never creates, one line each:
+// "触发器 t"、"视图 v"、"表 Notes"、"索引 x", and "表 UArticle（定义与本程序的不同）"
+// for one of ours whose definition was changed. A trigger or view would run
+// or answer inside the program's own statements, so none is ever accepted.
+// Files of the current version are compared by definition; an older file
+// (whose tables the upgrade rebuilds from the newest definitions) by name.
+QStringList foreignObjects(Db& db);
+// The tables and columns of ours the file lacks: "表 UWare 的 WCount 列", "表 UAType".
+QStringList missingObjects(Db& db);
+// Text stored in number columns (possible only in files whose columns did
+// not refuse it), one line per row: "表 UWare ID=3 的 WCount 列存的是文字“abc”".
+// At most limit lines.
+QStringList textInNumberColumns(Db& db, int limit = 100);
 // Rebuilds one table from its newest definition keeping its rows and its
 // autonumber (create new, copy, drop, rename, indexes), inside the caller's
 // transaction. For migrations that change a column.

@@ -4,6 +4,7 @@
 
 #include "app/Session.h"
 #include "platform/Money.h"
+#include "platform/TempFiles.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -45,6 +46,8 @@ TfrmDM::~TfrmDM() {
 void TfrmDM::open(const QString& file) {
     // The file is read first and refused unless it is ours and not newer than
     // this program; only then are the journal, the pragmas and the migrations written.
+    // Temporaries that killed runs (init, backup, restore) left beside it go first.
+    TempFiles::removeStale(TempFiles::linkTarget(file));
     db_.openExisting(file, Schema::checkOpenable, [](Db& db) { Schema::upgrade(db); });
 }
 

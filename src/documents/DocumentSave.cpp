@@ -120,11 +120,15 @@ private:
             if (!l.qtyEmpty && !Money::parse(d.quantity, &l.qty))
                 refuse(u("第%1行 %2 的数量“%3”不是有效的数字！").arg(d.row).arg(l.text(), d.quantity), DocField::Lines, d.row, 6);
             l.qty = Money::round4(l.qty);
+            if (!Money::quantityInRange(l.qty))
+                refuse(u("第%1行 %2 的%3！").arg(d.row).arg(l.text(), Money::quantityLimitText()), DocField::Lines, d.row, 6);
             if (d_.kind != DocKind::GH) {
                 l.priceEmpty = d.price.trimmed().isEmpty();
                 if (!l.priceEmpty && !Money::parse(d.price, &l.price))
                     refuse(u("第%1行 %2 的单价“%3”不是有效的数字！").arg(d.row).arg(l.text(), d.price), DocField::Lines, d.row, 5);
                 l.price = Money::round4(l.price);
+                if (!Money::priceInRange(l.price))
+                    refuse(u("第%1行 %2 的%3！").arg(d.row).arg(l.text(), Money::priceLimitText()), DocField::Lines, d.row, 5);
             }
             if (k_.loanDays) {
                 const QString days = d.loanDays.trimmed();
@@ -273,9 +277,8 @@ private:
         for (const Line& l : lines_) {
             double& t = taken[{l.aid, l.sid}];
             t = Money::round4(t + std::max(l.qty, 0.0));
-            const QVariant now = db_.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {l.aid, l.sid});
-            const double available = now.isValid() ? now.toDouble() : 0;
-            if (t > available && !Money::equal(t, available)) {
+            double available = 0;
+            if (stockShort(db_, l.aid, l.sid, t, &available)) {
                 // The message says what this line could still take: the stock,
                 // less what lines above it take of the same article.
                 const double before = Money::round4(t - std::max(l.qty, 0.0));
@@ -311,7 +314,23 @@ private:
         }
     }
 
+    // Every line names an article that exists. A purchase line typed by a
+    // code the register does not know creates the article, so it needs the
+    // name the register requires.
+    void articleChecks() {
+        for (const Line& l : lines_) {
+            if (l.aid) {
+                if (!db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE ID = ?"), {l.aid}).isValid())
+                    refuse(u("第%1行 %2 的物品已被删除，请重新选择！").arg(l.d->row).arg(l.text().trimmed()), DocField::Lines, l.d->row, 1);
+                continue;
+            }
+            if (db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? LIMIT 1"), {l.d->code.trimmed()}).isValid()) continue;
+            if (empty(l.d->name)) refuse(l.d->code + u(" 物品名称 不能为空！"), DocField::Lines, l.d->row, 2);
+        }
+    }
+
     void lineChecks() {
+        articleChecks();
         switch (d_.kind) {
         case DocKind::CG:
             quantityChecks(true, true);
@@ -480,6 +499,20 @@ private:
 };
 
 } // namespace
+
+bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, double* available) {
+    const QVariant now = db.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {articleId, storageId});
+    const double have = now.isValid() ? Money::round4(now.toDouble()) : 0;
+    if (available) *available = have;
+    if (session().AllowNegativeStock) return false;
+    return taken > have && !Money::equal(taken, have);
+}
+
+QString shortageText(Db& db, qlonglong articleId, const QString& ending) {
+    QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
+    const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
+    return text + ending;
+}
 
 SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft) {
     Saver s(dm, draft);

@@ -102,6 +102,20 @@ struct SaveOutcome {
 // DbError after rolling everything back.
 SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft);
 
+// ---- Stock that a change takes away --------------------------------------
+
+// Whether taking `taken` out of an article's stock in a storage leaves the
+// storage short: never while negative stock is allowed, otherwise when the
+// stock as it is now is below what is taken (compared at four places). Every
+// decrease of stock uses it: the saves, the cancels of lines that brought
+// goods in, quantity changes and the transfer's reversal. *available (when
+// given) gets the stock as it is now.
+bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, double* available = nullptr);
+
+// The shortage message of an article: its code, a space, its name and the
+// ending (" 的库存不足，不能删除！").
+QString shortageText(Db& db, qlonglong articleId, const QString& ending);
+
 // ---- Lines loaded into an entry window -----------------------------------
 
 // A line as the window writes it into a row: the cells of DraftLine that a
@@ -115,22 +129,28 @@ struct RequestPrefill {
     QString department;     // DName (requisition and loan)
     QString remark;
     std::vector<PrefillLine> lines;   // live request lines, in line order
+    int deleted = 0;        // lines left out because their article was deleted since
 };
 
 // The request's header and live lines for a purchase, requisition or loan
 // window (kind CG, LY or JC): price, quantity and amount from the request
 // line, the request line's ID, the stock in storageId (empty when no storage
 // is chosen; not for the purchase) and DefReturnDays as loan days (loan).
+// Lines whose article was deleted since are left out and counted.
 RequestPrefill requestPrefill(TfrmDM& dm, DocKind kind, const QString& requestNum, const QString& storageId);
 
 // An article pack's lines for a requisition or loan window: the pack's price,
 // quantity and amount (price and amount "0" under the kind's zero-price
 // switch), the stock in storageId (empty without a storage), DefReturnDays
-// as loan days (loan); no request link.
-std::vector<PrefillLine> packPrefill(TfrmDM& dm, DocKind kind, const QString& packName, const QString& storageId);
+// as loan days (loan); no request link. Lines whose article was deleted
+// since are left out and counted in *deleted (when given).
+std::vector<PrefillLine> packPrefill(TfrmDM& dm, DocKind kind, const QString& packName, const QString& storageId,
+                                     int* deleted = nullptr);
 
 // The rows a window of 99 rows can still take from firstRow on; a pre-fill,
 // sheet or "全选" with more lines fills what fits and tells the user
 // leftOutText(n) for the n lines left out.
 constexpr int DocumentRows = 99;
 QString leftOutText(int n);
+// The note for n lines of a request or pack whose article was deleted since.
+QString deletedLeftOutText(int n);

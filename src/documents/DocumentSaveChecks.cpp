@@ -23,37 +23,54 @@ QStringList typesOf(const DocKindInfo& k) {
     return t;
 }
 
+// The stock effect of a kind's live lines: theNum, AID, SID, e (what the
+// ledger should net to), a = 0.
+QString lineEffects(const DocKindInfo& k) {
+    switch (k.move) {
+    case StockMove::In:
+        return QStringLiteral("SELECT theNum, AID, %1 AS SID, theCount AS e, 0 AS a FROM %2 WHERE theDel = 0").arg(k.lineStorageColumn, k.linesTable);
+    case StockMove::Out:
+        return QStringLiteral("SELECT theNum, AID, %1 AS SID, -theCount AS e, 0 AS a FROM %2 WHERE theDel = 0").arg(k.lineStorageColumn, k.linesTable);
+    case StockMove::Transfer:
+        return QStringLiteral("SELECT theNum, AID, %1 AS SID, -theCount AS e, 0 AS a FROM %3 WHERE theDel = 0 UNION ALL "
+                              "SELECT theNum, AID, %2 AS SID, theCount AS e, 0 AS a FROM %3 WHERE theDel = 0")
+            .arg(k.lineStorageColumn, k.lineStorage2Column, k.linesTable);
+    case StockMove::None: break;
+    }
+    return QString();
+}
+
+QString placeholders(int n) {
+    QStringList marks;
+    for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// Files written before clearings were recorded have no UClean.
+bool hasCleared(Db& db) { return db.hasTable(QStringLiteral("UClean")); }
+
 void ledgerNets(Db& db, QStringList& problems) {
     // The ledger once, summed per type, document, article and storage.
     db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
     db.exec(QStringLiteral("CREATE TEMP TABLE check_ledger AS SELECT theType, theNum, AID, SID, sum(theIn - theOut) AS net "
                            "FROM UWList WHERE theNum <> '' GROUP BY theType, theNum, AID, SID"));
+    const bool cleared = hasCleared(db);
     for (const DocKindInfo& k : docKinds()) {
         if (k.move == StockMove::None) continue;
         const QStringList types = typesOf(k);
-        QStringList marks;
         QVariantList params;
-        for (const QString& t : types) { marks << QStringLiteral("?"); params << t; }
-        QString lines;
-        switch (k.move) {
-        case StockMove::In:
-            lines = QStringLiteral("SELECT theNum, AID, %1 AS SID, theCount AS e, 0 AS a FROM %2 WHERE theDel = 0").arg(k.lineStorageColumn, k.linesTable);
-            break;
-        case StockMove::Out:
-            lines = QStringLiteral("SELECT theNum, AID, %1 AS SID, -theCount AS e, 0 AS a FROM %2 WHERE theDel = 0").arg(k.lineStorageColumn, k.linesTable);
-            break;
-        case StockMove::Transfer:
-            lines = QStringLiteral("SELECT theNum, AID, %1 AS SID, -theCount AS e, 0 AS a FROM %3 WHERE theDel = 0 UNION ALL "
-                                   "SELECT theNum, AID, %2 AS SID, theCount AS e, 0 AS a FROM %3 WHERE theDel = 0")
-                        .arg(k.lineStorageColumn, k.lineStorage2Column, k.linesTable);
-            break;
-        case StockMove::None: break;
+        for (const QString& t : types) params << t;
+        // Lines and ledger rows a clearing took count as they were.
+        QString clearedRows;
+        if (cleared) {
+            clearedRows = QStringLiteral(" UNION ALL SELECT theNum, AID, SID, theLines, theLedger FROM UClean WHERE theTable = ?");
+            params << k.headerTable;
         }
         QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, round(sum(e), 4), round(sum(a), 4) FROM (%1 UNION ALL "
-                                              "SELECT theNum, AID, SID, 0, net FROM temp.check_ledger WHERE theType IN (%2)) "
+                                              "SELECT theNum, AID, SID, 0, net FROM temp.check_ledger WHERE theType IN (%2)%3) "
                                               "GROUP BY theNum, AID, SID HAVING abs(round(sum(e) - sum(a), 4)) >= 0.0001 "
                                               "ORDER BY theNum, AID, SID")
-                                   .arg(lines, marks.join(QLatin1Char(','))),
+                                   .arg(lineEffects(k), placeholders(int(types.size())), clearedRows),
                                params);
         while (q.next())
             problems << u("%1 %2 物品ID=%3 仓库ID=%4：有效明细合计 %5，流水合计 %6")
@@ -75,13 +92,19 @@ void liveHeaders(Db& db, QStringList& problems) {
 void returned(Db& db, QStringList& problems) {
     for (const DocKindInfo& k : docKinds()) {
         if (!k.returnable) continue;
+        // Returns a clearing took still count as returned.
+        const bool cleared = hasCleared(db);
+        const QString returns = cleared ? QStringLiteral("SELECT JYID, theCount AS c FROM UIn_GH_Bill WHERE theDel = 0 AND JYT = ? UNION ALL "
+                                                         "SELECT JYID, theLines FROM UClean WHERE theTable = 'UIn_GH_Bill' AND JYT = ?")
+                                        : QStringLiteral("SELECT JYID, theCount AS c FROM UIn_GH_Bill WHERE theDel = 0 AND JYT = ?");
+        QVariantList params = {k.linesTable};
+        if (cleared) params << k.linesTable;
         QSqlQuery q = db.query(QStringLiteral("SELECT b.ID, b.theNum, b.theCount, b.GHCount, coalesce(r.q, 0) FROM %1 b LEFT JOIN "
-                                              "(SELECT JYID, round(sum(theCount), 4) AS q FROM UIn_GH_Bill WHERE theDel = 0 AND JYT = ? "
-                                              "GROUP BY JYID) r ON r.JYID = b.ID "
+                                              "(SELECT JYID, round(sum(c), 4) AS q FROM (%2) GROUP BY JYID) r ON r.JYID = b.ID "
                                               "WHERE b.GHCount < -0.00005 OR b.GHCount > b.theCount + 0.00005 "
                                               "OR abs(b.GHCount - coalesce(r.q, 0)) >= 0.0001 ORDER BY b.ID")
-                                   .arg(k.linesTable),
-                               {k.linesTable});
+                                   .arg(k.linesTable, returns),
+                               params);
         while (q.next()) {
             const double given = q.value(2).toDouble(), back = q.value(3).toDouble(), lines = q.value(4).toDouble();
             QStringList what;
@@ -118,5 +141,30 @@ QStringList documents(Db& db) {
 }
 
 QStringList all(Db& db) { return run(db) + documents(db); }
+
+void recordClearing(Db& db, const QString& date, const QStringList& headerTables, bool ledger) {
+    for (const DocKindInfo& k : docKinds()) {
+        if (headerTables.contains(k.headerTable) && k.move != StockMove::None)
+            db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, AID, SID, theLines, theLedger) "
+                                   "SELECT ?, ?, theNum, AID, SID, round(sum(e), 4), 0 FROM (%1) GROUP BY theNum, AID, SID")
+                        .arg(lineEffects(k)),
+                    {date, k.headerTable});
+        if (headerTables.contains(k.headerTable) && k.kind == DocKind::GH)
+            db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, theLines, JYT, JYID) "
+                                   "SELECT ?, 'UIn_GH_Bill', '', round(sum(theCount), 4), JYT, JYID FROM UIn_GH_Bill "
+                                   "WHERE theDel = 0 GROUP BY JYT, JYID"),
+                    {date});
+        if (ledger && k.move != StockMove::None) {
+            const QStringList types = typesOf(k);
+            QVariantList params = {date, k.headerTable};
+            for (const QString& t : types) params << t;
+            db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, AID, SID, theLines, theLedger) "
+                                   "SELECT ?, ?, theNum, AID, SID, 0, round(sum(theIn - theOut), 4) FROM UWList "
+                                   "WHERE theNum <> '' AND theType IN (%1) GROUP BY theNum, AID, SID")
+                        .arg(placeholders(int(types.size()))),
+                    params);
+        }
+    }
+}
 
 } // namespace Checks

@@ -51,11 +51,15 @@ RequestPrefill requestPrefill(TfrmDM& dm, DocKind kind, const QString& requestNu
     }
     r.found = headers == 1;
     if (!r.found) r = RequestPrefill{};
-    QSqlQuery q = db.query(QStringLiteral("SELECT a.theNum, a.AName, a.AStandard, a.AUnit, b.APrice, b.theCount, b.Remark, b.AID, b.ID "
+    QSqlQuery q = db.query(QStringLiteral("SELECT a.theNum, a.AName, a.AStandard, a.AUnit, b.APrice, b.theCount, b.Remark, b.AID, b.ID, a.ID "
                                           "FROM USQ_Bill b LEFT JOIN UArticle a ON a.ID = b.AID "
                                           "WHERE b.theNum = ? AND b.theDel = 0 ORDER BY b.myID, b.ID"),
                            {requestNum});
     while (q.next()) {
+        if (q.value(9).isNull()) {
+            ++r.deleted;
+            continue;
+        }
         PrefillLine l = lineFrom(q);
         l.requestLineId = q.value(8).toString();
         fillStockAndDays(dm, kind, storageId, l);
@@ -64,15 +68,20 @@ RequestPrefill requestPrefill(TfrmDM& dm, DocKind kind, const QString& requestNu
     return r;
 }
 
-std::vector<PrefillLine> packPrefill(TfrmDM& dm, DocKind kind, const QString& packName, const QString& storageId) {
+std::vector<PrefillLine> packPrefill(TfrmDM& dm, DocKind kind, const QString& packName, const QString& storageId, int* deleted) {
     std::vector<PrefillLine> lines;
+    if (deleted) *deleted = 0;
     const Session& s = session();
     const bool zero = (kind == DocKind::LY && s.ZeroPriceLY) || (kind == DocKind::JC && s.ZeroPriceJY);
-    QSqlQuery q = dm.db().query(QStringLiteral("SELECT a.theNum, a.AName, a.AStandard, a.AUnit, p.APrice, p.theCount, p.Remark, p.AID "
+    QSqlQuery q = dm.db().query(QStringLiteral("SELECT a.theNum, a.AName, a.AStandard, a.AUnit, p.APrice, p.theCount, p.Remark, p.AID, a.ID "
                                                "FROM UAPList p LEFT JOIN UArticle a ON a.ID = p.AID "
                                                "WHERE p.theName = ? ORDER BY p.myID, p.ID"),
                                 {packName});
     while (q.next()) {
+        if (q.value(8).isNull()) {
+            if (deleted) ++*deleted;
+            continue;
+        }
         PrefillLine l = lineFrom(q);
         if (zero) l.price = l.amount = QStringLiteral("0");
         fillStockAndDays(dm, kind, storageId, l);
@@ -83,4 +92,8 @@ std::vector<PrefillLine> packPrefill(TfrmDM& dm, DocKind kind, const QString& pa
 
 QString leftOutText(int n) {
     return u("单据最多 %1 行，另有 %2 条物品未载入！").arg(DocumentRows).arg(n);
+}
+
+QString deletedLeftOutText(int n) {
+    return u("有 %1 条明细的物品已被删除，未载入！").arg(n);
 }

@@ -43,7 +43,10 @@ public:
     explicit EntryCellDelegate(EntryGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!grid_->editable(index.column())) return nullptr;
+        // A cell that takes no typed text (a chosen line's locked code, a
+        // price the kind does not let change) opens no editor either, so F2,
+        // a paste or Delete cannot change it.
+        if (!grid_->editable(index.column()) || !grid_->takesText(index.row(), index.column())) return nullptr;
         auto* e = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (!e) return nullptr;
         e->setFrame(false);
@@ -159,14 +162,23 @@ void EntryGrid::setCellText(int row, int column, const QString& text) {
     else setItem(row, column, new QTableWidgetItem(text));
 }
 
+KeyRule EntryGrid::ruleAt(int row, int column) const {
+    if (column < 0 || column >= member_.visibleColumns) return KeyRule::Swallowed;
+    const KeyRule rule = member_.keys[column];
+    if (rule != KeyRule::CodeLocked) return rule;
+    return cellText(row, member_.articleIdColumn).isEmpty() ? KeyRule::Free : KeyRule::EnterOnly;
+}
+
+bool EntryGrid::takesText(int row, int column) const {
+    const KeyRule rule = ruleAt(row, column);
+    return rule != KeyRule::EnterOnly && rule != KeyRule::Swallowed;
+}
+
 bool EntryGrid::allows(int row, int column, const QKeyEvent* e) const {
     if (!isTyped(e)) return true;  // arrows, Home, Delete ... are not typed keys
     if (column < 0 || column >= member_.visibleColumns) return false;
     const bool control = isEnter(e) || e->key() == Qt::Key_Backspace;
-    KeyRule rule = member_.keys[column];
-    if (rule == KeyRule::CodeLocked)
-        rule = cellText(row, member_.articleIdColumn).isEmpty() ? KeyRule::Free : KeyRule::EnterOnly;
-    switch (rule) {
+    switch (ruleAt(row, column)) {
     case KeyRule::Free: return true;
     case KeyRule::Decimal: return control || onlyOf(e->text(), QStringLiteral("0123456789."));
     case KeyRule::Digits: return control || onlyOf(e->text(), QStringLiteral("0123456789"));
@@ -216,6 +228,11 @@ bool EntryGrid::editorKey(QLineEdit* editor, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* e = static_cast<QKeyEvent*>(event);
     if (!allows(editRow_, editColumn_, e)) return true;
+    // An editor left open while its line took an article: only Enter and
+    // leaving it; no paste, cut or Delete.
+    if (!takesText(editRow_, editColumn_)
+        && (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->key() == Qt::Key_Delete))
+        return true;
     if (isEnter(e)) {
         commitAndEnter(editor);
         return true;

@@ -41,6 +41,9 @@ public:
     // Whether a typed key reaches column of row (Enter and Backspace included).
     bool allows(int row, int column, const QKeyEvent* e) const;
     bool editable(int column) const;
+    // Whether the cell takes typed text now (a chosen line's code does not):
+    // a cell that does not opens no editor, so F2 or a paste cannot change it.
+    bool takesText(int row, int column) const;
 
 signals:
     void enterPressed(int row, int column);
@@ -54,6 +57,8 @@ protected:
 
 private:
     friend class EntryCellDelegate;
+    // The key rule of the cell, CodeLocked resolved by the line's article.
+    KeyRule ruleAt(int row, int column) const;
     // The editor's key events: true when the event was handled (or swallowed).
     bool editorKey(QLineEdit* editor, QEvent* e);
     void commitAndEnter(QLineEdit* editor);

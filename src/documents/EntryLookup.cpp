@@ -219,16 +219,19 @@ void EntryWindow::loadRequest() {
     QList<QStringList> lines;
     for (const DraftLine& l : p.lines) lines << EntryDraft::cellsOf(member_, l);
     fillLines(lines);
+    if (p.deleted > 0) showMessage(deletedLeftOutText(p.deleted));
 }
 
 void EntryWindow::DBLookupComboBox2Click() {
     const QComboBox* box = combo(member_.packField);
     const QString pack = box ? lookupKey(box) : QString();
     if (pack.isEmpty()) return;
-    const std::vector<PrefillLine> pl = packPrefill(DM(), EntryDraft::kindOf(member_), pack, storageId(member_.storageField));
+    int deleted = 0;
+    const std::vector<PrefillLine> pl = packPrefill(DM(), EntryDraft::kindOf(member_), pack, storageId(member_.storageField), &deleted);
     QList<QStringList> lines;
     for (const DraftLine& l : pl) lines << EntryDraft::cellsOf(member_, l);
     fillLines(lines);
+    if (deleted > 0) showMessage(deletedLeftOutText(deleted));
     focusLines();
 }
 
@@ -254,7 +257,12 @@ void EntryWindow::Button1Click() {
     if (file.isEmpty()) return;
     SheetTable t;
     try {
-        t = SheetReader::readTable(file);  // the worksheet "Sheet1"
+        // The worksheet "Sheet1", each cell kept as far as its grid cell can take it.
+        static const SheetColumns use = {{QStringLiteral("物品编码"), 16}, {QStringLiteral("物品名称"), 50},
+                                         {QStringLiteral("规格型号"), 20}, {QStringLiteral("单位"), 10},
+                                         {QStringLiteral("单价"), 40},     {QStringLiteral("数量"), 40},
+                                         {QStringLiteral("金额"), 40},     {QStringLiteral("备注"), 50}};
+        t = SheetReader::readTable(file, QStringLiteral("Sheet1"), use);
     } catch (const SheetError& e) {
         showMessage(e.text());
         return;

@@ -2,6 +2,7 @@
 
 #include "app/TfrmDM.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentSave.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
@@ -102,6 +103,13 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         refuse(QStringLiteral("修改后的数量不能小于已归还数量 %1！").arg(Money::text(gh)));
         return false;
     }
+    // What the change takes out of the storage beyond what the line took or
+    // brought before must be there, unless negative stock is allowed.
+    const double taken = Money::round4(k.direction > 0 ? o - q : q - o);
+    if (k.direction != 0 && taken > 0 && stockShort(db, aid.toLongLong(), sid.toLongLong(), taken)) {
+        refuse(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
+        return false;
+    }
     if (k.direction != 0) {
         const QString& type = k.ledgerType;
         const QString zero = QStringLiteral("0");
@@ -156,6 +164,10 @@ bool changeCount(const CountTarget& target, const QString& newCountText) {
         return false;
     }
     if (target.table.compare(kWare, Qt::CaseInsensitive) == 0) return changeStockRow(id, q);
+    if (!Money::quantityInRange(q)) {
+        refuse(Money::quantityLimitText() + QStringLiteral("，请重新输入！"));
+        return false;
+    }
     const std::optional<CountKind> k = countKind(target.table);
     if (!k) throw DbError(QStringLiteral("no such line table: %1").arg(target.table));
     return changeLineCount(*k, id, q);
@@ -182,6 +194,10 @@ bool changePrice(const QString& table, const QString& lineId, const QString& pri
     double p = 0;
     if (!parseAmount(priceText, &p)) {
         refuse(QStringLiteral("单价必须是数字，请重新输入！"));
+        return false;
+    }
+    if (!Money::priceInRange(p)) {
+        refuse(Money::priceLimitText() + QStringLiteral("，请重新输入！"));
         return false;
     }
     return setLiveLineColumn(t, lineId, QStringLiteral("APrice"), p);

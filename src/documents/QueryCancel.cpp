@@ -1,6 +1,7 @@
 #include "documents/QueryCancel.h"
 
 #include "app/TfrmDM.h"
+#include "documents/DocumentSave.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
@@ -12,6 +13,14 @@ namespace Query {
 namespace {
 
 QString lineGone() { return QStringLiteral("该明细已删除或不存在！"); }
+
+// A cancel that takes goods back out of a storage obeys the same stock rule
+// as the saves: without negative stock allowed, the storage must hold them.
+bool refusedForStock(Db& db, const QString& aid, const QString& sid, double q) {
+    if (!stockShort(db, aid.toLongLong(), sid.toLongLong(), q)) return false;
+    showMessage(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能删除！")));
+    return true;
+}
 
 // The table a return line names as its source, spelt as the schema spells it.
 QString sourceTable(const QString& jyt) {
@@ -50,6 +59,7 @@ bool cancelLine(const Member& m, const QString& lineId) {
     case CancelKind::StockIn: {
         const QString sid = r.value(3).toString();
         r.finish();
+        if (refusedForStock(db, aid, sid, q)) return false;
         dm.SaveWare(aid, minus, sid);
         db.exec(markCancelled, {id});
         dm.mySaveUWList(type, num, sid, aid, zero, qty);
@@ -73,6 +83,7 @@ bool cancelLine(const Member& m, const QString& lineId) {
         const qlonglong source = r.value(4).toLongLong();
         const QString table = sourceTable(r.value(5).toString());
         r.finish();
+        if (refusedForStock(db, aid, sid, q)) return false;
         dm.SaveWare(aid, minus, sid);
         db.exec(markCancelled, {id});
         dm.mySaveUWList(type, num, sid, aid, zero, qty);
@@ -84,6 +95,7 @@ bool cancelLine(const Member& m, const QString& lineId) {
     case CancelKind::Transfer: {
         const QString from = r.value(3).toString(), to = r.value(4).toString();
         r.finish();
+        if (refusedForStock(db, aid, to, q)) return false;
         dm.SaveWare(aid, minus, to);
         dm.mySaveUWList(type, num, to, aid, zero, qty);
         dm.SaveWare(aid, qty, from);

@@ -71,6 +71,15 @@ const MemberInfo& info(TfrmImport::Member m) {
     return members[static_cast<int>(m)];
 }
 
+const SheetColumns& columnsOf(TfrmImport::Member m) {
+    switch (m) {
+    case TfrmImport::Member::Articles: return SheetImport::articleColumns();
+    case TfrmImport::Member::Persons: return SheetImport::personColumns();
+    case TfrmImport::Member::Suppliers: break;
+    }
+    return SheetImport::supplierColumns();
+}
+
 const QStringList& headersOf(TfrmImport::Member m) {
     switch (m) {
     case TfrmImport::Member::Articles: return SheetImport::articleHeaders();
@@ -177,7 +186,7 @@ void TfrmImport::Button1Click() {
     SheetTable t;
     try {
         Busy busy;
-        t = SheetReader::readTable(file);
+        t = SheetReader::readTable(file, QStringLiteral("Sheet1"), columnsOf(member_));
         SheetImport::requireHeaders(t, headersOf(member_));
     } catch (const SheetError& e) {
         // The file shown before, if any, stays.
@@ -213,9 +222,14 @@ void TfrmImport::BitBtn1Click() {
                 DBLookupComboBox2->setFocus();
                 return;
             }
-            Busy busy;
-            count = SheetImport::importArticles(DM(), table_, o);
-            break;
+            int stockRows = 0;
+            {
+                Busy busy;
+                count = SheetImport::importArticles(DM(), table_, o, &stockRows);
+            }
+            showMessage(SheetImport::articlesDoneText(count, stockRows, o.saveStock));
+            accept();
+            return;
         }
         case Member::Persons: {
             Busy busy;

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -87,11 +88,13 @@ private:
 
 // A quantity or price: empty is 0; otherwise a plain number (a negative one
 // too: an opening stock below zero is booked as it stands).
-double number(int sheetRow, const QString& header, const QString& text) {
+double number(int sheetRow, const QString& header, const QString& text, double max) {
     if (text.isEmpty()) return 0;
     double v = 0;
     if (!Money::parse(text, &v))
         throw SheetError(QStringLiteral("Excel文件第 %1 行的“%2”不是数字：%3").arg(sheetRow).arg(header, text) + kNothing);
+    if (std::fabs(v) > max)
+        throw SheetError(QStringLiteral("Excel文件第 %1 行的“%2”超过 %3：%4").arg(sheetRow).arg(header, Money::text(max), text) + kNothing);
     return v;
 }
 
@@ -192,6 +195,32 @@ const QStringList& supplierHeaders() {
     return h;
 }
 
+namespace {
+SheetColumns columns(const QStringList& headers, std::initializer_list<int> widths) {
+    SheetColumns c;
+    int i = 0;
+    for (int w : widths) c.insert(headers.at(i++), w);
+    return c;
+}
+// A number is read from at most 40 characters (Money::parse); a name as far
+// as its pinyin code goes.
+constexpr int kNumber = 40;
+constexpr int kName = 255;
+} // namespace
+
+const SheetColumns& articleColumns() {
+    static const SheetColumns c = columns(articleHeaders(), {16, 20, kName, 20, 10, kNumber, kNumber, 50, 20});
+    return c;
+}
+const SheetColumns& personColumns() {
+    static const SheetColumns c = columns(personHeaders(), {16, 20, kName, 20, 50, 18, 50, 50});
+    return c;
+}
+const SheetColumns& supplierColumns() {
+    static const SheetColumns c = columns(supplierHeaders(), {kName, 20, 20, 30, 50});
+    return c;
+}
+
 void requireHeaders(const SheetTable& table, const QStringList& headers) {
     QStringList missing;
     for (const QString& h : headers)
@@ -201,7 +230,13 @@ void requireHeaders(const SheetTable& table, const QStringList& headers) {
                              .arg(missing.join(QStringLiteral("、")), headers.join(QStringLiteral("、"))));
 }
 
-int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& options) {
+QString articlesDoneText(int added, int stockRows, bool savedStock) {
+    if (!savedStock) return QStringLiteral("成功导入物品数据 %1 条！").arg(added);
+    return QStringLiteral("成功导入物品数据 %1 条，记入库存 %2 条！").arg(added).arg(stockRows);
+}
+
+int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& options, int* stockRows) {
+    if (stockRows) *stockRows = 0;
     Db& db = dm.db();
     const Rows rows(table, articleHeaders());
     if (options.saveStock && options.storageId.isEmpty()) throw SheetError(QStringLiteral("请选择 仓库名称！"));
@@ -224,8 +259,9 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
         a.remark = article.field(rows, r, QStringLiteral("备注"), 50, QStringLiteral("Remark"));
         a.type = article.field(rows, r, QStringLiteral("物品分类"), 20, QStringLiteral("AType"));
         a.place = article.field(rows, r, QStringLiteral("货位名称"), 20, QStringLiteral("PName"));
-        a.price = number(at, QStringLiteral("单价"), rows.value(r, QStringLiteral("单价")));
-        if (options.saveStock) a.quantity = number(at, QStringLiteral("库存数量"), rows.value(r, QStringLiteral("库存数量")));
+        a.price = number(at, QStringLiteral("单价"), rows.value(r, QStringLiteral("单价")), Money::MaxPrice);
+        if (options.saveStock)
+            a.quantity = number(at, QStringLiteral("库存数量"), rows.value(r, QStringLiteral("库存数量")), Money::MaxQuantity);
         list.push_back(std::move(a));
     }
 
@@ -275,6 +311,7 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
         stock.flush();
     }
     tx.commit();
+    if (stockRows && options.saveStock) *stockRows = static_cast<int>(list.size());
     return static_cast<int>(newRows.size());
 }
 

@@ -23,6 +23,12 @@ const QStringList& articleHeaders();
 const QStringList& personHeaders();
 const QStringList& supplierHeaders();
 
+// The same headers with the most characters each import can use of a cell
+// (a name as many as its pinyin code can use), for SheetReader::readTable.
+const SheetColumns& articleColumns();
+const SheetColumns& personColumns();
+const SheetColumns& supplierColumns();
+
 // Throws SheetError naming every header the table lacks.
 void requireHeaders(const SheetTable& table, const QStringList& headers);
 
@@ -31,8 +37,15 @@ struct ArticleOptions {
     QString storageId;       // SStorage.ID, required when saveStock
 };
 
-// Each returns the number of records inserted.
-int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& options);
+// Each returns the number of records inserted. The article import with the
+// opening stock also books rows of articles already present; *stockRows
+// (when given) gets the number of rows whose stock was booked.
+int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& options, int* stockRows = nullptr);
+
+// What an import did, for the user: "成功导入物品数据 N 条！", with the stock
+// rows booked after it when the import booked stock
+// ("成功导入物品数据 0 条，记入库存 6 条！").
+QString articlesDoneText(int added, int stockRows, bool savedStock);
 int importPersons(TfrmDM& dm, const SheetTable& table);
 int importSuppliers(TfrmDM& dm, const SheetTable& table);
 

@@ -4,7 +4,11 @@
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "documents/DocumentSaveChecks.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/EngineText.h"
+#include "platform/TempFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,9 +33,11 @@ QString engineText(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 // A connection of our own to a file, closed when it leaves scope.
 class RawConnection {
 public:
+    // readOnly: the file is read as it is written, its -wal and -shm (which
+    // may belong to another file) neither read nor created.
     RawConnection(const QString& file, bool readOnly) {
         const QString uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                            (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rwc"));
+                            (readOnly ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=rwc"));
         const int flags = SQLITE_OPEN_URI | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         rc_ = sqlite3_open_v2(uri.toUtf8().constData(), &h_, flags, nullptr);
         if (rc_ == SQLITE_OK) sqlite3_busy_timeout(h_, 5000);
@@ -75,13 +81,7 @@ void removeCompanions(const QString& database) {
 }
 
 // Replaces to by from in one step (rename(2) overwrites atomically; QFile::rename would refuse).
-bool replaceFile(const QString& from, const QString& to, QString* err) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *err = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    return true;
-}
+bool replaceFile(const QString& from, const QString& to, QString* err) { return TempFiles::replace(from, to, err); }
 
 // Makes the renames in folder durable (best effort: some file systems refuse).
 void syncFolder(const QString& folder) {
@@ -95,13 +95,13 @@ void syncFolder(const QString& folder) {
 // use) through the online backup API: one read transaction on src, so the
 // copy is one consistent snapshot. The copy is switched to a rollback journal
 // so that it is one self-contained file.
-void snapshot(sqlite3* src, const QString& tmp) {
+void snapshot(sqlite3* src, const QString& tmp, const QString& shown) {
     removeFile(tmp);
     removeCompanions(tmp);
     QString failure;
     {
         RawConnection dst(tmp, false);
-        if (!dst.ok()) throw DbError(dst.error() + QStringLiteral(": ") + tmp);
+        if (!dst.ok()) throw DbError(EngineText::explained(dst.error(), shown));
         sqlite3_backup* b = sqlite3_backup_init(dst.handle(), "main", src, "main");
         if (!b) {
             failure = dst.error();
@@ -125,15 +125,11 @@ void snapshot(sqlite3* src, const QString& tmp) {
     if (!failure.isEmpty()) {
         removeFile(tmp);
         removeCompanions(tmp);
-        throw DbError(failure);
+        throw DbError(EngineText::explained(failure, shown));
     }
 }
 
-QString tempBeside(const QString& file, const char* what) {
-    const QFileInfo fi(file);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1String(what) +
-           QString::number(QCoreApplication::applicationPid());
-}
+QString tempBeside(const QString& file, const char* what) { return TempFiles::beside(file, QLatin1String(what)); }
 
 std::function<void()>& endHook() {
     static std::function<void()> h;
@@ -169,14 +165,16 @@ void backupTo(Db& source, const QString& target) {
     if (ti.exists() && std::filesystem::equivalent(QFile::encodeName(ti.absoluteFilePath()).constData(),
                                                    QFile::encodeName(source.fileName()).constData(), ec))
         throw DbError(QStringLiteral("备份文件不能是正在使用的数据库本身：%1").arg(target));
-    const QString tmp = tempBeside(ti.absoluteFilePath(), ".backup-");
-    snapshot(src, tmp);
+    // What killed backups left beside this one goes first.
+    TempFiles::removeStale(ti.absoluteFilePath());
+    const QString tmp = tempBeside(ti.absoluteFilePath(), "backup");
+    snapshot(src, tmp, ti.absoluteFilePath());
     // A -wal left beside an older file of the same name would be read into the new one.
     removeCompanions(ti.absoluteFilePath());
     QString err;
     if (!replaceFile(tmp, ti.absoluteFilePath(), &err)) {
         removeFile(tmp);
-        throw DbError(err + QStringLiteral(": ") + target);
+        throw DbError(QStringLiteral("备份文件无法写入：%1（%2）").arg(QDir::toNativeSeparators(target), err));
     }
     syncFolder(ti.absolutePath());
 }
@@ -212,23 +210,42 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
     if (!c.column("PRAGMA user_version", &version, &err)) return err;
     if (version.value(0).toInt() > Schema::latestVersion())
         return QStringLiteral("所选备份文件来自更新版本的软件，本程序不能使用它。");
+    // Only what this program builds may come in: a trigger or view would run inside its saves.
+    try {
+        Db backup;
+        backup.openImmutable(file);
+        const QStringList foreign = Schema::foreignObjects(backup);
+        if (!foreign.isEmpty())
+            return QStringLiteral("所选文件中有本程序不会建立的对象：%1。不能用它恢复，数据库未做任何改动。")
+                .arg(foreign.join(QStringLiteral("、")));
+        const QStringList lacking = Schema::missingObjects(backup);
+        if (!lacking.isEmpty())
+            return QStringLiteral("所选文件缺少本程序的%1。不能用它恢复，数据库未做任何改动。").arg(lacking.join(QStringLiteral("、")));
+    } catch (const DbError& e) {
+        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(e.text());
+    }
     return QString();
 }
 
 void restore(TfrmDM& dm, const QString& file) {
     Db& db = dm.db();
-    const QString current = db.fileName();
-    if (current.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
+    const QString opened = db.fileName();
+    if (opened.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
     if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
-    const QString problem = restoreProblem(file, current);
+    const QString problem = restoreProblem(file, opened);
     if (!problem.isEmpty()) throw DbError(problem);
+    // A database reached through a symbolic link is replaced where it lies;
+    // the link stays (a file renamed over the link would replace the link).
+    const QString current = TempFiles::linkTarget(opened);
+    TempFiles::removeStale(current);
 
-    // 1. The copy beside the database; the live database is not touched yet.
-    const QString tmp = tempBeside(current, ".restore-");
+    // 1. The copy beside the database, read from the chosen file as it is
+    // written; the live database is not touched yet.
+    const QString tmp = tempBeside(current, "restore");
     {
         RawConnection src(file, true);
-        if (!src.ok()) throw DbError(src.error());
-        snapshot(src.handle(), tmp);
+        if (!src.ok()) throw DbError(EngineText::explained(src.error(), file));
+        snapshot(src.handle(), tmp, current);
     }
 
     // 2. Close the live database with its log written back into the file.
@@ -237,7 +254,7 @@ void restore(TfrmDM& dm, const QString& file) {
     db.close();
 
     // 3. Keep the old file under a second name until the new one has opened.
-    const QString previous = tempBeside(current, ".previous-");
+    const QString previous = tempBeside(current, "previous");
     removeFile(previous);
     bool kept = ::link(QFile::encodeName(current).constData(), QFile::encodeName(previous).constData()) == 0;
     if (!kept) kept = QFile::copy(current, previous);
@@ -247,7 +264,7 @@ void restore(TfrmDM& dm, const QString& file) {
         removeFile(tmp);
         removeFile(previous);
         try {
-            dm.open(current);
+            dm.open(opened);
         } catch (const DbError&) {
         }
         throw DbError(reason);
@@ -257,14 +274,14 @@ void restore(TfrmDM& dm, const QString& file) {
     // 4. Swap: the old log belongs to the old file and must not be read into the new one.
     removeCompanions(current);
     if (!replaceFile(tmp, current, &err)) {
-        reopenOld(err + QStringLiteral(": ") + current);
+        reopenOld(QStringLiteral("无法替换数据库文件：%1（%2）").arg(QDir::toNativeSeparators(current), err));
     }
     syncFolder(QFileInfo(current).absolutePath());
 
     // 5. Reopen (bringing an older backup up to this program's schema); when
     // that fails, the old file goes back.
     try {
-        dm.open(current);
+        dm.open(opened);
     } catch (const DbError& e) {
         db.close();
         removeCompanions(current);
@@ -272,7 +289,7 @@ void restore(TfrmDM& dm, const QString& file) {
         if (replaceFile(previous, current, &back)) {
             syncFolder(QFileInfo(current).absolutePath());
             try {
-                dm.open(current);
+                dm.open(opened);
             } catch (const DbError&) {
             }
         }
@@ -325,6 +342,13 @@ void clean(Db& db, const QStringList& captions) {
     Transaction tx(db);
     for (const CleanGroup& g : cleanGroups()) {
         if (!captions.contains(g.caption)) continue;
+        // What the documents and the ledger lose is recorded first, so that
+        // what stays still adds up (the data checks count it as it was).
+        QStringList headers;
+        for (const QString& t : g.tables)
+            if (Schema::documentTables().contains(t)) headers << t;
+        const bool ledger = g.tables.contains(QStringLiteral("UWList"));
+        if (!headers.isEmpty() || ledger) Checks::recordClearing(db, Clock::todayText(), headers, ledger);
         // The table names come from the list above, never from input.
         for (const QString& t : g.tables) db.exec(QStringLiteral("DELETE FROM ") + t);
     }

@@ -16,7 +16,11 @@
 //
 // Clearing empties the chosen groups of tables in one transaction. Rows are
 // deleted, the autonumbers of the tables are kept, so a new article never
-// takes the ID (and with it the pictures and files) of an old one.
+// takes the ID (and with it the pictures and files) of an old one. What the
+// documents and the ledger that stay lose with it (the stock effect of the
+// cleared documents' lines, the quantities of cleared returns, the ledger's
+// net per document) is recorded in UClean first, so the data checks still
+// find every document and the ledger adding up after any clearing.
 
 #include <QList>
 #include <QString>

@@ -72,6 +72,7 @@ Outcome check(const Fields& f, double* price) {
     if (blank(f.price)) return {Field::Price, QStringLiteral("单价 不能为空！")};
     double v = 0;
     if (!Money::parse(f.price, &v)) return {Field::Price, QStringLiteral("单价 不是有效的数字！请重新录入！")};
+    if (!Money::priceInRange(v)) return {Field::Price, Money::priceLimitText() + QStringLiteral("！请重新录入！")};
     if (price) *price = v;
     return {};
 }

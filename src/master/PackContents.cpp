@@ -57,6 +57,8 @@ SaveResult save(TfrmDM& dm, const QString& pack, const QList<PackLine>& lines) {
         if (l.count.trimmed().isEmpty()) return {false, l.code + QStringLiteral(" 数量 不能为空！")};
         if (!Money::parse(l.count, &count)) return {false, l.code + QStringLiteral(" 数量 不是有效的数字！")};
         if (count <= 0) return {false, l.code + QStringLiteral(" ") + l.name + QStringLiteral(" 数量不能小于或等于0！")};
+        if (!Money::priceInRange(price)) return {false, l.code + QStringLiteral(" ") + Money::priceLimitText() + QStringLiteral("！")};
+        if (!Money::quantityInRange(count)) return {false, l.code + QStringLiteral(" ") + Money::quantityLimitText() + QStringLiteral("！")};
         rows << Row{aid, price, count, l.remark};
     }
     if (rows.isEmpty()) return {false, QStringLiteral("物品明细 不能为空！")};

@@ -67,6 +67,8 @@ RegisterResult RegisterLogic::checkNumbers(const RegisterValues& values) const {
             const QString m = e.invalidMessage.contains(QStringLiteral("%1")) ? e.invalidMessage.arg(text) : e.invalidMessage;
             return {false, m, e.name, 0};
         }
+        // The register's only number is a price: bounded so that amounts stay exact.
+        if (!Money::priceInRange(v)) return {false, Money::priceLimitText() + QStringLiteral("！请重新录入！"), e.name, 0};
     }
     RegisterResult ok;
     ok.ok = true;

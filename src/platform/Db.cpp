@@ -1,5 +1,6 @@
 #include "platform/Db.h"
 
+#include "platform/EngineText.h"
 #include "platform/Gbk.h"
 
 #include <QAtomicInt>
@@ -95,7 +96,9 @@ void Db::openConnection(const QString& mode) {
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A file: URI with mode=rw or mode=ro opens an existing file only; SQLite never creates it.
-    db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode);
+    // immutable=1: the engine reads the file alone and leaves no file beside it.
+    const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
+    db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode + extra);
     QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
     if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db_.setConnectOptions(options);
@@ -116,6 +119,7 @@ void Db::validate(const QString& file, const OpenCheck& check) {
     Db probe;
     probe.file_ = file;
     probe.readOnly_ = true;
+    probe.immutable_ = immutable_;
     try {
         probe.openConnection(QStringLiteral("ro"));
         // Reading the schema proves the file is a database whose first page is sound.
@@ -135,6 +139,7 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
     check_ = check;
     afterOpen_ = afterOpen;
     readOnly_ = false;
+    immutable_ = false;
     // Nothing is written before the file has been read and found to be ours.
     validate(file_, check_);
     openConnection(QStringLiteral("rw"));
@@ -160,13 +165,26 @@ void Db::openReadOnly(const QString& file) {
     check_ = {};
     afterOpen_ = {};
     readOnly_ = true;
+    immutable_ = false;
+    validate(file_, {});
+    openConnection(QStringLiteral("ro"));
+}
+
+void Db::openImmutable(const QString& file) {
+    close();
+    file_ = QFileInfo(file).absoluteFilePath();
+    check_ = {};
+    afterOpen_ = {};
+    readOnly_ = true;
+    immutable_ = true;
     validate(file_, {});
     openConnection(QStringLiteral("ro"));
 }
 
 void Db::reopen() {
     if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
-    if (readOnly_) openReadOnly(file_);
+    if (readOnly_ && immutable_) openImmutable(file_);
+    else if (readOnly_) openReadOnly(file_);
     else openExisting(file_, check_, afterOpen_);
 }
 
@@ -215,11 +233,12 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
-    throw DbError(engineText(err));
+    throw DbError(EngineText::explained(engineText(err), file_));
 }
 
 void Db::countStatement() {
     if (control_) return;
+    if (statementHook_) statementHook_();
     ++statements_;
     if (failAt_ > 0 && statements_ == failAt_) {
         failAt_ = 0;
@@ -310,7 +329,7 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         if (sqlite3_prepare_v3(h, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
             sqlite3_finalize(st);
-            throw DbError(why);
+            throw DbError(EngineText::explained(why, file_));
         }
         bulk_.insert(sql, st);
     }
@@ -344,7 +363,7 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         if (rc != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
             sqlite3_reset(st);
-            throw DbError(why);
+            throw DbError(EngineText::explained(why, file_));
         }
     }
     const int rc = sqlite3_step(st);
@@ -352,7 +371,7 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         // The engine's own text (a failed CHECK names its column).
         const QString why = QString::fromUtf8(sqlite3_errmsg(h));
         sqlite3_reset(st);
-        throw DbError(why);
+        throw DbError(EngineText::explained(why, file_));
     }
     *row = rc == SQLITE_ROW;
     return st;
@@ -397,7 +416,7 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
             for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) values << columnValue(st, i);
             each(values);
             const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
             row = rc == SQLITE_ROW;
         }
     } catch (...) {

@@ -50,6 +50,11 @@ public:
     // Opens an existing database file read-only: nothing of it is ever
     // written (for checks of a file that must stay as it is).
     void openReadOnly(const QString& file);
+    // Opens a file read-only as it is written: a write-ahead log or shared
+    // memory file beside it is neither read nor created (for a backup chosen
+    // to be restored, which must be read as it stands, not as a log beside
+    // it would make it).
+    void openImmutable(const QString& file);
     // Creates a new, empty database file (refuses an existing one).
     void createNew(const QString& file);
     void close();
@@ -107,6 +112,8 @@ public:
     // it off. statementsRun() tells how many were counted since failAt().
     void failAt(qint64 k);
     qint64 statementsRun() const { return statements_; }
+    // For tests: runs hook before every counted statement (empty: none).
+    void setStatementHook(std::function<void()> hook) { statementHook_ = std::move(hook); }
 
     // Rolls back whatever any open connection has left open (used by the
     // handler wrapper after an error).
@@ -135,6 +142,8 @@ private:
     OpenCheck check_;
     std::function<void(Db&)> afterOpen_;
     bool readOnly_ = false;
+    bool immutable_ = false;
+    std::function<void()> statementHook_;
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;

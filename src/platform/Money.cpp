@@ -39,6 +39,11 @@ bool parse(const QString& input, double* out) {
     return true;
 }
 
+bool priceInRange(double v) { return std::fabs(round4(v)) <= MaxPrice; }
+bool quantityInRange(double v) { return std::fabs(round4(v)) <= MaxQuantity; }
+QString priceLimitText() { return QStringLiteral("单价不能超过 ") + text(MaxPrice); }
+QString quantityLimitText() { return QStringLiteral("数量不能超过 ") + text(MaxQuantity); }
+
 bool equal(double a, double b) { return std::fabs(round4(a) - round4(b)) < 0.00005; }
 
 } // namespace Money

@@ -1,9 +1,12 @@
 #include "platform/Report.h"
 
+#include "platform/TempFiles.h"
 #include "platform/Ui.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -18,6 +21,7 @@
 
 #include <cmath>
 #include <optional>
+#include <unistd.h>
 
 namespace Reports {
 
@@ -215,14 +219,17 @@ QString substitute(QString text, int page, int pages) {
 
 QString amountText(double v) {
     // Cents as an integer, rounded half away from zero after the four-place rounding of stored values.
+    // The digits of the cents are printed from the double itself (no integer
+    // cast, which is undefined beyond the range of its type); a value that is
+    // no number shows as such.
+    if (!std::isfinite(v)) return QStringLiteral("#NUM!");
     const double cents = std::round(std::round(v * 10000.0) / 100.0);
-    long long c = static_cast<long long>(cents);
-    const bool negative = c < 0;
-    if (negative) c = -c;
-    QString whole = QString::number(c / 100);
-    for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
-    const QString frac = QStringLiteral("%1").arg(c % 100, 2, 10, QLatin1Char('0'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + frac;
+    const bool negative = cents < 0;
+    QString digits = QString::number(std::fabs(cents), 'f', 0);
+    while (digits.size() < 3) digits.prepend(QLatin1Char('0'));
+    QString whole = digits.left(digits.size() - 2);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + digits.right(2);
 }
 
 Item& Band::text(const QRectF& rectMm, const QString& t, const QFont& font, Qt::Alignment align, bool frame) {
@@ -489,14 +496,41 @@ QImage Report::pageImage(int page, double dotsPerInch, bool antialiased) const {
     return img;
 }
 
-bool Report::writePdf(const QString& file) const {
-    QFile::remove(file);
-    QPdfWriter writer(file);
-    writer.setTitle(title);
-    writer.setCreator(appTitle());
-    writer.setResolution(300);
-    render(&writer);
-    return QFile::exists(file) && QFile(file).size() > 0;
+bool Report::writePdf(const QString& file, QString* error) const {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QFileInfo fi(file);
+    const QString shown = QDir::toNativeSeparators(fi.absoluteFilePath());
+    if (fi.isDir()) return fail(QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown));
+    if (!QFileInfo(fi.absolutePath()).isDir()) return fail(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    const QString target = TempFiles::linkTarget(fi.absoluteFilePath());
+    TempFiles::removeStale(target);
+    const QString tmp = TempFiles::beside(target, QStringLiteral("pdf"));
+    QFile out(tmp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("无法在文件夹中写入文件（%1）：%2").arg(out.errorString(), shown));
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(title);
+        writer.setCreator(appTitle());
+        writer.setResolution(300);
+        render(&writer);
+    }
+    const bool written = out.flush() && out.error() == QFileDevice::NoError && out.size() > 0 && ::fsync(out.handle()) == 0;
+    const QString why = out.errorString();
+    out.close();
+    if (!written) {
+        QFile::remove(tmp);
+        return fail(QStringLiteral("写入文件失败（磁盘已满或无法写入：%1）：%2").arg(why, shown));
+    }
+    QString renameError;
+    if (!TempFiles::replace(tmp, target, &renameError)) {
+        QFile::remove(tmp);
+        return fail(QStringLiteral("无法替换文件（%1）：%2").arg(renameError, shown));
+    }
+    return true;
 }
 
 void Report::preview() const {

@@ -125,8 +125,12 @@ public:
     // One page (0-based) painted as a printer of this resolution paints it:
     // white paper of the page's size; a null image for a page that is not there.
     QImage pageImage(int page, double dotsPerInch, bool antialiased = true) const;
-    // Writes a PDF file; false when it cannot be written.
-    bool writePdf(const QString& file) const;
+    // Writes a PDF file through a temporary file beside it, renamed over it
+    // when complete: a file that cannot be written (a folder of that name, a
+    // missing or read-only folder, a full disk) leaves whatever stood under
+    // the name untouched and no file of its own. False, with the reason in
+    // *error, when it cannot be written.
+    bool writePdf(const QString& file, QString* error = nullptr) const;
     // Shows the print preview through the Ui seam.
     void preview() const;
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -301,6 +302,28 @@ struct RowCell {
 };
 using RowSink = std::function<void(int row, const QVector<RowCell>& cells)>;
 
+// How much of a cell the caller keeps: the most characters of a cell of the
+// column (blanks in front not counted), 0 for none, -1 for all. Set by
+// readTable from the headers once they are read; a reader without it keeps
+// everything.
+struct CellKeep {
+    std::function<int(int col)> column;  // null: everything
+    int most = -1;                       // the most any column keeps (shared strings are cut to it), -1: all
+
+    int of(int col) const { return column ? column(col) : -1; }
+};
+
+// A text cut to keep characters, blanks in front left out; a character
+// outside the basic plane is never split. Texts that fit stay as they are.
+QString kept(const QString& text, int keep) {
+    if (keep < 0 || text.size() <= keep) return text;
+    qsizetype from = 0;
+    while (from < text.size() && text.at(from).isSpace()) ++from;
+    qsizetype n = std::min<qsizetype>(keep, text.size() - from);
+    if (n > 0 && n < text.size() - from && text.at(from + n - 1).isHighSurrogate()) ++n;
+    return text.mid(from, n);
+}
+
 // ---------------------------------------------------------------- xlsx
 
 class ZipFile {
@@ -525,7 +548,7 @@ Package readPackage(ZipFile& zip, const QString& file) {
 }
 
 // The shared strings, streamed, kept compactly (a SheetRows of one cell per row).
-SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& file) {
+SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& file, int keep) {
     SheetRows out;
     if (part.isEmpty() || !zip.openEntry(part)) return out;
     XmlStream xml(zip, file, ZipFile::kMaxStrings);
@@ -555,7 +578,8 @@ SheetRows readSharedStrings(ZipFile& zip, const QString& part, const QString& fi
             if (r.name() == QLatin1String("t")) {
                 inText = false;
             } else if (r.name() == QLatin1String("si")) {
-                one[0] = {0, unescapeOoxml(current)};
+                // Each string is kept only as far as a column can use it.
+                one[0] = {0, kept(unescapeOoxml(current), keep)};
                 out.appendSparse(one);
                 if (out.size() > kMaxCells) tooLarge(file, QStringLiteral("共享文字过多"));
                 inItem = false;
@@ -622,7 +646,7 @@ bool shortestAsStored(const QString& v) {
 
 // Streams the worksheet's rows to sink, in order; merges and page set-up go to meta.
 void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const SheetRows& shared,
-                  const QVector<NumFmt>& formats, bool date1904, const RowSink& sink, Worksheet* meta) {
+                  const QVector<NumFmt>& formats, bool date1904, const RowSink& sink, Worksheet* meta, const CellKeep& keep) {
     if (!zip.openEntry(part)) damaged(file);
     XmlStream xml(zip, file, ZipFile::kMaxSheet);
     int row = -1, col = -1;
@@ -717,6 +741,8 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
                 inRow = false;
             } else if (n == QLatin1String("c") && inCell) {
                 inCell = false;
+                const int keepHere = keep.of(col);
+                if (keepHere == 0) continue;  // a column the caller does not use
                 SheetCell cell;
                 if (type == Type::Shared) {
                     bool ok = false;
@@ -746,6 +772,7 @@ void readSheetXml(ZipFile& zip, const QString& part, const QString& file, const 
                     }
                     cell.number = true;
                 }
+                cell.text = kept(cell.text, keepHere);
                 if (!cell.text.isEmpty()) {
                     if (++filled > kMaxCells) tooLarge(file, QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
                     cells.append({col, std::move(cell)});
@@ -777,7 +804,7 @@ QStringList xlsxSheetNames(const QString& file, Package* pkg = nullptr, ZipFile*
 }
 
 // Streams the rows of a worksheet of an .xlsx file; the sheet's name and meta go to meta.
-void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta) {
+void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta, const CellKeep& keep) {
     ZipFile zip(file);
     Package p;
     const QStringList names = xlsxSheetNames(file, &p, &zip);
@@ -790,12 +817,160 @@ void readXlsx(const QString& file, const QString& sheet, const RowSink& sink, Wo
         }
     if (part.isEmpty()) noSheet(sheet, names);
     if (!zip.has(part)) damaged(file);
-    const SheetRows shared = readSharedStrings(zip, p.sharedStrings, file);
+    const SheetRows shared = readSharedStrings(zip, p.sharedStrings, file, keep.most);
     const QVector<NumFmt> formats = p.styles.isEmpty() ? QVector<NumFmt>() : readStyles(zip.read(p.styles), file);
-    readSheetXml(zip, part, file, shared, formats, p.date1904, sink, meta);
+    readSheetXml(zip, part, file, shared, formats, p.date1904, sink, meta, keep);
 }
 
 // ---------------------------------------------------------------- xls
+
+// Whether a compound file (the container of .xls files) holds a stream
+// named "EncryptedPackage": an .xlsx saved with a password to open it is
+// such a container. Directory entries start on 128-byte boundaries with
+// their name in UTF-16; the file is read in pieces.
+bool encryptedPackage(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray name = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0\0\0", 34);
+    for (;;) {
+        const QByteArray piece = f.read(1 << 20);  // a multiple of 128
+        if (piece.isEmpty()) return false;
+        for (qsizetype at = 0; at + name.size() <= piece.size(); at += 128)
+            if (std::memcmp(piece.constData() + at, name.constData(), static_cast<size_t>(name.size())) == 0) return true;
+    }
+}
+
+// The longest text cell of an .xls file, found without freexl (which loses
+// its way in such texts): the compound file's "Workbook" stream is read
+// through its sector table, the shared strings' lengths are taken from the
+// SST record and its continuations, and the sheets' LABELSST records name
+// the cells. "Sheet1!H2 (16,400 个字符)"; empty when the file cannot be
+// walked this way.
+QString longestTextCell(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (256 << 20)) return QString();
+    const QByteArray all = f.readAll();
+    auto u16 = [&](const QByteArray& b, qsizetype at) -> quint32 {
+        return at + 2 <= b.size() ? quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 : 0;
+    };
+    auto u32 = [&](const QByteArray& b, qsizetype at) -> quint32 { return u16(b, at) | u16(b, at + 2) << 16; };
+    if (all.size() < 512) return QString();
+    const quint32 shift = u16(all, 0x1E);
+    if (shift != 9 && shift != 12) return QString();
+    const qsizetype ss = qsizetype(1) << shift;
+    auto sector = [&](quint32 n) { return all.mid(ss * (qsizetype(n) + 1), ss); };
+    // The sector table: the sectors the header lists, then the DIFAT chain.
+    QList<quint32> fatSectors;
+    const quint32 nFat = u32(all, 0x2C);
+    for (int i = 0; i < 109 && quint32(fatSectors.size()) < nFat; ++i) fatSectors << u32(all, 0x4C + 4 * i);
+    for (quint32 d = u32(all, 0x44), guard = 0; d < 0xFFFFFFFA && quint32(fatSectors.size()) < nFat && guard < 100000; ++guard) {
+        const QByteArray b = sector(d);
+        for (qsizetype i = 0; i + 4 < b.size() && quint32(fatSectors.size()) < nFat; i += 4) fatSectors << u32(b, i);
+        d = u32(b, b.size() - 4);
+    }
+    QByteArray fat;
+    for (quint32 n : fatSectors) fat += sector(n);
+    auto chain = [&](quint32 start, qint64 limit) {
+        QByteArray out;
+        for (quint32 n = start, guard = 0; n < 0xFFFFFFFA && out.size() < limit && guard < 4000000; ++guard) {
+            out += sector(n);
+            n = u32(fat, 4 * qsizetype(n));
+        }
+        return out.left(limit);
+    };
+    const QByteArray dir = chain(u32(all, 0x30), 64 << 20);
+    QByteArray book;
+    for (qsizetype at = 0; at + 128 <= dir.size(); at += 128) {
+        const int nameBytes = int(u16(dir, at + 0x40));
+        if (dir[at + 0x42] != 2 || nameBytes < 2 || nameBytes > 64) continue;
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + at), nameBytes / 2 - 1);
+        if (name != QLatin1String("Workbook") && name != QLatin1String("Book")) continue;
+        const quint32 size = u32(dir, at + 0x78);
+        if (size < u32(all, 0x38)) return QString();  // kept in the mini stream: not walked
+        book = chain(u32(dir, at + 0x74), size);
+        break;
+    }
+    if (book.isEmpty()) return QString();
+    // The records: the SST with its continuations, the sheets, their cells.
+    struct Record { quint32 id; qsizetype at, len; };
+    QList<Record> records;
+    for (qsizetype at = 0; at + 4 <= book.size();) {
+        const quint32 id = u16(book, at), len = u16(book, at + 2);
+        records.append({id, at + 4, qsizetype(len)});
+        at += 4 + len;
+    }
+    QList<quint32> lengths;  // characters of each shared string
+    for (int r = 0; r < records.size(); ++r) {
+        if (records[r].id != 0x00FC) continue;
+        QList<QByteArray> parts{book.mid(records[r].at, records[r].len)};
+        for (int c = r + 1; c < records.size() && records[c].id == 0x003C; ++c) parts << book.mid(records[c].at, records[c].len);
+        int part = 0;
+        qsizetype pos = 8;
+        auto need = [&](qsizetype n) {  // moves to the next part when this one is used up
+            while (part < parts.size() && pos + n > parts[part].size() && pos >= parts[part].size()) { ++part; pos = 0; }
+            return part < parts.size() && pos + n <= parts[part].size();
+        };
+        const quint32 unique = u32(parts[0], 4);
+        for (quint32 i = 0; i < unique; ++i) {
+            if (!need(3)) break;
+            const quint32 cch = u16(parts[part], pos);
+            const quint8 flags = quint8(parts[part][pos + 2]);
+            pos += 3;
+            qint64 skip = 0;
+            if (flags & 0x8) { if (!need(2)) break; skip += 4 * qint64(u16(parts[part], pos)); pos += 2; }
+            if (flags & 0x4) { if (!need(4)) break; skip += u32(parts[part], pos); pos += 4; }
+            // The characters, continued in the next part after a new flags byte.
+            quint32 left = cch;
+            bool wide = flags & 0x1;
+            while (left > 0) {
+                if (pos >= parts[part].size()) {
+                    if (++part >= parts.size()) break;
+                    pos = 0;
+                    wide = quint8(parts[part][0]) & 0x1;
+                    pos = 1;
+                }
+                const qsizetype room = (parts[part].size() - pos) / (wide ? 2 : 1);
+                const quint32 take = quint32(std::min<qsizetype>(room, left));
+                if (take == 0) { pos = parts[part].size(); continue; }
+                pos += take * (wide ? 2 : 1);
+                left -= take;
+            }
+            while (skip > 0 && part < parts.size()) {
+                const qint64 here = std::min<qint64>(skip, parts[part].size() - pos);
+                pos += here;
+                skip -= here;
+                if (skip > 0) { ++part; pos = 0; }
+            }
+            lengths << cch;
+        }
+        break;
+    }
+    QString where;
+    quint32 longest = 0;
+    for (const Record& r : records) {
+        if (r.id != 0x0085 || r.len < 8) continue;  // a sheet: its position and name
+        const qsizetype start = u32(book, r.at);
+        const int cch = quint8(book[r.at + 6]);
+        const bool wide = quint8(book[r.at + 7]) & 0x1;
+        const QString sheet = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(book.constData() + r.at + 8), cch)
+                                   : QString::fromLatin1(book.constData() + r.at + 8, cch);
+        for (qsizetype at = start; at + 4 <= book.size();) {
+            const quint32 id = u16(book, at), len = u16(book, at + 2);
+            if (id == 0x000A) break;  // the sheet's end
+            if (id == 0x00FD && len >= 10) {
+                const quint32 row = u16(book, at + 4), col = u16(book, at + 6), isst = u32(book, at + 10);
+                if (isst < quint32(lengths.size()) && lengths[isst] > longest) {
+                    longest = lengths[isst];
+                    QString letters;
+                    for (int c = int(col) + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar('A' + (c - 1) % 26));
+                    where = QStringLiteral("%1!%2%3").arg(sheet, letters).arg(row + 1);
+                }
+            }
+            at += 4 + len;
+        }
+    }
+    return where.isEmpty() ? QString() : QStringLiteral("%1（%2 个字符）").arg(where).arg(longest);
+}
 
 class XlsFile {
 public:
@@ -804,14 +979,30 @@ public:
         if (rc != FREEXL_OK) {
             if (h_) freexl_close(h_);
             h_ = nullptr;
+            if (encryptedPackage(file)) encrypted(file);
             damaged(file);
         }
         unsigned int password = 0;
         if (freexl_get_info(h_, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
             freexl_close(h_);
             h_ = nullptr;
-            throw SheetError(QStringLiteral("Excel文件已加密，无法读取：%1").arg(shown(file)));
+            encrypted(file);
         }
+        // The reader loses its way in a text too long for it (one of more
+        // than about 16,000 characters, 8,000 of them Chinese, spread over
+        // more than two records of the file) and then finds no worksheet.
+        unsigned int sheets = 0;
+        if (freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
+            freexl_close(h_);
+            h_ = nullptr;
+            const QString cell = longestTextCell(file);
+            throw SheetError(QStringLiteral("无法读取 .xls 文件：%1\n文件中的工作表无法识别，通常是因为有单元格的文字太长（.xls 文件的单元格最多能读约 "
+                                            "16,000 个字符，汉字约 8,000 个）%2。请在 Excel 中缩短这个单元格，或把文件另存为 .xlsx 后再导入。")
+                                 .arg(shown(file), cell.isEmpty() ? QString() : QStringLiteral("；最长的文字在单元格 ") + cell));
+        }
+    }
+    [[noreturn]] static void encrypted(const QString& file) {
+        throw SheetError(QStringLiteral("Excel文件已加密（设有打开密码），无法读取：%1\n请在 Excel 中去掉密码后再导入。").arg(shown(file)));
     }
     ~XlsFile() {
         if (h_) freexl_close(h_);
@@ -831,7 +1022,7 @@ public:
         return out;
     }
 
-    void read(const QString& sheet, const RowSink& sink, Worksheet* meta) const {
+    void read(const QString& sheet, const RowSink& sink, Worksheet* meta, const CellKeep& keep) const {
         const QStringList all = names();
         int index = -1;
         for (int i = 0; i < all.size(); ++i)
@@ -850,6 +1041,8 @@ public:
         for (unsigned int r = 0; r < rows; ++r) {
             cells.clear();
             for (unsigned short c = 0; c < cols; ++c) {
+                const int keepHere = keep.of(c);
+                if (keepHere == 0) continue;
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(h_, r, c, &v) != FREEXL_OK) damaged(file_);
                 SheetCell cell;
@@ -874,6 +1067,7 @@ public:
                     break;
                 default: break;
                 }
+                cell.text = kept(cell.text, keepHere);
                 if (!cell.text.isEmpty()) cells.append({c, std::move(cell)});
             }
             if (!cells.isEmpty()) sink(static_cast<int>(r), cells);
@@ -929,9 +1123,9 @@ QStringList sheetNames(const QString& file) {
 }
 
 namespace {
-void readRows(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta) {
-    if (kindOf(file) == Kind::Xlsx) readXlsx(file, sheet, sink, meta);
-    else XlsFile(file).read(sheet, sink, meta);
+void readRows(const QString& file, const QString& sheet, const RowSink& sink, Worksheet* meta, const CellKeep& keep = {}) {
+    if (kindOf(file) == Kind::Xlsx) readXlsx(file, sheet, sink, meta, keep);
+    else XlsFile(file).read(sheet, sink, meta, keep);
 }
 } // namespace
 
@@ -944,7 +1138,12 @@ Worksheet readWorksheet(const QString& file, const QString& sheet) {
     return ws;
 }
 
-SheetTable readTable(const QString& file, const QString& sheet) {
+namespace {
+
+// A header longer than this names no column a caller looks for.
+constexpr int kHeaderKeep = 255;
+
+SheetTable readTableKeeping(const QString& file, const QString& sheet, const SheetColumns* use) {
     // The rows are kept as they come, with their sheet columns; the table's
     // columns (from the first to the last that holds anything, from the
     // header row on) are known once all are read.
@@ -954,6 +1153,16 @@ SheetTable readTable(const QString& file, const QString& sheet) {
     QMap<int, QString> header;
     int firstCol = INT_MAX, width = 0;
     QVector<QPair<int, QString>> sparse;
+    // With the columns the caller uses: the header row is kept (each header
+    // cut), then of every row only those columns, each cell cut to its width
+    // plus one character.
+    CellKeep keep;
+    QHash<int, int> keepOf;
+    if (use) {
+        keep.most = kHeaderKeep;
+        for (auto it = use->constBegin(); it != use->constEnd(); ++it) keep.most = std::max(keep.most, it.value() + 1);
+        keep.column = [&](int col) { return haveHeader ? keepOf.value(col, 0) : kHeaderKeep; };
+    }
     readRows(file, sheet, [&](int row, const QVector<RowCell>& cells) {
         bool blank = true;
         for (const RowCell& c : cells)
@@ -965,14 +1174,20 @@ SheetTable readTable(const QString& file, const QString& sheet) {
         if (blank) return;
         if (!haveHeader) {
             haveHeader = true;
-            for (const RowCell& c : cells) header.insert(c.col, c.cell.text);
+            for (const RowCell& c : cells) {
+                header.insert(c.col, c.cell.text);
+                if (use) {
+                    const auto w = use->constFind(c.cell.text.trimmed());
+                    if (w != use->constEnd()) keepOf.insert(c.col, w.value() + 1);
+                }
+            }
             return;
         }
         sparse.clear();
         for (const RowCell& c : cells) sparse.append({c.col, c.cell.text});
         t.rows.appendSparse(sparse);
         t.rowNumbers << row + 1;
-    }, &meta);
+    }, &meta, keep);
     if (!haveHeader)
         throw SheetError(QStringLiteral("工作表 %1 是空的：第一行应为表格头部。").arg(meta.name));
     for (int c = firstCol; c < width; ++c) {
@@ -981,6 +1196,14 @@ SheetTable readTable(const QString& file, const QString& sheet) {
     }
     t.rows.setColumns(firstCol, width - firstCol);
     return t;
+}
+
+} // namespace
+
+SheetTable readTable(const QString& file, const QString& sheet) { return readTableKeeping(file, sheet, nullptr); }
+
+SheetTable readTable(const QString& file, const QString& sheet, const SheetColumns& use) {
+    return readTableKeeping(file, sheet, &use);
 }
 
 } // namespace SheetReader

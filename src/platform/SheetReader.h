@@ -21,6 +21,7 @@
 // an empty worksheet, a worksheet too large.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -130,6 +131,10 @@ struct SheetTable {
     int column(const QString& header) const;
 };
 
+// Columns a reader of a table keeps, by header, with the most characters a
+// value of each can use.
+using SheetColumns = QHash<QString, int>;
+
 namespace SheetReader {
 
 // The names of the worksheets, in workbook order.
@@ -139,6 +144,13 @@ QStringList sheetNames(const QString& file);
 Worksheet readWorksheet(const QString& file, const QString& sheet = QStringLiteral("Sheet1"));
 // The worksheet as headers and rows of text. An empty worksheet throws.
 SheetTable readTable(const QString& file, const QString& sheet = QStringLiteral("Sheet1"));
+// The same, keeping no more than the caller can use: of the columns whose
+// header is named in use, each cell up to the width given plus one
+// character (so that a text too long for its column still reads as too
+// long; blanks in front of a longer text are left out); of other columns
+// only the header. A hostile sheet of huge texts then costs no more memory
+// than one of texts that fit.
+SheetTable readTable(const QString& file, const QString& sheet, const SheetColumns& use);
 
 // The text a number shows under the General format: integers without a
 // decimal part, others with up to 15 significant digits.

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 namespace PeriodicReport {
@@ -163,8 +165,22 @@ QStringList periodKeys(Span s, const QDate& from, const QDate& to) {
 
 QString rangeMessage() { return QStringLiteral("日期选择错误，请重新选择日期！"); }
 
+qint64 periodCount(Span s, const QDate& from, const QDate& to) {
+    const qint64 days = from.daysTo(to);
+    if (!from.isValid() || !to.isValid() || days < 0) return 0;
+    if (s == Span::Month) return static_cast<qint64>(std::floor(days / 30.4375)) + 1;
+    if (s == Span::Year) return static_cast<qint64>(std::floor(days / 365.25)) + 1;
+    return days + 1;
+}
+
+QString lengthMessage(Span s) {
+    const QString unit = s == Span::Day ? QStringLiteral("天") : s == Span::Month ? QStringLiteral("个月") : QStringLiteral("年");
+    return QStringLiteral("日期范围太长：%1最多统计 %2 %3，请缩短日期范围！").arg(caption(s)).arg(MaxPeriods).arg(unit);
+}
+
 std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, const QString& storage,
                          const Progress& progress) {
+    if (periodCount(s, from, to) > MaxPeriods) throw DbError(lengthMessage(s));
     const QStringList keys = periodKeys(s, from, to);
     std::vector<Row> rows(keys.size());
     QHash<QString, int> index;
@@ -219,17 +235,42 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         insert += QStringLiteral(", %1").arg(QStringList{c + QLatin1Char('1'), c + QLatin1Char('2'), c + QLatin1Char('3')}.join(QStringLiteral(", ")));
     insert += QStringLiteral(") VALUES(?") + QStringLiteral(", ?").repeated(KindCount * 3) + QStringLiteral(")");
 
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM UBB"));
-    for (const Row& r : rows) {
-        QVariantList v{r.key};
-        for (int i = 0; i < KindCount * 3; ++i) {
-            if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
-            else v << r.figures[i];
+    auto fill = [&] {
+        db.exec(QStringLiteral("DELETE FROM UBB"));
+        for (const Row& r : rows) {
+            QVariantList v{r.key};
+            for (int i = 0; i < KindCount * 3; ++i) {
+                if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
+                else v << r.figures[i];
+            }
+            db.exec(insert, v);
+            tick();
         }
-        db.exec(insert, v);
-        tick();
+    };
+    auto* handle = static_cast<sqlite3*>(db.handle());
+    if (handle && sqlite3_db_readonly(handle, "main") == 1) {
+        // A work table of the connection's own, found before the file's by its unqualified name.
+        QStringList columns{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("myDate TEXT")};
+        for (const QString& c : kindCodes())
+            columns << c + QStringLiteral("1 INTEGER DEFAULT 0") << c + QStringLiteral("2 REAL DEFAULT 0") << c + QStringLiteral("3 REAL DEFAULT 0");
+        db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB (%1)").arg(columns.join(QStringLiteral(", "))));
+        // A savepoint, not BEGIN IMMEDIATE, which would ask for the file's write lock.
+        db.exec(QStringLiteral("SAVEPOINT report"));
+        try {
+            fill();
+            db.exec(QStringLiteral("RELEASE report"));
+        } catch (...) {
+            try {
+                db.exec(QStringLiteral("ROLLBACK TO report"));
+                db.exec(QStringLiteral("RELEASE report"));
+            } catch (const DbError&) {
+            }
+            throw;
+        }
+        return rows;
     }
+    Transaction tx(db);
+    fill();
     tx.commit();
     return rows;
 }

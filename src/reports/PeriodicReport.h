@@ -55,13 +55,26 @@ QStringList periodKeys(Span s, const QDate& from, const QDate& to);
 // The message when from is after to.
 QString rangeMessage();
 
+// A report covers at most this many periods (ten years of days; a monthly
+// or yearly report reaches as far back as the calendar allows).
+inline constexpr qint64 MaxPeriods = 3660;
+// How many periods from..to holds (as periodKeys counts them, without
+// making them); 0 when from is after to.
+qint64 periodCount(Span s, const QDate& from, const QDate& to);
+// The message when the period holds more than MaxPeriods periods.
+QString lengthMessage(Span s);
+
 // Progress: (steps done, steps in all).
 using Progress = std::function<void(int, int)>;
 
 // Computes the rows, empties UBB and fills it, all in one transaction.
 // storage: a storage name, or empty for all (purchases, requisitions,
 // loans and write-offs only; requests and returns always count every
-// storage). A failure leaves UBB as it was and throws DbError.
+// storage). A failure leaves UBB as it was and throws DbError, and so does a
+// period longer than MaxPeriods (with lengthMessage). On a database that
+// cannot be written (a read-only file) the work table is a temporary UBB of
+// the connection, which the unqualified name then reads: the report still
+// shows, and the file is not touched.
 std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, const QString& storage,
                          const Progress& progress = {});
 

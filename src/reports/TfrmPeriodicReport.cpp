@@ -111,6 +111,10 @@ void TfrmPeriodicReport::BitBtn1Click() {
         showMessage(rangeMessage());
         return;
     }
+    if (periodCount(span_, from, to) > MaxPeriods) {
+        showMessage(lengthMessage(span_));
+        return;
+    }
     const QString storage = CheckBox2->isChecked() && DBLookupComboBox1->currentIndex() >= 0
                                 ? DBLookupComboBox1->currentText()
                                 : QString();

@@ -603,8 +603,15 @@ QStringList check(Db& db) {
         // quantities, so the lines are compared whatever their theDel: they
         // show what the posting booked.
         std::map<qlonglong, double> have;
+        bool cleared = false;
         auto read = [&](const QString& headerTable, const QString& linesTable, const QString& docNum, double sign, const QString& what) {
             if (docNum.isEmpty()) return;
+            // A document a clearing took ("数据清空") is history, not damage.
+            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable), {docNum}) == 0 && db.hasTable(QStringLiteral("UClean"))
+                && db.count(QStringLiteral("SELECT 1 FROM UClean WHERE theTable = ? AND theNum = ?"), {headerTable, docNum}) > 0) {
+                cleared = true;
+                return;
+            }
             if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable), {docNum}) == 0) {
                 problems << u("盘点单 %1：%2 %3 不存在").arg(n, what, docNum);
                 return;
@@ -618,6 +625,7 @@ QStringList check(Db& db) {
         };
         read(QStringLiteral("UOut_BS"), QStringLiteral("UOut_BS_Bill"), h.writeOff, -1, u("报损单"));
         read(QStringLiteral("UIn_BY"), QStringLiteral("UIn_BY_Bill"), h.surplus, 1, u("报溢单"));
+        if (cleared) continue;  // its postings are no longer there to compare
         bool shortages = false, overs = false;
         for (const auto& [aid, diff] : want) (diff < 0 ? shortages : overs) = true;
         if (shortages && h.writeOff.isEmpty()) problems << u("盘点单 %1：有盘亏物品，却没有报损单").arg(n);

@@ -1,8 +1,9 @@
 // The same import as the import windows, for administrators loading data
 // from scripts: one worksheet "Sheet1", all rows or none. The window's
-// messages go to standard error; the exit is 0 when records were added, 1
-// when nothing was (a refusal, an error, or only rows already present), 2 for
-// a wrong command line.
+// messages go to standard error; the exit is 0 when anything was written
+// (records added, or with --storage stock booked, also for articles already
+// present), 1 when nothing was (a refusal, an error, or only rows already
+// present and no stock), 2 for a wrong command line.
 
 #include "tool/ToolImport.h"
 #include "platform/AppPaths.h"
@@ -66,13 +67,18 @@ int toolImport(const QStringList& argsIn) {
             options.saveStock = true;
             options.storageId = id.toString();
         }
-        const SheetTable table = SheetReader::readTable(sheet);
+        const SheetTable table = SheetReader::readTable(sheet, QStringLiteral("Sheet1"),
+                                                        kind == QLatin1String("articles") ? SheetImport::articleColumns()
+                                                        : kind == QLatin1String("persons") ? SheetImport::personColumns()
+                                                                                           : SheetImport::supplierColumns());
         int count = 0;
         QString done;
         if (kind == QLatin1String("articles")) {
             SheetImport::requireHeaders(table, SheetImport::articleHeaders());
-            count = SheetImport::importArticles(dm, table, options);
-            done = QStringLiteral("成功导入物品数据 %1 条！");
+            int stockRows = 0;
+            count = SheetImport::importArticles(dm, table, options, &stockRows);
+            err << SheetImport::articlesDoneText(count, stockRows, options.saveStock) << "\n";
+            return count > 0 || stockRows > 0 ? 0 : 1;
         } else if (kind == QLatin1String("persons")) {
             SheetImport::requireHeaders(table, SheetImport::personHeaders());
             count = SheetImport::importPersons(dm, table);

@@ -46,8 +46,9 @@ bool openFolder(TfrmDM& dm, const QString& dir) {
 }
 
 int write(const Reports::Report& report, const QString& file) {
-    if (!report.writePdf(file)) {
-        err() << "无法写入文件：" << QDir::toNativeSeparators(file) << "\n";
+    QString why;
+    if (!report.writePdf(file, &why)) {
+        err() << "未写入 PDF：" << why << "\n";
         return 1;
     }
     out() << "已写入：" << QDir::toNativeSeparators(file) << "\n";
@@ -115,6 +116,10 @@ int toolLabels(const QStringList& arguments) {
                 err() << "没有这些物品编码：" << missing.join(QStringLiteral(", ")) << "\n";
                 return 1;
             }
+        }
+        if (list.isEmpty()) {
+            err() << "没有物品，未写入标签文件：" << QDir::toNativeSeparators(*pdf) << "\n";
+            return 1;
         }
         if (kind == QLatin1String("barcode")) return write(Labels::barcodeLabels(list), *pdf);
         if (kind == QLatin1String("a4")) return write(Labels::barcodeSheet(list), *pdf);

@@ -64,6 +64,11 @@ int toolReport(const QStringList& args) {
         err.flush();
         return 1;
     }
+    if (periodCount(span, from, to) > MaxPeriods) {
+        err << lengthMessage(span) << "\n";
+        err.flush();
+        return 1;
+    }
     if (haveStorage && storage.isEmpty()) return usageError(err, QStringLiteral("--storage 缺少仓库名称。"));
 
     const QString file = QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));

@@ -1,8 +1,6 @@
 // kelvora-tool: the administrator's companion on the command line.
 
-#include "app/Checks.h"
-#include "app/Integrity.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DatabaseCheck.h"
 #include "app/Schema.h"
 #include "master/PinyinTool.h"
 #include "platform/AppPaths.h"
@@ -42,7 +40,8 @@ void usage() {
     err() << "用法：\n"
              "  kelvora-tool init [DIR]               在 DIR/Data/db.edb 新建数据库（不覆盖已有文件）\n"
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
-             "  kelvora-tool check [DIR]              检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件）\n"
+             "  kelvora-tool check [DIR] [--full]     检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件；\n"
+             "                                        --full 逐条核对索引，较慢）\n"
              "  kelvora-tool report daily|monthly|yearly [DIR] --from YYYY-MM-DD --to YYYY-MM-DD [--storage NAME]\n"
              "                                        日报表、月报表、年报表，以制表符分隔输出\n"
              "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
@@ -90,24 +89,16 @@ int init(const QStringList& args) {
     return 0;
 }
 
-int check(const QStringList& args) {
+int check(const QStringList& arguments) {
+    QStringList args = arguments;
+    const bool full = args.removeAll(QStringLiteral("--full")) > 0;
     if (args.size() > 1) { usage(); return 2; }
     const QString file = dbFileOf(args.value(0));
     try {
         Db db;
         // Read-only: checking never changes the file, not even its journal mode.
         db.openReadOnly(file);
-        Schema::checkOpenable(db);
-        QStringList problems = Integrity::problems(db);
-        try {
-            db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the whole ledger is read several times
-            problems += Checks::all(db);
-            problems += Stocktake::check(db);
-        } catch (const DbError& e) {
-            // A damaged file may not even let the data checks read it.
-            if (problems.isEmpty()) throw;
-            problems << e.text();
-        }
+        const QStringList problems = Checks::database(db, full, Stocktake::check);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";

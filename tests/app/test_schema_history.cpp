@@ -96,5 +96,5 @@ TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
     EXPECT_FALSE(Schema::upgrade(db));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryReleasedVersion, SchemaHistory, ::testing::Values(1, 2, 3, 4),
+INSTANTIATE_TEST_SUITE_P(EveryReleasedVersion, SchemaHistory, ::testing::Values(1, 2, 3, 4, 5),
                          [](const ::testing::TestParamInfo<int>& i) { return "Version" + std::to_string(i.param); });

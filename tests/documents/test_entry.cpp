@@ -345,6 +345,39 @@ TEST_F(Entry, KeysEachColumnTakes) {
     }
 }
 
+TEST_F(Entry, AChosenLinesCodeCannotBeChangedAnyWay) {
+    // F2 then typing, Ctrl+V, F2 then Ctrl+V or Delete: the code stays that of the line's article.
+    QApplication::clipboard()->setText(QStringLiteral("0002"));
+    const std::function<void(QWidget*)> ways[] = {
+        [](QWidget* g) { QTest::keyClick(g, Qt::Key_F2); QTest::keyClicks(QApplication::focusWidget(), "9"); },
+        [](QWidget* g) { QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier); },
+        [](QWidget* g) { QTest::keyClick(g, Qt::Key_F2); QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier); },
+        [](QWidget* g) { QTest::keyClick(g, Qt::Key_F2); QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+                         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+                         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); },
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(n++);
+        auto& w = open<TfrmOut_LY>();
+        w.setLineCell(1, 1, "0001");
+        w.setLineCell(1, 2, "签字笔");
+        w.setLineCell(1, w.member().articleIdColumn, pen);
+        w.StringGrid1->setCurrentCell(1, 1);
+        w.StringGrid1->setFocus();
+        way(w.StringGrid1);
+        w.StringGrid1->setFocus();  // commits an open editor
+        EXPECT_EQ(w.lineCell(1, 1), QStringLiteral("0001"));
+    }
+    // A line without an article still takes its code from F2 and a paste.
+    auto& w = open<TfrmOut_LY>();
+    w.StringGrid1->setCurrentCell(2, 1);
+    w.StringGrid1->setFocus();
+    QTest::keyClick(w.StringGrid1, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.StringGrid1->cellText(2, 1), QStringLiteral("0002"));
+}
+
 TEST_F(Entry, AmountFollowsPriceAndQuantity) {
     auto& w = open<TfrmIN_CG>();
     const struct {
@@ -428,6 +461,20 @@ TEST_F(Entry, NeverPastRow99) {
     EXPECT_EQ(w.lineCell(99, 9), ruler);
     EXPECT_EQ(w.lineCell(99, 11), QString());
     EXPECT_EQ(w.lineCell(99, 6), QStringLiteral("2"));
+}
+
+TEST_F(Entry, APackWithADeletedArticleSaysWhatWasLeftOut) {
+    const QString gone = QString::number(addArticle(QStringLiteral("0009"), QStringLiteral("旧物品")));
+    exec("insert into UAPack(theName, Remark) values('文具包', '')");
+    exec("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('文具包', ?, 1, 2, '', 1)", {gone});
+    exec("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('文具包', ?, 1, 3, '', 2)", {ruler});
+    exec("delete from UArticle where ID=?", {gone});
+    auto& w = open<TfrmOut_LY>();
+    ASSERT_TRUE(setLookupKey(w.combo("DBLookupComboBox2"), "文具包"));
+    w.DBLookupComboBox2Click();
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("有 1 条明细的物品已被删除，未载入！")});
+    EXPECT_EQ(w.lineCell(1, 9), ruler);
+    EXPECT_EQ(w.lineCell(2, 9), QString());
 }
 
 TEST_F(Entry, PurchaseLinesFromASheet) {

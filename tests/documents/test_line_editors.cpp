@@ -105,6 +105,8 @@ TEST_F(LineEditorsTest, RefusalsWriteNothing) {
         {"UIn_CG_Bill", QString::number(cgLine), "7a", "数量必须是数字"},
         {"UIn_CG_Bill", QString::number(cgLine), "-3", "数量必须是数字"},
         {"UIn_CG_Bill", QString::number(cgLine), "1e3", "数量必须是数字"},
+        // Beyond the bound that keeps every amount exact.
+        {"UIn_CG_Bill", QString::number(cgLine), "100000", "数量不能超过 99999.9999，请重新输入！"},
         {"UWare", ware, "..", "数量必须是数字"},
         {"UIn_CG_Bill", "999", "7", "该明细已删除或不存在"},
         {"UIn_CG_Bill", QString::number(lineId("UIn_CG_Bill", cancelled)), "7", "该明细已删除或不存在"},
@@ -154,7 +156,7 @@ TEST_F(LineEditorsTest, PriceChangesOnlyTheLinePrice) {
     const qlonglong id = lineId("UIn_CG_Bill", num);
     const QString before = snapshot();
     const double articlePrice = scalar("select APrice from UArticle where ID=?", {a1}).toDouble();
-    for (const char* bad : {"5..1", "x", "-1"}) {
+    for (const char* bad : {"5..1", "x", "-1", "1000000"}) {
         EXPECT_FALSE(LineEdits::changePrice("UIn_CG_Bill", QString::number(id), bad));
         EXPECT_EQ(snapshot(), before);
     }

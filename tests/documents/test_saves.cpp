@@ -386,6 +386,11 @@ TEST_F(Saves, NumbersAreReadStrictlyNamingTheRow) {
         {DocKind::TH, 5, "1e3", "第2行 0002 笔记本 的单价“1e3”不是有效的数字！"},
         {DocKind::JC, 9, "1.5", "第2行 0002 笔记本 的归还天数“1.5”不是有效的天数！"},
         {DocKind::SQ, 6, "2,5", "第2行 0002 笔记本 的数量“2,5”不是有效的数字！"},
+        // Beyond the bounds that keep every amount exact to four places.
+        {DocKind::CG, 6, "100000", "第2行 0002 笔记本 的数量不能超过 99999.9999！"},
+        {DocKind::LY, 6, "999999999", "第2行 0002 笔记本 的数量不能超过 99999.9999！"},
+        {DocKind::CG, 5, "1000000", "第2行 0002 笔记本 的单价不能超过 999999.9999！"},
+        {DocKind::TH, 5, "99999999", "第2行 0002 笔记本 的单价不能超过 999999.9999！"},
     };
     for (const Case& c : cases) {
         DocumentDraft d = valid(c.kind, {"1", "1"});
@@ -448,6 +453,38 @@ TEST_F(Saves, RequestCountersGrowWithThePurchasesRequisitionsAndLoansMadeFromIt)
     EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
 
+TEST_F(Saves, RequestAndPackLinesOfDeletedArticlesAreLeftOutAndCounted) {
+    const qlonglong gone = addArticle(s("0009"), s("旧物品"));
+    put(gone, 1, 5);
+    DocumentDraft sq = valid(DocKind::SQ, {"3", "2"});
+    sq.lines.insert(sq.lines.begin() + 1, line(gone, QStringLiteral("4")));
+    const QString req = saved(sq);
+    exec(s("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('急救包', ?, 1, 1, '', 1)"), {gone});
+    exec(s("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('急救包', ?, 1, 2, '', 2)"), {a2});
+    exec(s("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('急救包', ?, 1, 3, '', 3)"), {gone});
+    exec(s("delete from UArticle where ID=?"), {gone});
+
+    for (const DocKind kind : {DocKind::CG, DocKind::LY, DocKind::JC}) {
+        const RequestPrefill pre = requestPrefill(*dm, kind, req, QStringLiteral("1"));
+        ASSERT_EQ(pre.lines.size(), 2u);
+        EXPECT_EQ(pre.lines[0].code + pre.lines[1].code, s("00010002"));
+        EXPECT_EQ(pre.deleted, 1);
+    }
+    int deleted = -1;
+    const auto pack = packPrefill(*dm, DocKind::LY, s("急救包"), QStringLiteral("1"), &deleted);
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].name, s("笔记本"));
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(deletedLeftOutText(2), s("有 2 条明细的物品已被删除，未载入！"));
+    // With negative stock allowed, the lines loaded book nothing for the deleted article.
+    session().AllowNegativeStock = true;
+    DocumentDraft d = draft(DocKind::LY);
+    d.lines = requestPrefill(*dm, DocKind::LY, req, QStringLiteral("1")).lines;
+    saved(d);
+    EXPECT_EQ(count(s("select * from UWList where AID=? and theNum<>''"), {gone}), 0);
+    EXPECT_EQ(count(s("select * from UOut_LY_Bill where AID=?"), {gone}), 0);
+}
+
 TEST_F(Saves, PackLinesTakeThePackPriceOrZero) {
     exec(s("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('急救包', ?, 2.5, 4, '', 1)"), {a1});
     exec(s("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('急救包', ?, 1, 1, '', 2)"), {a1});
@@ -500,6 +537,47 @@ TEST_F(Saves, PurchaseCreatesSupplierAndArticlesByName) {
     EXPECT_EQ(scalar(s("select AName || AStandard || AUnit || APrice || thePY || theDate from UArticle where theNum='N-1'")).toString(),
               s("订书机大号个7.0DH2024-03-07"));
     EXPECT_EQ(Checks::all(dm->db()), QStringList());
+}
+
+TEST_F(Saves, ALineNamesAnArticleThatExists) {
+    // A code the register does not know creates the article: it needs its
+    // name; a line picked before its article was deleted is refused.
+    struct Case {
+        const char* what;
+        std::function<void(DocumentDraft&)> change;
+        const char* message;
+    };
+    const qlonglong gone = addArticle(s("0009"), s("旧物品"));
+    exec(s("delete from UArticle where ID=?"), {gone});
+    const Case cases[] = {
+        {"nameless new article", [](DocumentDraft& d) { d.lines[0].code = QStringLiteral("N-9"), d.lines[0].name.clear(); },
+         "N-9 物品名称 不能为空！"},
+        {"blank name", [](DocumentDraft& d) { d.lines[0].code = QStringLiteral("N-9"), d.lines[0].name = QStringLiteral("  "); },
+         "N-9 物品名称 不能为空！"},
+        {"deleted article", [&](DocumentDraft& d) { d.lines[0].articleId = QString::number(gone); }, "第1行 0001 签字笔 的物品已被删除，请重新选择！"},
+    };
+    for (const DocKind kind : {DocKind::CG, DocKind::LY}) {
+        for (const Case& c : cases) {
+            if (kind != DocKind::CG && QString::fromUtf8(c.message).contains(s("不能为空"))) continue;
+            SCOPED_TRACE(c.what);
+            DocumentDraft d = valid(kind, {"2"});
+            d.lines[0].unit = s("支");
+            if (kind == DocKind::CG && QString::fromUtf8(c.message).contains(s("不能为空"))) d.lines[0].articleId.clear();
+            c.change(d);
+            session().AllowNegativeStock = true;  // the deleted article must not be booked even so
+            const QString before = dump();
+            const SaveOutcome o = save(d);
+            EXPECT_FALSE(o.saved);
+            EXPECT_EQ(o.message, QString::fromUtf8(c.message));
+            EXPECT_EQ(dump(), before);
+        }
+    }
+    // A known code needs no name: the line books on that article.
+    DocumentDraft d = valid(DocKind::CG, {"2"});
+    d.lines[0].articleId.clear();
+    d.lines[0].name.clear();
+    saved(d);
+    EXPECT_DOUBLE_EQ(stock(a1, 1), 7);
 }
 
 // ---- Any failing statement leaves the database as it was ------------------------

@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "exchange/ImportWindows.h"
 #include "exchange/SheetImport.h"
+#include "platform/Workbook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +82,7 @@ TEST_F(Import, ArticlesWithOpeningStock) {
     emit storage->activated(0);
     EXPECT_TRUE(check->isChecked());
     importButton(w.get())->click();
-    EXPECT_EQ(ui->lastText(), s("成功导入物品数据 4 条！"));
+    EXPECT_EQ(ui->lastText(), s("成功导入物品数据 4 条，记入库存 6 条！"));
     EXPECT_EQ(w->result(), QDialog::Accepted);
 
     // ")" and "?" leave the name; the pinyin comes from the name as read.
@@ -326,6 +327,30 @@ TEST_F(Import, CharactersAreCountedAsTheColumnCountsThemAndNegativeNumbersPass) 
     EXPECT_EQ(scalar(s("select AStandard from UArticle where theNum='M2'")).toString(), QString::fromUtf8("😀").repeated(20));
 }
 
+TEST_F(Import, PricesAndStockBeyondTheirBoundsAreRefused) {
+    struct Case { QString price, stock; const char* says; } cases[] = {
+        {s("1000000"), s("1"), "Excel文件第 2 行的“单价”超过 999999.9999：1000000"},
+        {s("-99999999"), s("1"), "Excel文件第 2 行的“单价”超过 999999.9999：-99999999"},
+        {s("1"), s("999999999"), "Excel文件第 2 行的“库存数量”超过 99999.9999：999999999"},
+    };
+    const QString before = snapshot();
+    for (const Case& c : cases) {
+        try {
+            SheetImport::importArticles(*dm, tableOf(SheetImport::articleHeaders(), {articleRow(s("Q1"), s("大数"), c.stock, {}, c.price)}),
+                                        {true, s("1")});
+            ADD_FAILURE() << c.says;
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.text().startsWith(s(c.says))) << e.text().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The largest of each is taken.
+    EXPECT_EQ(SheetImport::importArticles(*dm, tableOf(SheetImport::articleHeaders(),
+                                                       {articleRow(s("Q1"), s("大数"), s("99999.9999"), {}, s("999999.9999"))}),
+                                          {true, s("1")}),
+              1);
+}
+
 // The imports from the shell: the same work, the window's messages on standard error.
 TEST_F(Import, ToolImportsFromTheShellAllOrNothing) {
     struct Case {
@@ -338,7 +363,9 @@ TEST_F(Import, ToolImportsFromTheShellAllOrNothing) {
         {{"suppliers"}, "not_a_sheet.xlsx", 1, "不是Excel文件", 0, 0, 0, 0},
         {{"articles"}, "not_number.xlsx", 1, "“单价”不是数字", 0, 0, 0, 0},
         {{"articles", "--storage", "没有的仓库"}, "articles.xlsx", 1, "没有名为 没有的仓库 的仓库", 0, 0, 0, 0},
-        {{"articles", "--storage", "物品仓库"}, "articles.xlsx", 0, "成功导入物品数据 4 条！", 4, 0, 0, 6},
+        {{"articles", "--storage", "物品仓库"}, "articles.xlsx", 0, "成功导入物品数据 4 条，记入库存 6 条！", 4, 0, 0, 6},
+        // Again: only the row without a code makes a new article, but every row's stock is booked again, and said so.
+        {{"articles", "--storage", "物品仓库"}, "articles.xlsx", 0, "成功导入物品数据 1 条，记入库存 6 条！", 1, 0, 0, 6},
         {{"persons"}, "persons.xls", 0, "成功导入人员数据 3 条！", 0, 3, 0, 0},
         {{"persons"}, "persons.xls", 1, "成功导入人员数据 0 条！", 0, 0, 0, 0},  // all present: nothing added
         {{"suppliers"}, "suppliers.xlsx", 0, "成功导入供应商数据 2 条！", 0, 0, 2, 0},
@@ -360,9 +387,30 @@ TEST_F(Import, ToolImportsFromTheShellAllOrNothing) {
         EXPECT_EQ(rows("UMerchant") - g, c.suppliers);
         EXPECT_EQ(rows("UWList") - l, c.ledger);
     }
-    // The opening stock went into 物品仓库 with the administrator's name.
-    EXPECT_EQ(stock(s("0012")), 5);
-    EXPECT_EQ(count(s("select * from UWList where theType='物品导入' and UName='系统管理员'")), 6);
+    // The opening stock went into 物品仓库 with the administrator's name, twice.
+    EXPECT_EQ(stock(s("0012")), 10);
+    EXPECT_EQ(count(s("select * from UWList where theType='物品导入' and UName='系统管理员'")), 12);
+
+    // Rows whose articles all exist: nothing added, the stock booked, exit 0;
+    // without --storage nothing is written, exit 1.
+    Workbook book;
+    const QStringList heads = SheetImport::articleHeaders();
+    for (int c = 0; c < heads.size(); ++c) book.setText(0, c, heads[c]);
+    book.setText(1, heads.indexOf(s("物品编码")), s("0012")), book.setText(1, heads.indexOf(s("物品名称")), s("扳手"));
+    book.setNumber(1, heads.indexOf(s("库存数量")), 3);
+    const QString known = folder.path() + "/known.xlsx";
+    book.save(known);
+    struct Again { QStringList extra; int exitCode; const char* says; double stockAfter; };
+    for (const Again& a : {Again{{"--storage", "物品仓库"}, 0, "成功导入物品数据 0 条，记入库存 1 条！", 13},
+                           Again{{}, 1, "成功导入物品数据 0 条！", 13}}) {
+        QProcess tool;
+        tool.start(QStringLiteral(KELVORA_TOOL), QStringList{"import", "articles", folder.path(), known} + a.extra);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_EQ(tool.exitCode(), a.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(s(a.says))) << err.toStdString();
+        EXPECT_EQ(stock(s("0012")), a.stockAfter);
+    }
 }
 
 TEST_F(Import, ALongSheetWritesRowByRowResultsWhateverItsBatches) {

@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -275,3 +276,82 @@ TEST_F(BackupRestore, WindowsBackUpAndRestoreWithTheirMessages) {
 }
 
 } // namespace
+
+TEST_F(BackupRestore, ABackupCarryingObjectsThisProgramNeverCreatesIsRefused) {
+    addArticle(QStringLiteral("A001"));
+    const QString good = takeBackup();
+    struct Case { const char* name; const char* statement; const char* says; };
+    const Case cases[] = {
+        {"trigger", "CREATE TRIGGER grab AFTER INSERT ON UWList BEGIN UPDATE SUser SET UPass = 'x' WHERE ID = 1; END", "触发器 grab"},
+        {"view", "CREATE VIEW rights AS SELECT * FROM SLevel", "视图 rights"},
+        {"table", "CREATE TABLE Notes(body TEXT)", "表 Notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = backups + QStringLiteral("/hostile-%1.edb").arg(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QFile::copy(good, file));
+        {
+            Db h;
+            h.openExisting(file);
+            h.exec(QString::fromLatin1(c.statement));
+        }
+        const QByteArray before = checksum(database());
+        const QString problem = Maintenance::restoreProblem(file, dm->db().fileName());
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+        try {
+            Maintenance::restore(*dm, file);
+            ADD_FAILURE() << "restored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
+        }
+        EXPECT_EQ(checksum(database()), before);
+        EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    }
+}
+
+TEST_F(BackupRestore, ALogBesideTheChosenBackupIsNeitherReadNorCreated) {
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    // The log of another database with more articles, as an attacker (or an
+    // unlucky copy) leaves it beside the backup.
+    const QString other = backups + QStringLiteral("/other.edb");
+    ASSERT_TRUE(QFile::copy(file, other));
+    {
+        Db o;
+        o.openExisting(other);
+        o.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        o.exec(QStringLiteral("INSERT INTO UArticle(theNum, AName) VALUES('F001', '外来物品'), ('F002', '外来物品')"));
+        ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    }
+    const QByteArray log = fileBytes(file + QStringLiteral("-wal"));
+    ASSERT_FALSE(log.isEmpty());
+    addArticle(QStringLiteral("A002"));
+
+    EXPECT_EQ(Maintenance::restoreProblem(file, dm->db().fileName()), QString());
+    Maintenance::restore(*dm, file);
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle where theNum like 'F%'")), 0);
+    EXPECT_EQ(fileBytes(file + QStringLiteral("-wal")), log);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+}
+
+TEST_F(BackupRestore, RestoreThroughASymbolicLinkReplacesTheLinkedFile) {
+    // The data folder's database is a link to a file kept elsewhere.
+    dm->db().close();
+    const QString real = folder.path() + QStringLiteral("/elsewhere/real.edb");
+    QDir().mkpath(QFileInfo(real).absolutePath());
+    ASSERT_TRUE(QFile::rename(database(), real));
+    ASSERT_TRUE(QFile::link(real, database()));
+    dm->open(database());
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    addArticle(QStringLiteral("A002"));
+
+    Maintenance::restore(*dm, file);
+    EXPECT_TRUE(QFileInfo(database()).isSymLink());
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    dm->db().close();
+    EXPECT_EQ(countIn(real, QStringLiteral("select ID from UArticle")), 1);
+    // Nothing of the swap is left beside the linked file.
+    EXPECT_EQ(QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("real.edb")});
+}

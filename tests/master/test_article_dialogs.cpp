@@ -185,6 +185,8 @@ TEST_F(ArticleDialogs, RequiredFieldsInOrderAndPriceCheckedBeforeAnyStatement) {
          "单价 不是有效的数字！请重新录入！"},
         {[](ArticleEdit::Fields& f) { f.price = QStringLiteral("."); }, ArticleEdit::Field::Price,
          "单价 不是有效的数字！请重新录入！"},
+        {[](ArticleEdit::Fields& f) { f.price = QStringLiteral("1000000"); }, ArticleEdit::Field::Price,
+         "单价不能超过 999999.9999！请重新录入！"},
     };
     for (const Case& c : cases) {
         ArticleEdit::Fields f = full;

@@ -156,6 +156,7 @@ TEST_F(Articles, SavesCheckFieldsInOrderAndCodesStayUnique) {
         {values("X1", "锤子", "", ""), "单位 不能为空！请重新录入！", "DBEdit3"},
         {values("X1", "锤子", "把", ""), "单价 不能为空！请重新录入！", "DBEdit4"},
         {values("X1", "锤子", "把", "1.2.3"), "单价 不是有效的数字！请重新录入！", "DBEdit4"},
+        {values("X1", "锤子", "把", "1000000"), "单价不能超过 999999.9999！请重新录入！", "DBEdit4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

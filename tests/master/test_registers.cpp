@@ -495,6 +495,8 @@ TEST_F(PackContentsTest, SaveChecksEveryLineBeforeWriting) {
         {QString(), QStringLiteral("1"), "A002 单价 不能为空！"},
         {QStringLiteral("1"), QString(), "A002 数量 不能为空！"},
         {QStringLiteral("1.2.3"), QStringLiteral("1"), "A002 单价 不是有效的数字！"},
+        {QStringLiteral("1000000"), QStringLiteral("1"), "A002 单价不能超过 999999.9999！"},
+        {QStringLiteral("1"), QStringLiteral("100000"), "A002 数量不能超过 99999.9999！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

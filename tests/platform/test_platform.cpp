@@ -219,6 +219,21 @@ TEST(ScriptedUi, UnansweredQuestionIsNo) {
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("删除"));
 }
 
+TEST(Money, PricesAndQuantitiesAreBoundedSoAmountsStayExact) {
+    struct Case { double v; bool price, quantity; } cases[] = {
+        {999999.9999, true, false}, {1000000, false, false}, {-1000000, false, false}, {99999.9999, true, true},
+        {100000, true, false},      {-99999.9999, true, true}, {0, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Money::priceInRange(c.v), c.price) << c.v;
+        EXPECT_EQ(Money::quantityInRange(c.v), c.quantity) << c.v;
+    }
+    // The largest amount keeps its four places: 999999.9999 x 99999.9999.
+    EXPECT_EQ(Money::text(Money::round4(999999.9999 * 99999.9999)), QStringLiteral("99999999890"));
+    EXPECT_EQ(Money::priceLimitText(), QStringLiteral("单价不能超过 999999.9999"));
+    EXPECT_EQ(Money::quantityLimitText(), QStringLiteral("数量不能超过 99999.9999"));
+}
+
 TEST(Money, EqualComparesTheRoundedValues) {
     struct Case { double a, b; bool equal; } cases[] = {
         {0.3, 0.1 + 0.2, true},       {1.0001, 1.0, false},     {1.00004, 1.0, true},  // rounds to 1

@@ -6,6 +6,7 @@
 #include "platform/Report.h"
 #include "platform/ScriptedUi.h"
 
+#include <cmath>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -85,6 +86,9 @@ TEST(Report, AmountsHaveTwoDecimalsAndSeparatorsWhateverTheLocale) {
         {0, "0.00"},           {1234.5, "1,234.50"},     {3086.25, "3,086.25"},  {999.995, "1,000.00"},
         {0.005, "0.01"},       {-1234.5, "-1,234.50"},   {-0.004, "0.00"},       {1e6, "1,000,000.00"},
         {123456789012.34, "123,456,789,012.34"},         {0.1 + 0.2, "0.30"},    {100, "100.00"},
+        // Far beyond any integer type's range: printed from the double, never wrapped round.
+        {1e17, "100,000,000,000,000,000.00"},            {-1e17, "-100,000,000,000,000,000.00"},
+        {std::nan(""), "#NUM!"},
     };
     for (const auto& c : cases) EXPECT_EQ(Reports::amountText(c.v), QString::fromUtf8(c.text)) << c.v;
     QLocale::setDefault(before);

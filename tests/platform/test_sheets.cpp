@@ -351,3 +351,84 @@ TEST(SheetReader, MemoryStaysBoundedForSparseAndInflatedSheets) {
         EXPECT_LT(peak.growth(), c.limit) << peak.growth() / (1 << 20) << " MB";
     }
 }
+
+// A compound file like the one an .xlsx saved with a password to open becomes:
+// a root entry and one stream "EncryptedPackage" of 4,096 bytes.
+static QByteArray encryptedContainer() {
+    auto u32 = [](QByteArray& b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [](QByteArray& b, int at, quint16 v) { b[at] = char(v & 0xff), b[at + 1] = char(v >> 8); };
+    QByteArray f(512 * 11, '\0');
+    const QByteArray magic = QByteArray::fromHex("D0CF11E0A1B11AE1");
+    f.replace(0, 8, magic);
+    u16(f, 0x18, 0x3E), u16(f, 0x1A, 3), u16(f, 0x1C, 0xFFFE), u16(f, 0x1E, 9), u16(f, 0x20, 6);
+    u32(f, 0x2C, 1), u32(f, 0x30, 1), u32(f, 0x38, 4096), u32(f, 0x3C, 0xFFFFFFFE), u32(f, 0x44, 0xFFFFFFFE);
+    u32(f, 0x4C, 0);  // the FAT is sector 0
+    for (int i = 1; i < 109; ++i) u32(f, 0x4C + 4 * i, 0xFFFFFFFF);
+    // Sector 0, the FAT: itself, the directory (1), the stream (2..9).
+    const int fat = 512;
+    for (int i = 0; i < 128; ++i) u32(f, fat + 4 * i, 0xFFFFFFFF);
+    u32(f, fat, 0xFFFFFFFD), u32(f, fat + 4, 0xFFFFFFFE);
+    for (int s = 2; s <= 9; ++s) u32(f, fat + 4 * s, s == 9 ? 0xFFFFFFFE : quint32(s + 1));
+    // Sector 1, the directory.
+    auto entry = [&](int at, const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        for (int i = 0; i < name.size(); ++i) u16(f, at + 2 * i, name.at(i).unicode());
+        u16(f, at + 0x40, quint16(2 * (name.size() + 1)));
+        f[at + 0x42] = char(type), f[at + 0x43] = 1;
+        u32(f, at + 0x44, 0xFFFFFFFF), u32(f, at + 0x48, 0xFFFFFFFF), u32(f, at + 0x4C, child);
+        u32(f, at + 0x74, start), u32(f, at + 0x78, size);
+    };
+    entry(1024, QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
+    entry(1024 + 128, QStringLiteral("EncryptedPackage"), 2, 0xFFFFFFFF, 2, 4096);
+    return f;
+}
+
+TEST(SheetReader, EncryptedAndOverlongXlsSayWhatTheyAre) {
+    TempFolder tmp;
+    const QString locked = tmp.file(QStringLiteral("locked.xlsx"));
+    QFile out(locked);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(encryptedContainer());
+    out.close();
+    struct Case { QString file; const char* says; } cases[] = {
+        {locked, "已加密（设有打开密码）"},
+        {fixture("long_text.xls"), "单元格的文字太长（.xls 文件的单元格最多能读约 16,000 个字符，汉字约 8,000 个）；最长的文字在单元格 Sheet1!H2（16400 个字符）"},
+        {fixture("damaged.xls"), "已损坏"},
+    };
+    for (const auto& c : cases) {
+        try {
+            SheetReader::readTable(c.file);
+            ADD_FAILURE() << c.file.toStdString() << " was read";
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.text().contains(s(c.says))) << c.file.toStdString() << ": " << e.text().toStdString();
+        }
+    }
+}
+
+TEST(SheetReader, ATableKeepsOfEachCellOnlyWhatItsColumnCanUse) {
+    TempFolder tmp;
+    const QString file = tmp.file(QStringLiteral("huge.xlsx"));
+    const QString code = QString(5, ' ') + QString(30000, 'A');
+    const QString name = QString::fromUtf8("名").repeated(20000);
+    const QByteArray other = QByteArray(25000, 'z');
+    writeXlsx(file,
+              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>物品编码</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+              "<c r=\"C1\" t=\"inlineStr\"><is><t>其他</t></is></c></row>"
+              "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + code.toUtf8() + "</t></is></c><c r=\"B2\" t=\"s\"><v>1</v></c>"
+              "<c r=\"C2\" t=\"inlineStr\"><is><t>" + other + "</t></is></c></row>"
+              "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>  B1</t></is></c><c r=\"B3\" t=\"s\"><v>2</v></c></row>"
+              "<row r=\"4\"><c r=\"C4\" t=\"inlineStr\"><is><t>only other</t></is></c></row>",
+              {}, {}, {s("物品名称"), name, s("短名")});
+    const SheetColumns use = {{s("物品编码"), 16}, {s("物品名称"), 50}};
+    const SheetTable t = SheetReader::readTable(file, QStringLiteral("Sheet1"), use);
+    EXPECT_EQ(t.headers, (QStringList{s("物品编码"), s("物品名称"), s("其他")}));
+    ASSERT_EQ(t.rows.size(), 2);  // the row with only an unused column holds nothing kept
+    // Cut to the width and one more, blanks in front left out; texts that fit stay as they are.
+    EXPECT_EQ(t.rows[0], (QStringList{QString(17, 'A'), QString::fromUtf8("名").repeated(51), QString()}));
+    EXPECT_EQ(t.rows[1], (QStringList{s("  B1"), s("短名"), QString()}));
+    // Read whole, the same sheet has every text as it stands.
+    const SheetTable whole = SheetReader::readTable(file);
+    EXPECT_EQ(whole.rows[0], (QStringList{code, name, QString::fromLatin1(other)}));
+    EXPECT_EQ(whole.rows.size(), 3);
+}

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "ReportData.h"
 
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
 #include "reports/PeriodicReport.h"
@@ -309,4 +310,50 @@ TEST_F(PeriodicFigures, ReportWindowComputesAndRefusesAReversedPeriod) {
     w.BitBtn1->click();
     EXPECT_EQ(ui->lastText(), QStringLiteral("日期选择错误，请重新选择日期！"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 12);
+}
+
+TEST_F(PeriodicFigures, APeriodOverTenYearsOfPeriodsIsRefused) {
+    struct Case { Span span; const char* from; const char* to; bool refused; };
+    const Case cases[] = {
+        {Span::Day, "2014-03-08", "2024-03-07", false},  // ten years of days: 3,653
+        {Span::Day, "2014-01-01", "2024-01-09", true},   // 3,661
+        {Span::Day, "0001-01-01", "9999-12-31", true},
+        {Span::Month, "0001-01-01", "9999-12-31", true},
+        {Span::Month, "1800-01-01", "2099-12-31", false},
+        {Span::Year, "0001-01-01", "9999-12-31", true},
+        {Span::Year, "1000-01-01", "2999-12-31", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(periodCount(c.span, d(c.from), d(c.to)) > MaxPeriods, c.refused);
+    }
+    EXPECT_THROW(compute(dm->db(), Span::Day, d("0001-01-01"), d("9999-12-31"), QString()), DbError);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 0);
+
+    QProcess p;
+    p.start(QStringLiteral(KELVORA_TOOL), {QStringLiteral("report"), QStringLiteral("daily"), folder.path(), QStringLiteral("--from"),
+                                           QStringLiteral("0001-01-01"), QStringLiteral("--to"), QStringLiteral("9999-12-31")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QStringLiteral("日期范围太长：日报表最多统计 3660 天，请缩短日期范围！\n"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 0);
+
+    TfrmPeriodicReport w(Span::Year);
+    w.DateTimePicker1->setDate(d("0001-01-01"));
+    w.DateTimePicker2->setDate(d("9999-12-31"));
+    w.BitBtn1->click();
+    EXPECT_EQ(ui->lastText(), QStringLiteral("日期范围太长：年报表最多统计 3660 年，请缩短日期范围！"));
+    EXPECT_EQ(w.grid()->rowCount(), 0);
+}
+
+TEST_F(PeriodicFigures, AReadOnlyDatabaseStillReportsAndIsNotWritten) {
+    Db readOnly;
+    readOnly.openReadOnly(AppPaths::databaseFile());
+    compute(readOnly, Span::Month, d("2024-01-15"), d("2024-02-14"), QString());
+    const std::vector<Row> shown = ubbRows(readOnly);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].key, QStringLiteral("2024-01"));
+    EXPECT_EQ(figuresText(shown[0]), QStringLiteral("1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 1 0.1 0.3"));
+    // The file's work table was not written.
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 0);
 }

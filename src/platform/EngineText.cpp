@@ -1,0 +1,57 @@
+#include "platform/EngineText.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+
+namespace EngineText {
+
+namespace {
+struct Known {
+    const char* engine;  // lower case, found anywhere in the engine's text
+    const char* told;
+};
+const Known known[] = {
+    {"database or disk is full", "磁盘已满，数据没有写入数据库文件，本次操作已撤销"},
+    {"attempt to write a readonly database", "数据库文件是只读的（或它所在的文件夹不可写入），不能写入"},
+    {"database disk image is malformed", "数据库文件已损坏"},
+    {"file is not a database", "不是数据库文件，或文件已损坏"},
+    {"disk i/o error", "读写数据库文件时出错（磁盘故障，或文件被移走）"},
+    {"unable to open database file", "无法打开数据库文件（文件或文件夹不存在，或没有权限）"},
+    {"database is locked", "数据库文件正被其他程序占用，请稍后再试"},
+    {"database table is locked", "数据库文件正被其他程序占用，请稍后再试"},
+    {"is a directory", "这是一个文件夹，不是文件"},
+};
+} // namespace
+
+QString explained(const QString& engine, const QString& file) {
+    const QString lower = engine.toLower();
+    for (const Known& k : known)
+        if (lower.contains(QLatin1String(k.engine)))
+            return QStringLiteral("%1：%2（引擎信息：%3）").arg(QString::fromUtf8(k.told), QDir::toNativeSeparators(file), engine);
+    return engine;
+}
+
+QString systemError(int error) {
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    const char* told = nullptr;
+    switch (error) {
+    case EISDIR: told = "是一个文件夹，不是文件"; break;
+    case ENOSPC: told = "磁盘已满"; break;
+    case EDQUOT: told = "超出磁盘配额"; break;
+    case EFBIG: told = "文件太大，超出系统允许的大小"; break;
+    case EACCES:
+    case EPERM: told = "没有权限"; break;
+    case EROFS: told = "磁盘是只读的"; break;
+    case ENOENT: told = "文件或文件夹不存在"; break;
+    case ENOTDIR: told = "路径中有一部分不是文件夹"; break;
+    case EXDEV: told = "不能跨磁盘移动文件"; break;
+    case EBUSY: told = "文件正被使用"; break;
+    case EIO: told = "磁盘读写出错"; break;
+    default: break;
+    }
+    return told ? QStringLiteral("%1（%2）").arg(QString::fromUtf8(told), system) : system;
+}
+
+} // namespace EngineText

@@ -1,0 +1,69 @@
+// The check of a whole database reads one committed state: documents saved
+// by another connection between its statements neither show up half nor
+// count as damage.
+
+#include "AppFixture.h"
+
+#include "app/Session.h"
+#include "documents/DatabaseCheck.h"
+#include "documents/DocumentSave.h"
+#include "platform/AppPaths.h"
+#include "platform/Db.h"
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+class DatabaseCheck : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        loginAsAdmin();
+        exec(s("insert into UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) values('华兴商贸', '', '', '', '', 'HXSM')"));
+        article = addArticle(s("0001"), s("签字笔"));
+    }
+    // A purchase of one article, saved through the program's own save.
+    void purchase() {
+        DocumentDraft d;
+        d.kind = DocKind::CG;
+        d.date = s("2024-03-07");
+        d.person = s("张三");
+        d.handler = s("王五");
+        d.storageId = s("1");
+        d.supplierId = s("1");
+        d.supplierName = s("华兴商贸");
+        DraftLine l;
+        l.row = 1;
+        l.code = s("0001");
+        l.name = s("签字笔");
+        l.price = s("2");
+        l.quantity = s("3");
+        l.articleId = QString::number(article);
+        d.lines.push_back(l);
+        const SaveOutcome o = saveDocument(*dm, d);
+        ASSERT_TRUE(o.saved) << o.message.toStdString();
+    }
+    qlonglong article = 0;
+};
+
+} // namespace
+
+TEST_F(DatabaseCheck, DocumentsSavedWhileItReadsAreNotTakenForDamage) {
+    purchase();
+    Db reader;
+    reader.openReadOnly(AppPaths::databaseFile());
+    int saves = 0;
+    // Another writer saves a purchase before every statement of the check.
+    reader.setStatementHook([&] {
+        if (saves < 40) {
+            ++saves;
+            purchase();
+        }
+    });
+    EXPECT_EQ(Checks::database(reader, false), QStringList());
+    EXPECT_GT(saves, 5);
+    reader.setStatementHook({});
+    // The next check sees them all, and they add up.
+    EXPECT_EQ(Checks::database(reader, true), QStringList());
+    EXPECT_EQ(reader.scalar(s("select WCount from UWare where AID = ?"), {article}).toDouble(), 3.0 * (saves + 1));
+}

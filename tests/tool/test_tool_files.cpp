@@ -1,0 +1,121 @@
+// The files kelvora-tool writes (print, labels): written whole under their
+// name or not at all, and every failure told with a non-zero exit.
+
+#include "TempFolder.h"
+
+#include "app/Schema.h"
+#include "platform/Db.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+struct ToolRun {
+    int code;
+    QString text;  // standard output and standard error
+};
+
+ToolRun tool(const QStringList& args) {
+    QProcess p;
+    p.start(s(KELVORA_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ToolFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = dir.path() + s("/程序");
+        out = dir.path() + s("/输出");
+        QDir().mkpath(out);
+        Schema::createFile(program + s("/Data/db.edb"));
+    }
+    void addArticle() {
+        Db db;
+        db.openExisting(program + s("/Data/db.edb"));
+        db.exec(s("INSERT INTO UArticle(theNum, theDate, AName, AUnit, APrice) VALUES('0001', '2024-03-07', '签字笔', '支', 2)"));
+    }
+    QStringList outFiles() const { return QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
+    TempFolder dir;
+    QString program, out;
+};
+
+} // namespace
+
+TEST_F(ToolFiles, LabelsWithoutArticlesSaySoAndWriteNothing) {
+    const ToolRun r = tool({s("labels"), program, s("barcode"), s("--pdf"), out + s("/l.pdf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.text.contains(s("没有物品"))) << r.text.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(ToolFiles, AFileThatCannotBeWrittenIsToldAndWhatStoodThereStays) {
+    addArticle();
+    // A folder under the name.
+    QDir().mkpath(out + s("/folder.pdf"));
+    ToolRun r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/folder.pdf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.text.contains(s("文件夹"))) << r.text.toStdString();
+    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    EXPECT_TRUE(QFileInfo(out + s("/folder.pdf")).isDir());
+    r = tool({s("print"), program, s("UIn_CG"), s("1"), s("--pdf"), out + s("/folder.pdf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    // A folder that does not exist.
+    r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/missing/l.pdf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.text.contains(s("文件夹不存在"))) << r.text.toStdString();
+}
+
+TEST_F(ToolFiles, AFullDiskLeavesTheOldFileWholeAndNoFileOfItsOwn) {
+    addArticle();
+    // A disk of 8 KB, too small for the labels' PDF.
+    const QString disk = dir.path() + s("/disk");
+    QDir().mkpath(disk);
+    if (QProcess::execute(s("mount"), {s("-t"), s("tmpfs"), s("-o"), s("size=8k"), s("tmpfs"), disk}) != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here";
+    struct Unmount {
+        QString folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
+    } unmount{disk};
+    const QString old = disk + s("/l.pdf");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const ToolRun r = tool({s("labels"), program, s("a4"), s("--pdf"), old});
+    EXPECT_EQ(r.code, 1) << r.text.toStdString();
+    EXPECT_TRUE(r.text.contains(s("写入文件失败"))) << r.text.toStdString();
+    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    EXPECT_EQ(bytes(old), QByteArray("old"));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{s("l.pdf")});
+}
+
+TEST_F(ToolFiles, AWrittenFileReplacesTheOldOneAndLeavesNoTemporary) {
+    addArticle();
+    const QString file = out + s("/l.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const ToolRun r = tool({s("labels"), program, s("qr"), s("--pdf"), file});
+    EXPECT_EQ(r.code, 0) << r.text.toStdString();
+    EXPECT_TRUE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    EXPECT_TRUE(bytes(file).startsWith("%PDF"));
+    EXPECT_EQ(outFiles(), QStringList{s("l.pdf")});
+}
