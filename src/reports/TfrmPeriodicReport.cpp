@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "exchange/ExcelExport.h"
+#include "master/GbkLineEdit.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Ui.h"
@@ -101,6 +102,7 @@ TfrmPeriodicReport::TfrmPeriodicReport(Span span, QWidget* parent) : QWidget(par
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { closeWindow(); });
+    datesTakeOneTab(this);
 }
 
 void TfrmPeriodicReport::BitBtn1Click() {

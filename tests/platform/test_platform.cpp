@@ -4,12 +4,18 @@
 #include "platform/Db.h"
 #include "platform/Guard.h"
 #include "platform/Money.h"
+#include "platform/QtUi.h"
 #include "platform/ScriptedUi.h"
 #include "platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QTimer>
 
 #include <cmath>
 
@@ -88,6 +94,27 @@ TEST_F(DbTest, BoundValuesKeepQuotesAndWildcards) {
     db.exec(QStringLiteral("INSERT INTO T(Name) VALUES(?)"), {odd});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Name FROM T WHERE Name = ?"), {odd}).toString(), odd);
     EXPECT_EQ(db.count(QStringLiteral("SELECT ID FROM T WHERE Name = ?"), {QStringLiteral("o'b%_")}), 1);  // ignores case
+}
+
+// Typed text matched anywhere takes every character as itself: "%" and "_"
+// are no wildcards, a backslash is a backslash.
+TEST_F(DbTest, LikePatternMatchesTypedTextLiterally) {
+    for (const char* name : {"50%", "a_b", "axb", "a\\b", "ab", "x"}) db.exec(QStringLiteral("INSERT INTO T(Name) VALUES(?)"), {QString::fromUtf8(name)});
+    const struct {
+        const char* typed;
+        QStringList names;
+    } cases[] = {
+        {"%", {"50%"}},        {"_", {"a_b"}},       {"a_b", {"a_b"}},        {"\\", {"a\\b"}},
+        {"A", {"a_b", "axb", "a\\b", "ab"}},  // ASCII case is ignored as before
+        {"", {"50%", "a_b", "axb", "a\\b", "ab", "x"}},
+    };
+    for (const auto& c : cases) {
+        QStringList found;
+        QSqlQuery q = db.query(QStringLiteral("SELECT Name FROM T WHERE Name LIKE ? ESCAPE '\\' ORDER BY ID"),
+                               {Db::likePattern(QString::fromUtf8(c.typed))});
+        while (q.next()) found << q.value(0).toString();
+        EXPECT_EQ(found, c.names) << c.typed;
+    }
 }
 
 TEST_F(DbTest, FailingStatementInsideATransactionLeavesNothing) {
@@ -232,4 +259,48 @@ TEST(Money, ExactHalvesRoundAwayFromZero) {
     }
     EXPECT_EQ(Money::text(0.03125), QStringLiteral("0.0313"));
     EXPECT_EQ(Money::text(-0.03125), QStringLiteral("-0.0313"));
+}
+
+// A box showing an over-long value (a number of hundreds of digits) wraps it
+// and stays within the screen; the text itself is shown whole.
+TEST(QtUi, ABoxForAnOverLongNumberStaysOnTheScreen) {
+    const QString number(300, QLatin1Char('7'));
+    const QString text = QStringLiteral("第1行 0001 签字笔 的数量“") + number + QStringLiteral("”不是有效的数字！");
+    QtUi ui;
+    int width = -1;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->frameGeometry().width();
+        shown = box->text();
+        box->accept();
+    });
+    ui.message(text, QStringLiteral("Kelvora物品管理软件"), MsgIcon::Error);
+    ASSERT_GT(width, 0);
+    EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, text);
+}
+
+TEST(QtUi, BoxTextBreaksLongRunsOnly) {
+    const QString zw(QChar(0x200B));
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("数量 不能为空！"), QStringLiteral("数量 不能为空！")},
+        {QString(40, QLatin1Char('1')), QString(40, QLatin1Char('1'))},
+        {QString(41, QLatin1Char('1')), QString(40, QLatin1Char('1')) + zw + QStringLiteral("1")},
+        {QString(30, QLatin1Char('a')) + QStringLiteral(" ") + QString(30, QLatin1Char('b')),
+         QString(30, QLatin1Char('a')) + QStringLiteral(" ") + QString(30, QLatin1Char('b'))},
+        // An emoji counts one and is never parted.
+        {QString(39, QLatin1Char('x')) + emoji + emoji, QString(39, QLatin1Char('x')) + emoji + zw + emoji},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QtUi::boxText(c.in), c.out) << c.in.toStdString();
+    const QString longText = QString(1500, QLatin1Char('a')) + QString(1000, QLatin1Char('b')) + QString(400, QLatin1Char('c'));
+    QString cut = QtUi::boxText(longText);
+    cut.remove(zw);
+    EXPECT_EQ(cut, QString(1500, QLatin1Char('a')) + QStringLiteral("……") + QString(400, QLatin1Char('c')));
 }
