@@ -105,7 +105,7 @@ void EntryWindow::findArticle(int line) {
         if (!ArticleTools::quickEntry(*this, member_.quickEntry, text)) quickEntryDismissed_.insert(line, text);
         return;
     }
-    if (member_.kind == EntryKind::Surplus && withOthers == 0) {
+    if (member_.kind == DocKind::BY && withOthers == 0) {
         // A surplus is booked onto a stock row the storage already has. An
         // article of the register without one there is named as such, not
         // as missing.

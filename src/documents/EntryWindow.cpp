@@ -74,7 +74,7 @@ EntryWindow::EntryWindow(const QString& className, QWidget* parent, const QVaria
     layout->addWidget(StringGrid1, 1);
     // Windows that take goods out of a storage say, under the grid, how much
     // of the current line's article that storage holds now.
-    if (!docKind(EntryDraft::kindOf(member_)).shortageEnding.isEmpty()) {
+    if (!docKind(member_.kind).shortageEnding.isEmpty()) {
         LabStock = new QLabel(this);
         LabStock->setObjectName(QStringLiteral("LabStock"));
         LabStock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
