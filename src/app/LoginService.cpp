@@ -8,6 +8,17 @@
 
 namespace LoginService {
 
+namespace {
+void readStorages(Db& db, qlonglong userId) {
+    QSqlQuery w = db.query(QStringLiteral("SELECT SName FROM SLW WHERE (UID = ?)"), {userId});
+    QStringList names;
+    while (w.next()) names << w.value(0).toString();
+    Session& s = session();
+    s.UserStorageNames = names;
+    s.UserStorages = names.join(QStringLiteral("','"));
+}
+} // namespace
+
 Result attempt(const QString& name, const QString& password, QStringList* grants) {
     if (name.isEmpty()) return Result::NoUser;
     Db& db = DM().db();
@@ -40,12 +51,15 @@ Result attempt(const QString& name, const QString& password, QStringList* grants
     s.CanDelete = d;
     s.CanExport = e;
 
-    QSqlQuery w = db.query(QStringLiteral("SELECT SName FROM SLW WHERE (UID = ?)"), {id.toLongLong()});
-    QStringList names;
-    while (w.next()) names << w.value(0).toString();
-    s.UserStorageNames = names;
-    s.UserStorages = names.join(QStringLiteral("','"));
+    readStorages(db, id.toLongLong());
     return Result::Ok;
+}
+
+void reloadStorages() {
+    const Session& s = session();
+    if (s.UserID.isEmpty()) return;
+    readStorages(DM().db(), s.UserID.toLongLong());
+    DM().refillList(TfrmDM::LookupList::Storage);
 }
 
 void loadDefaults() {

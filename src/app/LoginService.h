@@ -18,4 +18,9 @@ Result attempt(const QString& name, const QString& password, QStringList* grants
 // SMRX, PictureFolder and UnitName.
 void loadDefaults();
 
+// Reads the storages granted to the logged-in user (SLW) into UserStorages
+// again and refills the shared storage list, so a storage granted during the
+// run (one the user has just created) can be used at once.
+void reloadStorages();
+
 } // namespace LoginService

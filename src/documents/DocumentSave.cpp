@@ -139,7 +139,8 @@ private:
                 bool ok = true;
                 if (!days.isEmpty()) {
                     for (QChar c : days) ok = ok && c.isDigit() && c.unicode() < 128;
-                    ok = ok && days.size() <= 6;
+                    // As the default days: a whole number of 0 to 9999.
+                    ok = ok && days.size() <= 9 && days.toInt() <= 9999;
                     if (ok) l.days = days.toInt();
                 }
                 if (!ok) refuse(u("第%1行 %2 的归还天数“%3”不是有效的天数！").arg(d.row).arg(l.text(), d.loanDays), DocField::Lines, d.row, 9);
@@ -280,7 +281,15 @@ private:
         for (const Line& l : lines_) {
             double& t = taken[{l.aid, l.sid}];
             t = Money::round4(t + std::max(l.qty, 0.0));
-            if (stockShort(db_, l.aid, l.sid, t)) refuse(l.text() + k_.shortageEnding, DocField::Lines, l.d->row, 6);
+            double available = 0;
+            if (stockShort(db_, l.aid, l.sid, t, &available)) {
+                // The message says what this line could still take: the stock,
+                // less what lines above it take of the same article.
+                const double before = Money::round4(t - std::max(l.qty, 0.0));
+                QString text = l.text() + k_.shortageEnding + u("可用库存：%1").arg(Money::text(Money::round4(available - before)));
+                if (before > 0) text += u("（库存 %1，本单前面的明细已用 %2）").arg(Money::text(available), Money::text(before));
+                refuse(text, DocField::Lines, l.d->row, 6);
+            }
         }
     }
 

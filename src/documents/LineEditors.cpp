@@ -225,10 +225,11 @@ bool addLoanDays(const QString& lineId, const QString& daysText) {
     const QString t = daysText.trimmed();
     qlonglong days = 0;
     if (!t.isEmpty()) {
-        bool digits = t.size() <= 6;
+        // As the default days: a whole number of 0 to 9999, never cut.
+        bool digits = t.size() <= 9;
         for (QChar c : t) digits = digits && c.isDigit() && c.unicode() < 128;
-        if (!digits) {
-            refuse(QStringLiteral("借用天数必须是整数，请重新输入！"));
+        if (!digits || t.toLongLong() > 9999) {
+            refuse(QStringLiteral("增加借用天数 必须是 0 到 9999 之间的整数！"));
             return false;
         }
         days = t.toLongLong();

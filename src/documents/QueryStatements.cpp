@@ -6,7 +6,7 @@
 namespace Query {
 
 namespace {
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 Statement headerList(const Member& m, const Conditions& c) {

@@ -9,8 +9,8 @@ namespace ArticleQuery {
 
 namespace {
 
-// Typed text is matched anywhere; '%' and '_' typed by the user act as wildcards.
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+// Typed text is matched anywhere, '%' and '_' as plain characters.
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 
 LabelPrinting& labels() {
     static LabelPrinting p;

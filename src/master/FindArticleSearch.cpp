@@ -4,7 +4,7 @@
 #include "platform/SqlDialect.h"
 
 namespace {
-QString pattern(const QString& text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
+QString pattern(const QString& text) { return Db::likePattern(text); }
 
 // Articles by type, name, model and unit, each in GBK order.
 QString articleOrder() {

@@ -17,8 +17,8 @@
 //
 // A search text matches when it occurs anywhere in the article's name, pinyin
 // initials, code or model (LIKE '%text%', ignoring ASCII case); the empty text
-// matches every article. The text is bound as a value: a quote is just a
-// character, and % and _ typed by the user act as wildcards.
+// matches every article. The text is bound as a value: a quote, % and _ are
+// plain characters.
 
 #include <QString>
 #include <QStringList>

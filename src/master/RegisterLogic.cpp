@@ -136,6 +136,7 @@ RegisterResult RegisterLogic::saveNew(const RegisterValues& typed) {
     const qlonglong id = db.lastInsertId();
     if (spec_.afterInsert) spec_.afterInsert(db, values, id);
     tx.commit();
+    if (spec_.afterInsertCommitted) spec_.afterInsertCommitted();
     return {true, QString(), QString(), id};
 }
 

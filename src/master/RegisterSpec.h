@@ -124,6 +124,8 @@ struct RegisterSpec {
     std::function<void(TfrmRegister&)> afterNew;
     // Inside the insert's transaction, after the row is stored (the new ID).
     std::function<void(Db&, const RegisterValues&, qlonglong id)> afterInsert;
+    // After the insert's transaction has committed (session values that follow the new row).
+    std::function<void()> afterInsertCommitted;
 
     // The editor with that objectName (nullptr when none).
     const RegisterEditor* editor(const QString& name) const;

@@ -425,6 +425,18 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
     sqlite3_reset(st);
 }
 
+QString Db::likePattern(const QString& text) {
+    QString p;
+    p.reserve(text.size() + 2);
+    p += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) p += QLatin1Char('\\');
+        p += c;
+    }
+    p += QLatin1Char('%');
+    return p;
+}
+
 QString Db::placeholders(int columns, int rows) {
     QString one = QStringLiteral("(");
     for (int c = 0; c < columns; ++c) one += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");

@@ -92,6 +92,10 @@ public:
     void bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each);
     // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
     static QString placeholders(int columns, int rows);
+    // Typed text matched anywhere in a column, every character as itself:
+    // "%" + text + "%" with a backslash before each backslash, "%" and "_".
+    // The statement names the escape after the mark: "(AName LIKE ? ESCAPE '\\')".
+    static QString likePattern(const QString& text);
     qint64 lastInsertId();
     // How many rows the last INSERT, UPDATE or DELETE changed.
     int changes() const;

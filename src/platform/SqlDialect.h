@@ -51,8 +51,10 @@ public:
     virtual QString ifNull(const QString& expr, const QString& fallback) const = 0;
 
     // expr matches the LIKE pattern (bound at pattern, '%' and '_' its
-    // wildcards) ignoring the case of ASCII letters, as codes and pinyin
-    // initials are searched (SQLite: "expr LIKE ?", whose LIKE folds ASCII).
+    // wildcards, a backslash making the character after it plain, so that
+    // Db::likePattern finds a typed "%" or "_" as itself) ignoring the case
+    // of ASCII letters, as codes and pinyin initials are searched (SQLite:
+    // "expr LIKE ? ESCAPE '\\'", whose LIKE folds ASCII).
     virtual QString likeNoCase(const QString& expr, const QString& pattern = QStringLiteral("?")) const = 0;
     // Any of the expressions matches its own bound pattern, in order:
     // "((AName LIKE ?) OR (thePY LIKE ?))".

@@ -49,7 +49,7 @@ QString SqliteDialect::ifNull(const QString& expr, const QString& fallback) cons
 
 QString SqliteDialect::likeNoCase(const QString& expr, const QString& pattern) const {
     // SQLite's LIKE ignores the case of ASCII letters (and only of those).
-    return QStringLiteral("%1 like %2").arg(expr, pattern);
+    return QStringLiteral("%1 like %2 ESCAPE '\\'").arg(expr, pattern);
 }
 
 QString SqliteDialect::upsert(const QString& table, const QStringList& columns, const QString& values,

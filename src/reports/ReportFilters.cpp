@@ -10,7 +10,7 @@
 namespace ReportFilters {
 
 namespace {
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 QString withoutUnusedJoins(const QString& from, const QString& used) {

@@ -2,8 +2,8 @@
 // The filters of the item lists and the statistics: each is a check box whose
 // caption names it, beside a date pair, a drop-down list or an edit box. A
 // ticked filter adds one " AND (...)" clause with '?' for its values; nothing
-// typed is ever part of a statement. '%' and '_' typed into a text filter act
-// as LIKE wildcards; a quote is an ordinary character.
+// typed is ever part of a statement. '%', '_' and a quote typed into a text
+// filter are ordinary characters (Db::likePattern).
 //
 // The same filters as plain values (FilterValue) build the condition without
 // a window, so the lists can be tested and measured without pixels; the

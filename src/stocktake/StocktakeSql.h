@@ -18,7 +18,7 @@ inline QString gbkOrder(const QString& column) { return sqlDialect().gbkOrder(co
 
 // A prefix match that ignores ASCII case: "column like ? ESCAPE '\'" with the
 // value escaped so that '%' and '_' typed by the user are plain characters.
-inline QString prefixMatch(const QString& column) { return sqlDialect().likeNoCase(column, QStringLiteral("? ESCAPE '\\'")); }
+inline QString prefixMatch(const QString& column) { return sqlDialect().likeNoCase(column); }
 inline QString prefixValue(const QString& typed) {
     QString v = typed;
     v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));

@@ -125,6 +125,11 @@ int main(const QStringList& argsIn) {
         for (const char* name : kStorages) {
             if (db.count(QStringLiteral("select ID from SStorage where SName=?"), {u(name)}) == 0)
                 db.exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values(?, '', ?)"), {u(name), PinyinCodeOf(u(name))});
+            // The administrator sees every storage the sample books into, so
+            // the lists show what the reports count.
+            db.exec(QStringLiteral("insert into SLW(UID, SName) select ID, ? from SUser where UName='系统管理员' "
+                                   "and not exists (select 1 from SLW where SLW.UID=SUser.ID and SLW.SName=?)"),
+                    {u(name), u(name)});
         }
         for (const char* name : kPlaces)
             db.exec(QStringLiteral("insert into SPlace(PName, Remark) values(?, '')"), {u(name)});

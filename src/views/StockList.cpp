@@ -42,7 +42,7 @@ const char* kFrom =
     " from (UWare LEFT JOIN SStorage ON UWare.SID = SStorage.ID) LEFT JOIN UArticle ON UWare.AID = UArticle.ID"
     " WHERE (UWare.ID > 0)";
 
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 
 } // namespace
 

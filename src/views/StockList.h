@@ -6,8 +6,8 @@
 // A filter is used only when its box is ticked (std::optional holds a value);
 // a ticked box with an empty value still filters ("LIKE '%%'" lists every
 // row with a value, an empty storage name lists none). Every value is bound:
-// '%' and '_' typed into a text filter act as LIKE wildcards, a quote is an
-// ordinary character.
+// '%', '_' and a quote typed into a text filter are ordinary characters
+// (Db::likePattern).
 
 #include <QList>
 #include <QString>

@@ -178,7 +178,7 @@ TEST_F(Saves, EachKindRefusesInItsOrderAndWritesNothing) {
         {DocKind::TH, "storage", clear(&DocumentDraft::storageId), "出库仓库 不能为空！请选择 出库仓库！", DocField::Storage, 0},
         {DocKind::TH, "quantity before stock", [](DocumentDraft& d) { d.lines[0].quantity = "6"; d.lines[1].quantity = "0"; },
          "0002 笔记本 数量不能小于或等于0！", DocField::Lines, 2},
-        {DocKind::TH, "shortage", qty("6"), "0001 签字笔 的库存不足，不能退货！", DocField::Lines, 1},
+        {DocKind::TH, "shortage", qty("6"), "0001 签字笔 的库存不足，不能退货！可用库存：5", DocField::Lines, 1},
         {DocKind::LY, "storage first", [](DocumentDraft& d) { d.storageId.clear(); d.person.clear(); },
          "出库仓库 不能为空！请选择 出库仓库！", DocField::Storage, 0},
         {DocKind::LY, "requisitioner", clear(&DocumentDraft::person), "领用人 不能为空！请选择 领用人！", DocField::Person, 0},
@@ -186,17 +186,17 @@ TEST_F(Saves, EachKindRefusesInItsOrderAndWritesNothing) {
         {DocKind::LY, "handler", clear(&DocumentDraft::handler), "经办人 不能为空！请选择 经办人！", DocField::Handler, 0},
         {DocKind::LY, "no lines", noLines, "领用出库明细 不能为空！", DocField::Lines, 0},
         {DocKind::LY, "stock before quantity", [](DocumentDraft& d) { d.lines[0].quantity = "0"; d.lines[1].quantity = "6"; },
-         "0002 笔记本 的库存不足，不能领用！", DocField::Lines, 2},
+         "0002 笔记本 的库存不足，不能领用！可用库存：5", DocField::Lines, 2},
         {DocKind::LY, "zero", qty("0"), "0001 签字笔 数量不能小于或等于0！", DocField::Lines, 1},
         {DocKind::JC, "borrower", clear(&DocumentDraft::person), "借用人 不能为空！请选择 借出人！", DocField::Person, 0},
         {DocKind::JC, "typed, not chosen", clear(&DocumentDraft::department), "请按回车选择 借用人！", DocField::Person, 0},
         {DocKind::JC, "approver", clear(&DocumentDraft::approver), "审批人 不能为空！请选择 审批人！", DocField::Approver, 0},
         {DocKind::JC, "no lines", noLines, "借出出库明细 不能为空！", DocField::Lines, 0},
-        {DocKind::JC, "shortage", qty("5.0001"), "0001 签字笔 的库存不足，不能借用！", DocField::Lines, 1},
+        {DocKind::JC, "shortage", qty("5.0001"), "0001 签字笔 的库存不足，不能借用！可用库存：5", DocField::Lines, 1},
         {DocKind::BS, "storage", clear(&DocumentDraft::storageId), "出库仓库 不能为空！请选择 出库仓库！", DocField::Storage, 0},
         {DocKind::BS, "approver", clear(&DocumentDraft::approver), "审批人 不能为空！请选择 审批人！", DocField::Approver, 0},
         {DocKind::BS, "no lines", noLines, "报损明细 不能为空！", DocField::Lines, 0},
-        {DocKind::BS, "shortage", qty("6"), "0001 签字笔 的库存不足，不能报损！", DocField::Lines, 1},
+        {DocKind::BS, "shortage", qty("6"), "0001 签字笔 的库存不足，不能报损！可用库存：5", DocField::Lines, 1},
         {DocKind::BY, "storage", clear(&DocumentDraft::storageId), "入库仓库 不能为空！请选择 入库仓库！", DocField::Storage, 0},
         {DocKind::BY, "approver", clear(&DocumentDraft::approver), "审批人 不能为空！请选择 审批人！", DocField::Approver, 0},
         {DocKind::BY, "no lines", noLines, "报溢明细 不能为空！", DocField::Lines, 0},
@@ -214,7 +214,7 @@ TEST_F(Saves, EachKindRefusesInItsOrderAndWritesNothing) {
         {DocKind::DB, "no lines", noLines, "调拨物品明细 不能为空！", DocField::Lines, 0},
         {DocKind::DB, "empty quantity", qty(""), "0001 数量 不能为空！", DocField::Lines, 1},
         {DocKind::DB, "zero: code only", qty("0"), "0001 数量不能小于或等于0！", DocField::Lines, 1},
-        {DocKind::DB, "shortage", qty("6"), "0001 签字笔 的库存不足，不能调拨！", DocField::Lines, 1},
+        {DocKind::DB, "shortage", qty("6"), "0001 签字笔 的库存不足，不能调拨！可用库存：5", DocField::Lines, 1},
         {DocKind::SQ, "applicant", clear(&DocumentDraft::person), "申请人 不能为空！请选择 申请人！", DocField::Person, 0},
         {DocKind::SQ, "typed, not chosen", clear(&DocumentDraft::department), "请按回车选择 申请人！", DocField::Person, 0},
         {DocKind::SQ, "handler", clear(&DocumentDraft::handler), "经办人 不能为空！请选择 经办人！", DocField::Handler, 0},
@@ -340,11 +340,13 @@ TEST_F(Saves, ReturningRequisitionedGoodsRaisesTheirStorage) {
 
 // The stock is checked now, in the storage chosen now, adding up lines of the same article.
 TEST_F(Saves, StockIsCheckedCumulativelyAgainstTheCurrentStock) {
-    struct Case { const char* what; std::vector<std::pair<const char*, const char*>> lines; bool saves; int refusedRow; };
+    struct Case { const char* what; std::vector<std::pair<const char*, const char*>> lines; bool saves; int refusedRow; const char* message; };
     const Case cases[] = {
-        {"pack with the article twice: 3 + 4 of 5", {{"3", ""}, {"4", ""}}, false, 2},
-        {"3 + 2 of 5", {{"3", ""}, {"2", ""}}, true, 0},
-        {"stock cell picked in another storage says 50", {{"6", "50"}}, false, 1},
+        {"pack with the article twice: 3 + 4 of 5", {{"3", ""}, {"4", ""}}, false, 2,
+         "0001 签字笔 的库存不足，不能领用！可用库存：2（库存 5，本单前面的明细已用 3）"},
+        {"3 + 2 of 5", {{"3", ""}, {"2", ""}}, true, 0, ""},
+        {"stock cell picked in another storage says 50 (5 taken by the case before)", {{"6", "50"}}, false, 1,
+         "0001 签字笔 的库存不足，不能领用！可用库存：0"},
     };
     for (const Case& c : cases) {
         DocumentDraft d = draft(DocKind::LY);
@@ -357,7 +359,7 @@ TEST_F(Saves, StockIsCheckedCumulativelyAgainstTheCurrentStock) {
         const SaveOutcome o = save(d);
         EXPECT_EQ(o.saved, c.saves) << c.what;
         if (!c.saves) {
-            EXPECT_EQ(o.message, s("0001 签字笔 的库存不足，不能领用！")) << c.what;
+            EXPECT_EQ(o.message, s(c.message)) << c.what;
             EXPECT_EQ(o.row, c.refusedRow) << c.what;
             EXPECT_EQ(dump(), before) << c.what;
         }

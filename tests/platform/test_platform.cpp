@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -88,6 +89,27 @@ TEST_F(DbTest, BoundValuesKeepQuotesAndWildcards) {
     db.exec(QStringLiteral("INSERT INTO T(Name) VALUES(?)"), {odd});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Name FROM T WHERE Name = ?"), {odd}).toString(), odd);
     EXPECT_EQ(db.count(QStringLiteral("SELECT ID FROM T WHERE Name = ?"), {QStringLiteral("o'b%_")}), 1);  // ignores case
+}
+
+// Typed text matched anywhere takes every character as itself: "%" and "_"
+// are no wildcards, a backslash is a backslash.
+TEST_F(DbTest, LikePatternMatchesTypedTextLiterally) {
+    for (const char* name : {"50%", "a_b", "axb", "a\\b", "ab", "x"}) db.exec(QStringLiteral("INSERT INTO T(Name) VALUES(?)"), {QString::fromUtf8(name)});
+    const struct {
+        const char* typed;
+        QStringList names;
+    } cases[] = {
+        {"%", {"50%"}},        {"_", {"a_b"}},       {"a_b", {"a_b"}},        {"\\", {"a\\b"}},
+        {"A", {"a_b", "axb", "a\\b", "ab"}},  // ASCII case is ignored as before
+        {"", {"50%", "a_b", "axb", "a\\b", "ab", "x"}},
+    };
+    for (const auto& c : cases) {
+        QStringList found;
+        QSqlQuery q = db.query(QStringLiteral("SELECT Name FROM T WHERE Name LIKE ? ESCAPE '\\' ORDER BY ID"),
+                               {Db::likePattern(QString::fromUtf8(c.typed))});
+        while (q.next()) found << q.value(0).toString();
+        EXPECT_EQ(found, c.names) << c.typed;
+    }
 }
 
 TEST_F(DbTest, FailingStatementInsideATransactionLeavesNothing) {

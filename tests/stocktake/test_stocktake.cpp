@@ -299,7 +299,7 @@ TEST_F(StocktakeTest, ARefusedWriteOffPostsNothing) {
     const QString before = dump();
     const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
     EXPECT_FALSE(p.posted);
-    EXPECT_EQ(p.message, s("A001 签字笔 的库存不足，不能报损！"));
+    EXPECT_EQ(p.message, s("A001 签字笔 的库存不足，不能报损！可用库存：2"));
     EXPECT_TRUE(p.writeOff.isEmpty());
     EXPECT_TRUE(p.surplus.isEmpty());
     EXPECT_EQ(dump(), before);

@@ -54,6 +54,12 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
         EXPECT_GT(scalar(QStringLiteral("select count(*) from USQ_Bill where theCG > 0")).toInt(), 0);
         EXPECT_GT(scalar(QStringLiteral("select count(*) from USQ_Bill where theLY > 0")).toInt(), 0);
         EXPECT_GT(scalar(QStringLiteral("select count(*) from UIn_GH_Bill where JYT = 'UOut_LY_Bill'")).toInt(), 0);
+        // The administrator is granted every storage the sample books into.
+        EXPECT_EQ(scalar(QStringLiteral("select count(distinct SID) from UWList")).toInt(), 3);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from SStorage where ID in (select SID from UWList) and SName not in "
+                                        "(select SName from SLW where UID = (select ID from SUser where UName = '系统管理员'))"))
+                      .toInt(),
+                  0);
         // Up to today, ten years back.
         EXPECT_GT(scalar(QStringLiteral("select count(distinct substr(theDate, 1, 7)) from UWList")).toInt(), 110);
         // A stock row deleted by hand is named by the check.

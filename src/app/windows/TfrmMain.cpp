@@ -125,11 +125,55 @@ public:
         refresh();
     }
     const QPixmap& picture() const { return picture_; }
+    // Windows laid out side by side stay so when the frame changes size
+    // (the main window maximised after the reminders opened), until the user
+    // maximises one of them or opens another window.
+    bool keepTiled = false;
+
+    // Lays the open windows out next to each other, none covering another:
+    // in columns when their smallest widths fit the frame's width, else in
+    // rows when their smallest heights fit its height, else as Qt tiles them.
+    void arrangeSideBySide() {
+        QList<QMdiSubWindow*> subs;
+        for (QMdiSubWindow* sub : subWindowList())
+            if (sub->isVisible() && !sub->isMinimized()) subs << sub;
+        if (subs.isEmpty()) return;
+        for (QMdiSubWindow* sub : subs)
+            if (sub->isMaximized()) sub->showNormal();
+        const QRect area = viewport()->rect();
+        int widths = 0, heights = 0;
+        for (QMdiSubWindow* sub : subs) {
+            const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+            widths += least.width();
+            heights += least.height();
+        }
+        const int n = int(subs.size());
+        if (widths <= area.width()) {
+            for (int i = 0; i < n; ++i) {
+                const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+                subs[i]->setGeometry(left, 0, right - left, area.height());
+            }
+        } else if (heights <= area.height()) {
+            for (int i = 0; i < n; ++i) {
+                const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+                subs[i]->setGeometry(0, top, area.width(), bottom - top);
+            }
+        } else {
+            tileSubWindows();
+        }
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QMdiArea::resizeEvent(e);
         refresh();
+        if (!keepTiled) return;
+        for (QMdiSubWindow* sub : subWindowList())
+            if (sub->isMaximized()) {
+                keepTiled = false;
+                return;
+            }
+        arrangeSideBySide();
     }
 
 private:
@@ -319,24 +363,33 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::runReminders() {
     const Session& s = session();
+    int opened = 0;
     if (s.RemindOverdue) {
-        guarded([this] {
+        guarded([this, &opened] {
             if (Reminders::overdueLoans() > 0 && WindowRegistry::has(QStringLiteral("TfrmYLB_JC")))
-                openWindow(QStringLiteral("TfrmYLB_JC"), QStringLiteral("超出归还天数"), true);
+                opened += openWindow(QStringLiteral("TfrmYLB_JC"), QStringLiteral("超出归还天数"), true) != nullptr;
         });
     }
     if (s.WarnBelowMin) {
-        guarded([this] {
+        guarded([this, &opened] {
             if (Reminders::belowMinimum() > 0 && WindowRegistry::has(QStringLiteral("TfrmWare_Q")))
-                openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("低于最低库存"), true);
+                opened += openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("低于最低库存"), true) != nullptr;
         });
     }
     if (s.WarnAboveMax) {
-        guarded([this] {
+        guarded([this, &opened] {
             if (Reminders::aboveMaximum() > 0 && WindowRegistry::has(QStringLiteral("TfrmWare_Q")))
-                openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("高于最高库存"), true);
+                opened += openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("高于最高库存"), true) != nullptr;
         });
     }
+    // Several reminders share the frame side by side: opened maximised, each
+    // would hide the ones before it.
+    if (opened > 1) tileChildWindows();
+}
+
+void TfrmMain::tileChildWindows() {
+    mdi_->arrangeSideBySide();
+    mdi_->keepTiled = true;
 }
 
 QPixmap TfrmMain::backgroundPicture() const { return static_cast<BackgroundArea*>(mdi_)->picture(); }
@@ -370,7 +423,10 @@ void TfrmMain::runEntry(const QString& code) {
 QWidget* TfrmMain::openWindow(const QString& className, const QVariant& option, bool keepOthers) {
     if (!WindowRegistry::has(className)) return nullptr;
     const WindowKind kind = WindowRegistry::kind(className);
-    if (!keepOthers) myfrmClose();
+    if (!keepOthers) {
+        myfrmClose();
+        mdi_->keepTiled = false;
+    }
     if (kind == WindowKind::Child) {
         QWidget* w = WindowRegistry::create(className, nullptr, option);
         if (!w) return nullptr;

@@ -46,6 +46,8 @@ public:
     QWidget* openWindow(const QString& className, const QVariant& option = {}, bool keepOthers = false);
     // Closes every open child window.
     void myfrmClose();
+    // Lays the open child windows out side by side (the start-up reminders).
+    void tileChildWindows();
 
     QAction* entryAction(const QString& code) const { return actions_.value(code); }
     QMenu* topMenu(int position) const;

@@ -20,8 +20,10 @@ TfrmAddJYTS::TfrmAddJYTS(const QString& lineId, const QString& number, std::func
     auto* box = new QGroupBox(QStringLiteral("借用单 ") + number, this);
     box->setObjectName(QStringLiteral("GroupBox1"));
     auto* row = new QHBoxLayout(box);
-    // Only digits are typed in.
-    Edit1 = new GbkLineEdit(6, GbkLineEdit::Digits, box);
+    // Only digits are typed in, at most four (0 to 9999 days).
+    auto* days = new GbkLineEdit(4, GbkLineEdit::Digits, box);
+    days->setRefusal(QStringLiteral("增加借用天数 必须是 0 到 9999 之间的整数！"));
+    Edit1 = days;
     Edit1->setObjectName(QStringLiteral("Edit1"));
     auto* label = new QLabel(QStringLiteral("增加借用天数："), box);
     label->setBuddy(Edit1);

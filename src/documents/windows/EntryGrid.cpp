@@ -1,5 +1,6 @@
 #include "documents/windows/EntryGrid.h"
 
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Guard.h"
 
 #include <QHeaderView>
@@ -49,7 +50,17 @@ public:
         auto* e = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (!e) return nullptr;
         e->setFrame(false);
-        if (index.column() == 8) e->setMaxLength(50);  // the line remark's width
+        // A text longer than its column is refused with a message, never cut.
+        const int column = index.column();
+        if (column == 8) limitLength(e, 50, QStringLiteral("备注"));
+        else if (column == 9) {
+            limitLength(e, 4, QStringLiteral("归还天数"), QStringLiteral("0123456789"))
+                ->setRefusal(QStringLiteral("归还天数 必须是 0 到 9999 之间的整数！"));
+        } else if (column >= 2 && column <= 4 && grid_->member_.keys[column] == KeyRule::Free) {
+            // The purchase's typed article: name, specification and unit go into the register.
+            static const int widths[5] = {0, 0, 50, 20, 10};
+            limitLength(e, widths[column], QString::fromUtf8(kColumns[column].title));
+        }
         grid_->editor_ = e;
         grid_->editRow_ = index.row();
         grid_->editColumn_ = index.column();

@@ -10,6 +10,7 @@
 #include "app/windows/LookupBoxes.h"
 #include "documents/EntryDraft.h"
 #include "documents/windows/EntryGrid.h"
+#include "master/FindArticleSearch.h"
 #include "master/windows/ArticleTools.h"
 #include "master/windows/Find.h"
 #include "master/windows/FindArticle4.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSqlQuery>
 
 #include <functional>
 #include <memory>
@@ -91,14 +93,36 @@ void EntryWindow::findArticle(int line) {
         return;
     }
     // Nothing new: the article may be on another line already.
-    if (!text.isEmpty() && search({}) == 1) {
+    const int withOthers = text.isEmpty() ? -1 : search({});
+    if (withOthers == 1) {
         const QString field = member_.stockBound ? QStringLiteral("AID") : QStringLiteral("ID");
         if (incrementOtherLine(line, finder->DBGrid1->text(0, field))) return;
     }
     if (!member_.quickEntry.isEmpty()) {
+        // Dismissed once for this line's code, the quick entry stays shut
+        // until the code changes: Enter then moves on through the line.
+        if (quickEntryDismissed_.value(line) == text) return;
         finder.reset();
-        ArticleTools::quickEntry(*this, member_.quickEntry, text);
+        if (!ArticleTools::quickEntry(*this, member_.quickEntry, text)) quickEntryDismissed_.insert(line, text);
         return;
+    }
+    if (member_.kind == DocKind::BY && withOthers == 0) {
+        // A surplus is booked onto a stock row the storage already has. An
+        // article of the register without one there is named as such, not
+        // as missing.
+        QVariantList params;
+        const QString sql = articleSearchStatement(ArticleSearch{text, {}, QString(), false}, &params);
+        QSqlQuery q = DM().db().query(sql, params);
+        int found = 0;
+        QString article;
+        while (q.next())
+            if (++found == 1) article = q.value(0).toString() + QLatin1Char(' ') + q.value(2).toString();
+        if (found > 0) {
+            showMessage(QStringLiteral("%1 没有 %2 的库存记录，不能报溢！报溢只能录入该仓库已有库存记录的物品。")
+                            .arg(storageName(member_.storageField), found == 1 ? article : QStringLiteral("“%1”").arg(text)));
+            focusCell(line, 1);
+            return;
+        }
     }
     showMessage(QStringLiteral("物品不存在或已选择！请重新录入！"));
     focusCell(line, 1);

@@ -3,6 +3,8 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "app/windows/LookupBoxes.h"
+#include "documents/DocumentKinds.h"
+#include "documents/EntryDraft.h"
 #include "documents/windows/EntryGrid.h"
 #include "master/windows/GbkLineEdit.h"
 #include "platform/Clock.h"
@@ -35,6 +37,14 @@ QString sessionDefault(const QString& name) {
     return QString();
 }
 
+// The label without its padding blanks and colon: "采  购  人：" is "采购人".
+QString fieldName(const QString& label) {
+    QString t = label;
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0xFF1A));  // "："
+    return t;
+}
+
 bool isEnterKey(const QEvent* e) {
     if (e->type() != QEvent::KeyPress) return false;
     const int k = static_cast<const QKeyEvent*>(e)->key();
@@ -63,6 +73,18 @@ EntryWindow::EntryWindow(const QString& className, QWidget* parent, const QVaria
     bottom->setObjectName(QStringLiteral("GroupBox3"));
     layout->addWidget(top);
     layout->addWidget(StringGrid1, 1);
+    // Windows that take goods out of a storage say, under the grid, how much
+    // of the current line's article that storage holds now.
+    if (!docKind(member_.kind).shortageEnding.isEmpty()) {
+        LabStock = new QLabel(this);
+        LabStock->setObjectName(QStringLiteral("LabStock"));
+        LabStock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette p = LabStock->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 160));
+        LabStock->setPalette(p);
+        layout->addWidget(LabStock);
+        connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { guarded([this] { showLineStock(); }); });
+    }
     layout->addWidget(bottom);
     buildHeader(top, bottom);
 
@@ -122,7 +144,8 @@ QWidget* EntryWindow::makeField(const EntryField& f, QWidget* parent) {
     default: {
         auto* e = new QLineEdit(parent);
         e->setObjectName(f.name);
-        if (f.maxLength > 0) e->setMaxLength(f.maxLength);
+        // A text longer than the field's column is refused with a message, never cut.
+        if (f.maxLength > 0) limitLength(e, f.maxLength, fieldName(f.label));
         e->setMinimumWidth(f.role == FieldRole::Remark ? 240 : 120);
         if (f.role == FieldRole::Person) e->setToolTip(QStringLiteral("录入姓名拼音首字母，按回车"));
         return e;
@@ -243,6 +266,7 @@ void EntryWindow::buildHeader(QWidget* top, QWidget* bottom) {
 
     // Enter moves on in the header; person and supplier fields open their finders instead.
     enterMovesFocus(this);
+    datesTakeOneTab(this);
     for (const EntryField& f : member_.fields) {
         auto* e = qobject_cast<QLineEdit*>(controls_.value(f.name));
         if (!e) continue;
@@ -304,6 +328,7 @@ void EntryWindow::applyDefaults() {
 }
 
 void EntryWindow::myStringLoad() {
+    quickEntryDismissed_.clear();
     StringGrid1->reset();
     applyDefaults();
 }
@@ -314,6 +339,7 @@ void EntryWindow::clearAllLines() {
 
 void EntryWindow::storageChosen() {
     if (member_.clearsOnStorageChange) clearAllLines();
+    showLineStock();
 }
 
 // ---- FinderHost ------------------------------------------------------------
@@ -343,6 +369,7 @@ void EntryWindow::focusCell(int row, int column) {
 void EntryWindow::onEnter(int row, int column) {
     if (row < 1) return;
     myFindWP();
+    showLineStock();
     // Move on by the column that was current when Enter was pressed.
     const bool onLine = member_.navigateByCode ? !lineCell(row, 1).isEmpty()
                                                : !lineCell(row, member_.articleIdColumn).isEmpty();
@@ -370,7 +397,40 @@ void EntryWindow::recomputeLine(int row) {
     StringGrid1->setCellText(row, 7, Money::text(price * quantity));
 }
 
-void EntryWindow::onKeyReleased() { recomputeLine(StringGrid1->currentRow()); }
+bool EntryWindow::hasLineData() const {
+    for (int r = 1; r <= EntryGrid::Lines; ++r)
+        for (int c = 1; c <= StringGrid1->lastColumn(); ++c)
+            if (!StringGrid1->cellText(r, c).trimmed().isEmpty()) return true;
+    return false;
+}
+
+void EntryWindow::reject() {
+    if (hasLineData() && !Ui::get().question(QStringLiteral("明细尚未保存，确定放弃吗？"), windowTitle())) return;
+    QDialog::reject();
+}
+
+void EntryWindow::onKeyReleased() {
+    recomputeLine(StringGrid1->currentRow());
+    showLineStock();
+}
+
+void EntryWindow::showLineStock() {
+    if (!LabStock) return;
+    // The current line; on a new empty line, the one just filled above it.
+    int line = StringGrid1->currentRow();
+    if (line > 1 && lineCell(line, member_.articleIdColumn).isEmpty()) --line;
+    const QString article = line >= 1 ? lineCell(line, member_.articleIdColumn) : QString();
+    const QString storage = storageId(member_.storageField);
+    if (article.isEmpty() || storage.isEmpty()) {
+        LabStock->clear();
+        return;
+    }
+    const QVariant now = DM().db().scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"),
+                                          {article.toLongLong(), storage.toLongLong()});
+    LabStock->setText(QStringLiteral("%1 %2 在 %3 的库存：%4")
+                          .arg(lineCell(line, 1), lineCell(line, 2), storageName(member_.storageField),
+                               Money::text(now.isValid() ? now.toDouble() : 0)));
+}
 
 bool EntryWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* e = qobject_cast<QLineEdit*>(watched);

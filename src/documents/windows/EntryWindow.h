@@ -22,6 +22,7 @@
 #include "master/windows/FinderHost.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMap>
 #include <QVariantMap>
 
@@ -50,6 +51,9 @@ public:
     QPushButton* Button1 = nullptr;  // 导入采购物品信息 (purchase only)
     QMenu* PopupMenu1 = nullptr;
     QAction* P1 = nullptr;           // 查看图片 &P
+    // Under the grid of the windows that take goods out: the current line's
+    // article and its stock in the chosen storage now ("0001 签字笔 在 物品仓库 的库存：5").
+    QLabel* LabStock = nullptr;
     QString RequestNum;
     QString OpenedFrom;
 
@@ -91,6 +95,12 @@ public:
     // The message when lines did not fit into the 99 rows.
     static QString linesLeftOutMessage(int leftOut);
 
+    // Whether any line holds something typed or picked (a cell of columns 1 on).
+    bool hasLineData() const;
+    // Esc, the close box and "退出": lines not saved are thrown away only
+    // after the user said Yes to "明细尚未保存，确定放弃吗？" (No preselected).
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +115,7 @@ private:
 
     void onEnter(int row, int column);
     void onKeyReleased();
+    void showLineStock();
     void clearAllLines();
     void storageChosen();
     void personLookup(QLineEdit* e);
@@ -126,5 +137,7 @@ private:
 
     const EntryMember& member_;
     QMap<QString, QWidget*> controls_;
+    // Lines whose quick article entry was closed without an article, with the code it was opened for.
+    QHash<int, QString> quickEntryDismissed_;
     bool shown_ = false;
 };

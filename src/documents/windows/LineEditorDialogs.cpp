@@ -95,7 +95,7 @@ TfrmMRemark::TfrmMRemark(const LineTarget& target, std::function<void()> reload,
     : QDialog(parent), target_(target), reload_(std::move(reload)) {
     setObjectName(QStringLiteral("frmMRemark"));
     Edit1 = new QLineEdit;
-    Edit1->setMaxLength(50);
+    limitLength(Edit1, 50, QStringLiteral("备注"));
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("保存"));
     BitBtn1->setDefault(true);
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("退出"));

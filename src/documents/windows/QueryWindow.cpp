@@ -11,6 +11,7 @@
 #include "documents/windows/LineEditorDialogs.h"
 #include "documents/QueryCancel.h"
 #include "exchange/ExcelExport.h"
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Money.h"
@@ -108,6 +109,9 @@ TfrmDocQuery::TfrmDocQuery(const Query::Member& member, QWidget* parent) : QWidg
         top->addWidget(panel);
     }
     buildMenus();
+    // Tab runs through the filters in reading order, then the buttons; the
+    // date pair is two stops, not six.
+    datesTakeOneTab(this);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -141,7 +145,7 @@ void TfrmDocQuery::buildFilters() {
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     Edit1 = new QLineEdit(box);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(12);
+    limitLength(Edit1, 12, QStringLiteral("编号"));
     Edit1->setFixedWidth(140);
     tickOnEdit(Edit1, CheckBox1);
     place(CheckBox1, Edit1);
@@ -179,7 +183,7 @@ void TfrmDocQuery::buildFilters() {
         if (f.kind == Query::FilterKind::Contains || f.kind == Query::FilterKind::Supplier) {
             auto* e = new QLineEdit(box);
             e->setObjectName(QStringLiteral("Edit%1").arg(++edits));
-            e->setMaxLength(f.kind == Query::FilterKind::Supplier ? 50 : 100);
+            limitLength(e, f.kind == Query::FilterKind::Supplier ? 50 : 100, f.caption.simplified().remove(QLatin1Char(' ')));
             e->setFixedWidth(140);
             tickOnEdit(e, check);
             control = e;

@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/Ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -108,7 +109,14 @@ Fields ArticleFieldsBox::fields() const {
 }
 
 void ArticleFieldsBox::setReadOnly(bool readOnly) {
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->setReadOnly(readOnly);
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+        e->setReadOnly(readOnly);
+        // A field that takes no typing does not look like one: it sits on the
+        // window's colour instead of the white of an entry field.
+        QPalette p = e->palette();
+        p.setBrush(QPalette::Base, readOnly ? palette().brush(QPalette::Window) : QApplication::palette(e).brush(QPalette::Base));
+        e->setPalette(p);
+    }
     DBLookupComboBox1->setEnabled(!readOnly);
     DBLookupComboBox2->setEnabled(!readOnly);
 }
@@ -290,8 +298,8 @@ void TfrmA_YJ::BitBtn1Click() {
         refuse(o, o.field == Field::Maximum ? Edit8 : Edit7);
         return;
     }
-    // The caption ("code name 预警设置") followed by the fixed text.
-    showMessage(windowTitle() + QStringLiteral(" 预警设置 保存成功！"));
+    // The caption already ends in "预警设置": "code name 预警设置 保存成功！".
+    showMessage(windowTitle() + QStringLiteral(" 保存成功！"));
     emit saved(callerCode_);
     accept();
 }

@@ -5,8 +5,8 @@
 // buttons.
 //
 // The condition of a query is SQL with a '?' for each value and the values
-// beside it; nothing typed is ever part of the statement. '%' and '_' typed
-// into a text filter act as LIKE wildcards; a quote is an ordinary character.
+// beside it; nothing typed is ever part of the statement. '%', '_' and a
+// quote typed into a text filter are ordinary characters (Db::likePattern).
 
 #include <QHash>
 #include <QString>

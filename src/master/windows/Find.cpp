@@ -3,6 +3,7 @@
 #include "app/windows/DataGrid.h"
 #include "master/windows/FinderHost.h"
 #include "platform/SqlDialect.h"
+#include "platform/Db.h"
 
 #include <stdexcept>
 
@@ -21,7 +22,7 @@ int TfrmFind::ask(FinderHost& host, const QString& mode) {
 }
 
 int TfrmFind::search(const QString& text) {
-    const QString p = QStringLiteral("%") + text + QStringLiteral("%");
+    const QString p = Db::likePattern(text);
     DBGrid1->setQuery(QStringLiteral("select ID as FindID,"
                                      "MName as 商家名称,MPhone as 电话号码,MProson as 联系人,"
                                      "MAddress as 地址,Remark as 备注"

@@ -3,6 +3,7 @@
 #include "app/windows/DataGrid.h"
 #include "master/windows/FinderHost.h"
 #include "platform/SqlDialect.h"
+#include "platform/Db.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ void TfrmFindProson::setTarget(const QString& target) { Label1->setText(target);
 void TfrmFindProson::setSearchText(const QString& text) { Label2->setText(text); }
 
 int TfrmFindProson::myRef() {
-    const QString p = QStringLiteral("%") + Label2->text() + QStringLiteral("%");
+    const QString p = Db::likePattern(Label2->text());
     const SqlDialect& d = sqlDialect();
     DBGrid1->setQuery(QStringLiteral("select theNum as 工号,DName as 部门名称,"
                                      "PName as 人员姓名,theJob as 职务 "

@@ -1,13 +1,17 @@
 #include "master/windows/GbkLineEdit.h"
 
 #include "platform/Gbk.h"
+#include "platform/Ui.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 
 GbkLimitValidator::GbkLimitValidator(int byteLimit, const QString& allowed, QObject* parent)
     : QValidator(parent), limit_(byteLimit), allowed_(allowed) {}
@@ -46,15 +50,49 @@ QValidator::State GbkLimitValidator::validate(QString& input, int& /*pos*/) cons
     if (disallowedCount(input) > baselineDisallowed_) return Invalid;
     if (charLimit_ > 0) {
         const int chars = characters(input);
-        if (chars > charLimit_ && chars > baselineChars_) return Invalid;
+        if (chars > charLimit_ && chars > baselineChars_) {
+            refuseLength();
+            return Invalid;
+        }
     }
     // Half of an emoji is no character: an edit that would leave one is refused.
     if (splitsAPair(input)) return Invalid;
     if (limit_ > 0) {
         const int bytes = Gbk::byteLength(input);
-        if (bytes > limit_ && bytes > baselineBytes_) return Invalid;
+        if (bytes > limit_ && bytes > baselineBytes_) {
+            refuseLength();
+            return Invalid;
+        }
     }
     return Acceptable;
+}
+
+void GbkLimitValidator::refuseLength() const {
+    if (refusal_.isEmpty() || refusalPending_) return;
+    auto* edit = qobject_cast<QLineEdit*>(parent());
+    if (!edit || !edit->hasFocus()) return;
+    // The box waits until the line edit has undone the edit: a modal box in
+    // the middle of its key handling would run the event loop inside it.
+    refusalPending_ = true;
+    QPointer<const GbkLimitValidator> self(this);
+    QTimer::singleShot(0, edit, [self] {
+        if (!self) return;
+        self->refusalPending_ = false;
+        showMessage(self->refusal_);
+    });
+}
+
+QString lengthRefusal(const QString& what, int chars) {
+    return QStringLiteral("%1 不能超过 %2 个字！").arg(what).arg(chars);
+}
+
+GbkLimitValidator* limitLength(QLineEdit* edit, int chars, const QString& what, const QString& allowed) {
+    // No maximum length on the edit itself: it would cut a pasted text.
+    edit->setMaxLength(32767);
+    auto* v = GbkLimitValidator::attach(edit, 0, allowed);
+    v->setCharLimit(chars);
+    v->setRefusal(lengthRefusal(what, chars));
+    return v;
 }
 
 GbkLimitValidator* GbkLimitValidator::attach(QLineEdit* edit, int byteLimit, const QString& allowed) {
@@ -85,6 +123,10 @@ GbkLimitValidator* GbkLimitValidator::attach(QLineEdit* edit, int byteLimit, con
 
 GbkLineEdit::GbkLineEdit(int byteLimit, const QString& allowed, QWidget* parent) : QLineEdit(parent) {
     validator_ = GbkLimitValidator::attach(this, byteLimit, allowed);
+    if (byteLimit > 0)
+        validator_->setRefusal(allowed.isEmpty()
+                                   ? QStringLiteral("该项最多只能录入 %1 个字节（一个汉字算 2 个字节）！").arg(byteLimit)
+                                   : QStringLiteral("该项最多只能录入 %1 位！").arg(byteLimit));
 }
 
 void GbkLineEdit::setByteLimit(int bytes) { validator_->setByteLimit(bytes); }
@@ -115,6 +157,40 @@ protected:
     }
 };
 } // namespace
+
+namespace {
+class DateTabStop : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !enter) return false;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        auto* date = qobject_cast<QWidget*>(watched);
+        if (!date) return false;
+        const bool forward = enter || (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        QWidget* top = date->window();
+        QWidget* w = date;
+        for (;;) {
+            w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (!w || w == date) return true;
+            if (date->isAncestorOf(w) || w->window() != top) continue;
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) break;
+        }
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+};
+} // namespace
+
+void datesTakeOneTab(QWidget* window) {
+    auto* filter = new DateTabStop(window);
+    for (QDateTimeEdit* d : window->findChildren<QDateTimeEdit*>()) d->installEventFilter(filter);
+}
 
 void enterMovesFocus(QWidget* window) {
     auto* filter = new EnterToNext(window);

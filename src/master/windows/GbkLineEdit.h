@@ -36,12 +36,20 @@ public:
     // The text the field holds now; an edit is measured against it.
     void setBaseline(const QString& text);
 
+    // The message shown when the user's edit is refused for its length
+    // ("备注 不能超过 50 个字！"); empty: refused silently. It is shown once the
+    // key or paste has been handled, and only while the field has the focus
+    // (a text put in by the program is never refused with a box).
+    void setRefusal(const QString& text) { refusal_ = text; }
+    QString refusal() const { return refusal_; }
+
     // Installs a validator on edit (replacing any other) and keeps its
     // baseline in step with the field. Returns the validator, owned by edit.
     static GbkLimitValidator* attach(QLineEdit* edit, int byteLimit, const QString& allowed = QString());
 
 private:
     int disallowedCount(const QString& text) const;
+    void refuseLength() const;
 
     int limit_;
     QString allowed_;
@@ -49,7 +57,18 @@ private:
     int baselineChars_ = 0;
     int baselineBytes_ = 0;
     int baselineDisallowed_ = 0;
+    QString refusal_;
+    mutable bool refusalPending_ = false;
 };
+
+// Limits a line edit to chars characters, never cutting what is typed or
+// pasted: an edit that would go beyond the limit is refused whole with the
+// message "<what> 不能超过 <chars> 个字！" (a pasted text is never shortened,
+// as QLineEdit's maximum length would). Digits-only and similar fields pass
+// their characters in allowed. Returns the validator, owned by edit.
+GbkLimitValidator* limitLength(QLineEdit* edit, int chars, const QString& what, const QString& allowed = QString());
+// The message of limitLength.
+QString lengthRefusal(const QString& what, int chars);
 
 class GbkLineEdit : public QLineEdit {
     Q_OBJECT
@@ -63,6 +82,9 @@ public:
     int byteLimit() const { return validator_->byteLimit(); }
     void setByteLimit(int bytes);
     void setAllowedCharacters(const QString& chars);
+    // The message when a key or paste is refused for the length (the field
+    // starts with one that states the limit).
+    void setRefusal(const QString& text) { validator_->setRefusal(text); }
 
 private:
     GbkLimitValidator* validator_;
@@ -72,3 +94,9 @@ private:
 // the next control in the tab order, as users of entry forms expect; Enter on
 // a focused button still presses it.
 void enterMovesFocus(QWidget* window);
+
+// Every date field of window is one stop of the tab order: Tab and
+// Shift+Tab leave it for the next or previous control instead of walking
+// its year, month and day (the arrow keys and typing still reach those);
+// Enter moves on as Tab does, as in the other fields of an entry form.
+void datesTakeOneTab(QWidget* window);

@@ -5,6 +5,7 @@
 #include "app/windows/LookupBoxes.h"
 #include "app/windows/WindowRegistry.h"
 #include "exchange/ExcelExport.h"
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Guard.h"
 #include "platform/SqlDialect.h"
 
@@ -30,8 +31,8 @@ void registerPartyQueryWindows() {
 namespace PartyQueries {
 
 namespace {
-// Typed text is matched anywhere; % and _ typed by the user act as wildcards.
-QString anywhere(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+// Typed text is matched anywhere, % and _ as plain characters.
+QString anywhere(const QString& text) { return Db::likePattern(text); }
 } // namespace
 
 Statement persons(const QString& department, const QString& name) {
@@ -163,7 +164,7 @@ TfrmP_Q::TfrmP_Q(QWidget* parent)
     DBLookupComboBox1->setCurrentIndex(-1);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(20);
+    limitLength(Edit1, 20, QStringLiteral("人员姓名"));
     addField(QStringLiteral("部门名称："), DBLookupComboBox1);
     addField(QStringLiteral("人员姓名："), Edit1);
     finishFields();
@@ -199,10 +200,10 @@ TfrmM_Q::TfrmM_Q(QWidget* parent)
                      parent) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(40);
+    limitLength(Edit1, 40, QStringLiteral("商家名称"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(20);
+    limitLength(Edit2, 20, QStringLiteral("联系人"));
     addField(QStringLiteral("商家名称："), Edit1);
     addField(QStringLiteral("联  系  人："), Edit2);
     finishFields();

@@ -1,5 +1,6 @@
 #include "master/windows/RegisterMembers.h"
 
+#include "app/LoginService.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "app/windows/LookupBoxes.h"
@@ -64,13 +65,15 @@ RegisterSpec storage() {
     // A storage with stock rows (whatever their quantity) stays.
     s.guards = {{QStringLiteral("SELECT ID FROM UWare Where SID=?"), {QStringLiteral("ID")}, DeleteGuard::Refuse::AnyRow,
                  QStringLiteral("%1 有物品库存信息，不能删除！"), QStringLiteral("仓库名称")}};
-    // The user who creates a storage may work with it (from the next login on).
+    // The user who creates a storage may work with it at once: the grant is
+    // stored with the storage, and the session's storages and the storage
+    // lists are read again once it is committed.
     s.afterInsert = [](Db& db, const RegisterValues& v, qlonglong) {
         const QString uid = session().UserID;
         if (uid.isEmpty()) return;
         db.exec(QStringLiteral("INSERT INTO SLW (UID, SName) VALUES (?, ?) "), {uid.toLongLong(), v.value(QStringLiteral("SName"))});
     };
-    s.closeMessage = QStringLiteral("如果您新增了仓库，请重新打开软件！");
+    s.afterInsertCommitted = [] { LoginService::reloadStorages(); };
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/TfrmDM.h"
 #include "master/windows/FindArticle6.h"
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Guard.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
@@ -33,10 +34,10 @@ public:
         if (auto* le = qobject_cast<QLineEdit*>(w)) {
             le->setProperty("packColumn", index.column());
             if (index.column() == TfrmAPList::ColPrice || index.column() == TfrmAPList::ColCount) {
-                le->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), le));
-                le->setMaxLength(16);
+                limitLength(le, 16, index.column() == TfrmAPList::ColPrice ? QStringLiteral("单价") : QStringLiteral("数量"),
+                            QStringLiteral("0123456789."));
             }
-            if (index.column() == TfrmAPList::ColRemark) le->setMaxLength(50);
+            if (index.column() == TfrmAPList::ColRemark) limitLength(le, 50, QStringLiteral("备注"));
             if (index.column() == TfrmAPList::ColAmount) le->setContextMenuPolicy(Qt::NoContextMenu);
         }
         return w;

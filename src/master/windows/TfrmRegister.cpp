@@ -113,7 +113,9 @@ void TfrmRegister::buildEditors() {
             const int width = e.kind == EditorKind::Text ? Schema::columnWidth(DM().db(), spec_.table, e.column) : 0;
             auto* limit = GbkLimitValidator::attach(edit, e.gbkBytes, e.kind == EditorKind::Number ? GbkLineEdit::Decimal : QString());
             limit->setCharLimit(width > 0 ? width : e.maxLength);
-            if (limit->charLimit() > 0) edit->setMaxLength(limit->charLimit());
+            // No maximum length on the edit: it would cut a pasted text; the
+            // validator refuses it whole and says why.
+            if (limit->charLimit() > 0) limit->setRefusal(lengthRefusal(e.field, limit->charLimit()));
             edit->setMinimumWidth(220);
             w = edit;
         }

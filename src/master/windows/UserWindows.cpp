@@ -2,6 +2,7 @@
 
 #include "app/TfrmDM.h"
 #include "app/windows/WindowRegistry.h"
+#include "master/windows/GbkLineEdit.h"
 #include "master/windows/TfrmRegister.h"
 #include "master/windows/UserGrants.h"
 #include "platform/Guard.h"
@@ -201,7 +202,7 @@ TfrmChangePass::TfrmChangePass(QWidget* parent) : QDialog(parent) {
         auto* label = new QLabel(QString::fromUtf8(captions[i]), GroupBox1);
         auto* e = new QLineEdit(GroupBox1);
         e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-        e->setMaxLength(12);
+        limitLength(e, 12, QStringLiteral("密码"));
         e->setEchoMode(QLineEdit::Password);
         e->setMinimumWidth(180);
         label->setBuddy(e);

@@ -28,20 +28,45 @@ QMessageBox::Icon toIcon(MsgIcon i) {
 }
 } // namespace
 
+QString QtUi::boxText(const QString& text) {
+    constexpr int Run = 40;
+    QString t = text;
+    if (t.size() > 2000) {
+        int head = 1500, tail = 400;
+        if (t.at(head - 1).isHighSurrogate()) --head;
+        if (t.at(t.size() - tail).isLowSurrogate()) --tail;
+        t = t.left(head) + QStringLiteral("……") + t.right(tail);
+    }
+    QString out;
+    out.reserve(t.size() + t.size() / Run);
+    int run = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isSpace()) run = 0;
+        else if (!c.isLowSurrogate() && run == Run) {
+            out += QChar(0x200B);  // zero-width space: a place to wrap
+            run = 0;
+        }
+        out += c;
+        if (!c.isSpace() && !c.isHighSurrogate()) ++run;
+    }
+    return out;
+}
+
 void QtUi::message(const QString& text, const QString& caption, MsgIcon icon) {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Ok, parentWindow());
+    QMessageBox box(toIcon(icon), caption, boxText(text), QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 bool QtUi::question(const QString& text, const QString& caption, MsgIcon icon) {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    QMessageBox box(toIcon(icon), caption, boxText(text), QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 bool QtUi::questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    QMessageBox box(toIcon(icon), caption, boxText(text), QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

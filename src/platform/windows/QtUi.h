@@ -14,4 +14,11 @@ public:
     void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) override;
     std::unique_ptr<Progress> progress(const QString& label, const QString& cancelText, int maximum,
                                        QWidget* parent) override;
+
+    // The text as a box shows it: a run of characters without a blank longer
+    // than a line (a number of hundreds of digits, a path) gets a break
+    // opportunity every 40 characters, so the box wraps it within the screen
+    // instead of growing past it; a text of more than 2000 characters keeps
+    // its first 1500 and last 400 with "……" between.
+    static QString boxText(const QString& text);
 };

@@ -3,6 +3,7 @@
 #include "app/windows/DataGrid.h"
 #include "app/TfrmDM.h"
 #include "exchange/ExcelExport.h"
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Guard.h"
 #include "platform/Money.h"
 
@@ -87,6 +88,7 @@ ReportFrame::ReportFrame(const QString& className, const QString& caption, const
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { closeWindow(); });
+    datesTakeOneTab(this);
 }
 
 int ReportFrame::chosenStatus() const { return group_ ? group_->checkedId() : -1; }

@@ -5,6 +5,7 @@
 #include "app/TfrmDM.h"
 #include "app/windows/LookupBoxes.h"
 #include "exchange/ExcelExport.h"
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Ui.h"
@@ -102,6 +103,7 @@ TfrmPeriodicReport::TfrmPeriodicReport(Span span, QWidget* parent) : QWidget(par
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { closeWindow(); });
+    datesTakeOneTab(this);
 }
 
 void TfrmPeriodicReport::BitBtn1Click() {

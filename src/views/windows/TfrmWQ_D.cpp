@@ -2,6 +2,7 @@
 
 #include "app/TfrmDM.h"
 #include "exchange/ExcelExport.h"
+#include "master/windows/GbkLineEdit.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 
@@ -50,6 +51,7 @@ TfrmWQ_D::TfrmWQ_D(QWidget* parent, QAbstractItemModel* stockRows) : QDialog(par
 
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    datesTakeOneTab(this);
     FormCreate();
 }
 

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -376,4 +378,46 @@ TEST_F(Reminder, AllThreeRemindersOpenThreeWindows) {
     loginAsAdmin();
     EXPECT_EQ(Reminders::belowMinimum(), 1);
     EXPECT_EQ(Reminders::aboveMaximum(), 1);
+}
+
+// Both stock reminders: the two lists share the frame side by side, neither
+// hides the other, and they stay so when the main window changes size.
+TEST_F(Reminder, BothStockListsOpenSideBySide) {
+    registerFakes({QStringLiteral("TfrmYLB_JC"), QStringLiteral("TfrmWare_Q")});
+    exec(QStringLiteral("update SMRX set YJMin=1, YJMax=1"));
+    const qlonglong low = addArticle(QStringLiteral("L1"));
+    const qlonglong high = addArticle(QStringLiteral("H1"));
+    exec(QStringLiteral("update UArticle set theYJ='是', YJMin=9, YJMax=99 where ID in (?, ?)"), {low, high});
+    exec(QStringLiteral("insert into UWare(AID, SID, WCount) values(?, 1, 3)"), {low});
+    exec(QStringLiteral("insert into UWare(AID, SID, WCount) values(?, 1, 120)"), {high});
+    start();
+    login->show();
+    logIn(QStringLiteral("系统管理员"), QString());
+    const QList<QMdiSubWindow*> subs = main->mdiArea()->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    QStringList options;
+    for (QMdiSubWindow* sub : subs) options << static_cast<FakeList*>(sub->widget())->option;
+    EXPECT_EQ(options, (QStringList{QStringLiteral("低于最低库存"), QStringLiteral("高于最高库存")}));
+    auto sideBySide = [&] {
+        const QRect area = main->mdiArea()->viewport()->rect();
+        for (QMdiSubWindow* sub : subs) {
+            EXPECT_FALSE(sub->isMaximized());
+            EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().width() << "x" << sub->geometry().height();
+            EXPECT_GT(sub->width() * 3, area.width());  // each takes a fair share, not a sliver
+        }
+        EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
+    };
+    sideBySide();
+    main->resize(main->width() + 200, main->height() + 100);
+    QCoreApplication::processEvents();
+    sideBySide();
+    // Lists too wide to stand in two columns are put one above the other.
+    const QRect area = main->mdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : subs) sub->widget()->setMinimumWidth(area.width() * 2 / 3);
+    main->tileChildWindows();
+    EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_EQ(sub->width(), area.width());
+        EXPECT_TRUE(area.contains(sub->geometry()));
+    }
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -570,6 +571,207 @@ TEST_F(Entry, MenuEntriesOpenTheRegisteredWindows) {
         EXPECT_EQ(e->member().headerTable, k.headerTable);
         EXPECT_EQ(e->member().stockBound, k.stockBound);
         EXPECT_EQ(e->StringGrid1->rowCount(), 100);
+    }
+}
+
+// ---- Work that is not thrown away ------------------------------------------------
+
+TEST_F(Entry, EscOrTheCloseBoxAsksBeforeThrowingAwayLines) {
+    const std::vector<std::pair<const char*, std::function<void(EntryWindow&)>>> ways = {
+        {"Esc", [](EntryWindow& w) { QTest::keyClick(focus(w), Qt::Key_Escape); }},
+        {"close box", [](EntryWindow& w) { w.close(); }},
+        {"退出", [](EntryWindow& w) { QTest::mouseClick(w.BitBtn2, Qt::LeftButton); }},
+    };
+    const QString question = QStringLiteral("明细尚未保存，确定放弃吗？");
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        {
+            // Nothing typed: the window closes without a question.
+            ui->clear();
+            auto& w = open<TfrmOut_LY>();
+            leave(w);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(ui->texts().isEmpty());
+        }
+        ui->clear();
+        auto& w = open<TfrmOut_LY>();
+        typeLine(w, 1, "0001", "3");
+        leave(w);  // unanswered: No, which is preselected
+        ASSERT_EQ(ui->messages.size(), 1);
+        EXPECT_EQ(ui->messages[0].text, question);
+        EXPECT_TRUE(ui->messages[0].question);
+        EXPECT_FALSE(ui->messages[0].yesDefault);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.lineCell(1, 6), QStringLiteral("3"));
+        ui->answers.enqueue(true);
+        leave(w);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+}
+
+TEST_F(Entry, TypedTextThatDoesNotFitIsRefusedWithAMessageNeverCut) {
+    auto& w = open<TfrmOut_JC>();
+    choosePerson(w, "Edit2", "张三", "后勤部");
+    typeLine(w, 1, "0001", "1");
+    auto pasteInto = [](QWidget* target, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();  // the refusal's box comes after the key
+    };
+    auto cellEditor = [&w](int column, const QString& first) {
+        w.StringGrid1->setCurrentCell(1, column);
+        w.StringGrid1->setFocus();
+        QTest::keyClicks(w.StringGrid1, first);  // opens the editor with the first character
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+
+    // A line remark of 58 characters pasted after one typed: refused whole.
+    QLineEdit* remark = cellEditor(8, QStringLiteral("a"));
+    ASSERT_NE(remark, nullptr);
+    ui->clear();
+    pasteInto(remark, QString(58, QLatin1Char('r')));
+    EXPECT_EQ(remark->text(), QStringLiteral("a"));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("备注 不能超过 50 个字！")});
+    // 49 more fit exactly; one more typed is refused the same way.
+    ui->clear();
+    pasteInto(remark, QString(49, QLatin1Char('r')));
+    EXPECT_EQ(remark->text().size(), 50);
+    QTest::keyClicks(remark, QStringLiteral("z"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(remark->text().size(), 50);
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("备注 不能超过 50 个字！")});
+    w.StringGrid1->setFocus();
+    EXPECT_EQ(w.lineCell(1, 8), QStringLiteral("a") + QString(49, QLatin1Char('r')));
+
+    // The loan days: at most 9999, a fifth digit is refused, never taken in place of another.
+    QLineEdit* days = cellEditor(9, QStringLiteral("1"));
+    ASSERT_NE(days, nullptr);
+    ui->clear();
+    QTest::keyClicks(days, QStringLiteral("2345"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(days->text(), QStringLiteral("1234"));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("归还天数 必须是 0 到 9999 之间的整数！")});
+    w.StringGrid1->setFocus();
+
+    // A header field: the borrower's name is 20 characters at most.
+    QLineEdit* person = w.edit("Edit2");
+    person->setFocus();
+    person->selectAll();
+    ui->clear();
+    pasteInto(person, QString(21, QChar(0x5F20)));
+    EXPECT_EQ(person->text(), QStringLiteral("张三"));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("借用人 不能超过 20 个字！")});
+}
+
+TEST_F(Entry, TheQuickArticleEntryOpensOncePerTypedCode) {
+    auto& w = open<TfrmIN_CG>();
+    w.edit("Edit1")->setText("文具批发");
+    w.StringGrid1->setCurrentCell(1, 1);
+    w.StringGrid1->setFocus();
+    type(w, "NEW-1");
+    enter(w);
+    EXPECT_EQ(dialogs, QStringList{"frmA_In"});
+    // Dismissed: Enter moves through the line (price, quantity) without it.
+    EXPECT_EQ(w.StringGrid1->currentColumn(), 5);
+    type(w, "2");
+    enter(w);
+    EXPECT_EQ(w.StringGrid1->currentColumn(), 6);
+    type(w, "4");
+    enter(w);
+    EXPECT_EQ(dialogs, QStringList{"frmA_In"});
+    EXPECT_EQ(w.lineCell(1, 7), QStringLiteral("8"));
+    // Another code on the line opens it again; another line has its own.
+    w.StringGrid1->setCurrentCell(1, 1);
+    w.StringGrid1->setFocus();
+    QTest::keyClick(w.StringGrid1, Qt::Key_Backspace);
+    type(w, "NEW-2");
+    enter(w);
+    EXPECT_EQ(dialogs, (QStringList{"frmA_In", "frmA_In"}));
+    w.StringGrid1->setCurrentCell(2, 1);
+    type(w, "NEW-2");
+    enter(w);
+    EXPECT_EQ(dialogs.size(), 3);
+}
+
+TEST_F(Entry, OutboundWindowsShowTheLineStockAndTheShortageSaysWhatIsThere) {
+    auto& w = open<TfrmOut_LY>();
+    choosePerson(w, "Edit2", "张三", "后勤部");
+    ASSERT_NE(w.LabStock, nullptr);
+    typeLine(w, 1, "0001", "11");
+    EXPECT_EQ(w.LabStock->text(), QStringLiteral("0001 签字笔 在 物品仓库 的库存：10"));
+    typeLine(w, 2, "0002");
+    EXPECT_EQ(w.LabStock->text(), QStringLiteral("0002 直尺 在 物品仓库 的库存：5"));
+    w.StringGrid1->setCurrentCell(1, 6);
+    EXPECT_EQ(w.LabStock->text(), QStringLiteral("0001 签字笔 在 物品仓库 的库存：10"));
+    // The grid keeps its designed columns.
+    EXPECT_EQ(w.StringGrid1->horizontalHeaderItem(8)->text(), QStringLiteral("备注"));
+    EXPECT_TRUE(w.StringGrid1->isColumnHidden(9));
+    save(w);
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("0001 签字笔 的库存不足，不能领用！可用库存：10")});
+    // Windows that bring goods in show no stock line.
+    EXPECT_EQ(open<TfrmIN_CG>().LabStock, nullptr);
+    EXPECT_EQ(open<TfrmIn_BY>().LabStock, nullptr);
+}
+
+TEST_F(Entry, ASurplusOfAnArticleWithoutAStockRowInTheStorageSaysSo) {
+    auto& w = open<TfrmIn_BY>();
+    setLookupKey(w.combo("DBLookupComboBox1"), "2");  // 二号仓库 holds no stock rows
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"0001", "二号仓库 没有 0001 签字笔 的库存记录，不能报溢！报溢只能录入该仓库已有库存记录的物品。"},
+        {"000", "二号仓库 没有 “000” 的库存记录，不能报溢！报溢只能录入该仓库已有库存记录的物品。"},
+        {"ZZZ", "物品不存在或已选择！请重新录入！"},
+    };
+    for (const auto& c : cases) {
+        ui->clear();
+        typeLine(w, 1, QString::fromUtf8(c.typed));
+        EXPECT_EQ(ui->texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(w.lineCell(1, 9), QString());
+        w.StringGrid1->setCurrentCell(1, 1);
+        QTest::keyClick(w.StringGrid1, Qt::Key_Backspace);
+    }
+}
+
+// Tab runs through the header fields in reading order (a date is one stop),
+// then into the lines; Ctrl+Tab leaves the lines for what lies below them.
+TEST_F(Entry, TabRunsHeaderInReadingOrderThenLinesThenButtons) {
+    const struct {
+        const char* window;
+        QStringList order;  // from the first header field on
+    } cases[] = {
+        {"TfrmIN_CG",
+         {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "DateTimePicker1", "Edit7", "Edit8", "DBLookupComboBox1", "Edit6",
+          "Button1", "StringGrid1", "BitBtn1", "BitBtn2", "Edit1"}},
+        {"TfrmOut_LY",
+         {"Edit2", "DateTimePicker1", "DBLookupComboBox1", "Edit3", "DBLookupComboBox2", "StringGrid1", "Edit1", "BitBtn1",
+          "BitBtn2", "Edit2"}},
+        {"TfrmDB_In", {"DBLookupComboBox1", "DateTimePicker1", "DBLookupComboBox2", "Edit1", "StringGrid1", "Edit2", "BitBtn1"}},
+    };
+    registerDocumentWindows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> holder(WindowRegistry::create(QString::fromLatin1(c.window), nullptr));
+        auto& w = *static_cast<EntryWindow*>(holder.get());
+        showActive(&w);
+        w.findChild<QWidget*>(c.order.first())->setFocus();
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < c.order.size(); ++i) {
+            QWidget* f = QApplication::focusWidget();
+            // In the lines Tab moves from cell to cell; Ctrl+Tab leaves them.
+            QTest::keyClick(f, Qt::Key_Tab, f == w.StringGrid1 ? Qt::ControlModifier : Qt::NoModifier);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(seen, c.order);
+        // Shift+Tab goes back the same way, and Enter on the date moves on as Tab does.
+        w.DateTimePicker1->setFocus();
+        QTest::keyClick(w.DateTimePicker1, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.order.at(c.order.indexOf("DateTimePicker1") - 1));
+        w.DateTimePicker1->setFocus();
+        QTest::keyClick(w.DateTimePicker1, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.order.at(c.order.indexOf("DateTimePicker1") + 1));
     }
 }
 

@@ -186,12 +186,34 @@ TEST_F(LineEditorsTest, LoanDaysAreAdded) {
     const QString num = book("UOut_JC", {{.aid = a1, .count = 1, .days = 30}});
     const QString id = QString::number(lineId("UOut_JC_Bill", num));
     struct Step { const char* typed; bool ok; int days; };
-    const Step steps[] = {{"10", true, 40}, {"", true, 40}, {"1a", false, 40}, {"-2", false, 40}, {"5", true, 45}};
+    const Step steps[] = {{"10", true, 40}, {"", true, 40},     {"1a", false, 40},       {"-2", false, 40},
+                          {"5", true, 45},  {"10000", false, 45}, {"10000060000", false, 45}, {"9999", true, 10044}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.typed);
         EXPECT_EQ(LineEdits::addLoanDays(id, s.typed), s.ok);
         EXPECT_EQ(scalar("select theGH from UOut_JC_Bill where ID=?", {id}).toInt(), s.days);
     }
+}
+
+// Typed days that do not fit are refused with a message, never cut to a
+// number nobody typed.
+TEST_F(LineEditorsTest, LoanDaysDialogRefusesAFifthDigit) {
+    setStock(a1, 10);
+    const QString jc = book("UOut_JC", {{.aid = a1, .count = 1, .days = 30}});
+    const QString jcId = QString::number(lineId("UOut_JC_Bill", jc));
+    session().DefReturnDays = "7";
+    TfrmAddJYTS days(jcId, jc, {});
+    days.show();
+    days.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&days));
+    days.Edit1->setFocus();
+    days.Edit1->selectAll();
+    QTest::keyClicks(days.Edit1, "10000060000");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(days.Edit1->text(), "1000");
+    EXPECT_EQ(ui->texts(), QStringList{"增加借用天数 必须是 0 到 9999 之间的整数！"});
+    days.BitBtn1->click();
+    EXPECT_EQ(scalar("select theGH from UOut_JC_Bill where ID=?", {jcId}).toInt(), 1030);
 }
 
 TEST_F(LineEditorsTest, DialogsSaveReloadAndClose) {

@@ -11,7 +11,9 @@
 #include "documents/windows/QueryWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -276,4 +278,28 @@ TEST_F(QueryWindowTest, RequestConversionWarnsWhenAlreadyConverted) {
     EXPECT_EQ(dialogs, 3);
     EXPECT_EQ(ui->messages.size(), 1);
     EXPECT_EQ(q->DBGrid2->text(0, "已购数量"), "5");
+}
+
+// The date pair is two stops of the tab order, not six; a number filter
+// longer than its field is refused with a message, not cut.
+TEST_F(QueryWindowTest, DatesAreOneTabStopAndOverlongFiltersAreRefused) {
+    TfrmDocQuery* q = open(QStringLiteral("TfrmIn_CG_Q"));
+    q->show();
+    q->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(q));
+    q->findChild<QDateEdit*>(QStringLiteral("DateTimePicker1"))->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("DateTimePicker2"), QStringLiteral("CheckBox3")}));
+
+    QLineEdit* number = q->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    number->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("2403070000001"));
+    QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(number->text(), QString());
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("编号 不能超过 12 个字！")});
 }

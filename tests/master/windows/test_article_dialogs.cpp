@@ -268,6 +268,14 @@ TEST_F(ArticleDialogs, WarningDialogWritesOnlyTheThreeWarningColumns) {
         EXPECT_EQ(yj->Edit7->text(), QStringLiteral("3"));
         EXPECT_EQ(yj->Edit8->text(), QStringLiteral("30"));
         EXPECT_FALSE(yj->CheckBox1->isChecked());
+        // The article fields are plainly read-only: they take no keys and sit
+        // on the window's colour, not on an entry field's white.
+        QLineEdit* name = yj->GroupBox1->Edit2;
+        QTest::keyClicks(name, QStringLiteral("x"));
+        EXPECT_EQ(name->text(), QStringLiteral("签字笔"));
+        const QImage shot = name->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() / 2), d->palette().color(QPalette::Window));
+        EXPECT_NE(shot.pixelColor(shot.width() - 4, shot.height() / 2), QColor(Qt::white));
         // Whatever stands in the article fields is not saved.
         yj->GroupBox1->Edit2->setText(QStringLiteral("改了名字"));
         yj->GroupBox1->Edit5->setText(QStringLiteral("999"));
@@ -278,7 +286,7 @@ TEST_F(ArticleDialogs, WarningDialogWritesOnlyTheThreeWarningColumns) {
         return d->result();
     });
     ArticleTools::openWarnings(nullptr, id, QStringLiteral("A001"), QStringLiteral("签字笔"), [&] { ++refreshed; });
-    EXPECT_EQ(ui->lastText(), QStringLiteral("A001 签字笔 预警设置 预警设置 保存成功！"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("A001 签字笔 预警设置 保存成功！"));
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(scalar(QStringLiteral("select YJMin||'|'||YJMax||'|'||theYJ||'|'||AName from UArticle where ID=?"), {aid}).toString(),
               QStringLiteral("5|0|是|签字笔"));

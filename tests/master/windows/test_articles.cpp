@@ -335,7 +335,7 @@ TEST_F(Articles, QueryFiltersByPinyinPlaceTypeAndText) {
     EXPECT_EQ(column(w.grid(), "物品名称"), (QStringList{s("库存卡"), s("仓库钥匙")}));
     EXPECT_EQ(child<QLabel>(w, "Label2")->text(), s("物品数量：2"));
     EXPECT_TRUE(excel->isEnabled());
-    EXPECT_EQ(w.condition(), s(" AND ((AName like ?) OR (thePY like ?))"));
+    EXPECT_EQ(w.condition(), s(" AND ((AName like ? ESCAPE '\\') OR (thePY like ? ESCAPE '\\'))"));
     EXPECT_EQ(w.conditionParams(), (QVariantList{s("%ck%"), s("%ck%")}));
     name->setText(s("K"));
     w.BitBtn1Click();
@@ -352,8 +352,9 @@ TEST_F(Articles, QueryFiltersByPinyinPlaceTypeAndText) {
         {"Edit4", "b-", {s("B-400"), s("B-300")}},
         {"Edit2", "mm", {s("A-200")}},
         {"Edit3", "铜", {s("A-100")}},
-        // Typed wildcards act as wildcards; a quote is a plain character.
-        {"Edit4", "_-_0", {s("B-400"), s("B-300"), s("A-200"), s("A-100")}},
+        // Typed wildcards and a quote are plain characters.
+        {"Edit4", "_-_0", {}},
+        {"Edit4", "%", {}},
         {"Edit1", "O'", {}},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "app/windows/DataGrid.h"
+#include "app/windows/LookupBoxes.h"
 #include "app/Session.h"
 #include "app/windows/WindowRegistry.h"
 #include "master/windows/FindArticle6.h"
@@ -312,10 +313,15 @@ TEST_F(RegisterWindows, StorageNewSaveDuplicateAndClose) {
     EXPECT_EQ(w->state(), TfrmRegister::State::Browse);
     EXPECT_EQ(count(QStringLiteral("select * from SStorage")), 2);
 
-    // The restart note on every close.
+    // The new storage can be used at once: it is among the user's storages
+    // and in the storage lists, so closing needs no restart note.
+    EXPECT_TRUE(session().UserStorageNames.contains(QStringLiteral("Box-12")));
+    QComboBox storages;
+    DBComStorage(&storages);
+    EXPECT_NE(storages.findText(QStringLiteral("Box-12")), -1);
     ui->clear();
     click(w.get(), "ButExi");
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("如果您新增了仓库，请重新打开软件！")});
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->lastText().toStdString();
 }
 
 TEST_F(RegisterWindows, EditKeepsTheRowAndRightsAreSilent) {
@@ -613,18 +619,18 @@ TEST_F(RegisterWindows, MainMenuOpensTheRegistersAsChildWindows) {
     QTest::keyClick(person->editor(QStringLiteral("DBEdit7")), Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(person->state(), TfrmRegister::State::Browse);
 
-    // The storage window's note comes once when the next entry closes it...
+    // The storage window closes without a note, whether the next entry
+    // closes it or its own 退出 (a new storage needs no restart).
     main.runEntry(QStringLiteral("407"));
     ui->clear();
     main.runEntry(QStringLiteral("408"));
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("如果您新增了仓库，请重新打开软件！")});
-    // ...and once when its own 退出 closes it.
+    EXPECT_TRUE(ui->texts().isEmpty());
     main.runEntry(QStringLiteral("407"));
     ui->clear();
     QWidget* storage = main.childWindows().first();
     QTest::mouseClick(storage->findChild<QPushButton*>(QStringLiteral("ButExi")), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("如果您新增了仓库，请重新打开软件！")});
+    EXPECT_TRUE(ui->texts().isEmpty());
     EXPECT_TRUE(main.childWindows().isEmpty());
 }
 
@@ -774,17 +780,22 @@ TEST_F(RegisterWindows, EditorsShowStoredValuesWholeAndTakeTheirLimitsFromTheCol
     edit->end(false);
     QTest::keyClicks(edit, QString(15, QLatin1Char('9')));
     EXPECT_EQ(edit->text(), phone + QString(10, QLatin1Char('9')));
-    // At the limit an emoji is refused whole, never halved into invalid text.
+    // At the limit an emoji is refused whole, never halved into invalid text;
+    // below it, it counts one character, as the column counts it.
+    edit->setText(QString(50, QLatin1Char('x')));
+    edit->end(false);
+    edit->insert(QString::fromUtf8("😀"));
+    EXPECT_EQ(edit->text(), QString(50, QLatin1Char('x')));
     edit->setText(QString(49, QLatin1Char('x')));
     edit->end(false);
     edit->insert(QString::fromUtf8("😀"));
-    EXPECT_EQ(edit->text(), QString(49, QLatin1Char('x')));
-    edit->setText(QString(48, QLatin1Char('x')));
-    edit->end(false);
+    EXPECT_EQ(edit->text(), QString(49, QLatin1Char('x')) + QString::fromUtf8("😀"));
     edit->insert(QString::fromUtf8("😀"));
-    EXPECT_EQ(edit->text(), QString(48, QLatin1Char('x')) + QString::fromUtf8("😀"));
-    edit->insert(QString::fromUtf8("😀"));
-    EXPECT_EQ(edit->text(), QString(48, QLatin1Char('x')) + QString::fromUtf8("😀"));
+    EXPECT_EQ(edit->text(), QString(49, QLatin1Char('x')) + QString::fromUtf8("😀"));
+    // A paste longer than the column is refused whole, not cut to 50.
+    edit->clear();
+    edit->insert(QString(51, QLatin1Char('7')));
+    EXPECT_EQ(edit->text(), QString());
 
     // The price of an article is shown with all its places.
     const qlonglong a = addArticle(QStringLiteral("A1"));

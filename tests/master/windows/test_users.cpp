@@ -107,7 +107,12 @@ TEST_F(Users, UserWindowEndToEnd) {
     EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Label3")));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButNew")), Qt::LeftButton);
     QLineEdit* name = w->lineEdit(QStringLiteral("DBEdit1"));
-    EXPECT_EQ(name->maxLength(), 12);
+    // The name takes 12 characters; a longer text is refused whole, never cut.
+    name->insert(QStringLiteral("abcdefghijklm"));
+    EXPECT_EQ(name->text(), QString());
+    name->insert(QStringLiteral("abcdefghijkl"));
+    EXPECT_EQ(name->text(), QStringLiteral("abcdefghijkl"));
+    name->clear();
     QTest::keyClicks(name, QStringLiteral("clerk"));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButSave")), Qt::LeftButton);
     EXPECT_TRUE(ui->messages.isEmpty());
@@ -198,7 +203,9 @@ TEST_F(Users, PasswordChangeChecksInOrder) {
     auto* newEdit = dlg.findChild<QLineEdit*>(QStringLiteral("Edit2"));
     auto* confirmEdit = dlg.findChild<QLineEdit*>(QStringLiteral("Edit3"));
     EXPECT_EQ(oldEdit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(oldEdit->maxLength(), 12);
+    // 12 characters at most: a longer password is refused whole, never cut.
+    oldEdit->insert(QStringLiteral("1234567890123"));
+    EXPECT_EQ(oldEdit->text(), QString());
     struct Case { const char* oldp; const char* newp; const char* confirm; const char* message; QLineEdit* focus; } cases[] = {
         {"old1", "New", "New", "原密码 错误，请重新录入！", oldEdit},  // exact: case counts
         {"Old1", "Old1", "Old1", "新密码 与 原密码 一样，请重新录入！", newEdit},

@@ -1,0 +1,54 @@
+// The message box of the Qt implementation of the dialogs seam.
+#include <gtest/gtest.h>
+
+#include "platform/windows/QtUi.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+// A box showing an over-long value (a number of hundreds of digits) wraps it
+// and stays within the screen; the text itself is shown whole.
+TEST(QtUi, ABoxForAnOverLongNumberStaysOnTheScreen) {
+    const QString number(300, QLatin1Char('7'));
+    const QString text = QStringLiteral("第1行 0001 签字笔 的数量“") + number + QStringLiteral("”不是有效的数字！");
+    QtUi ui;
+    int width = -1;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->frameGeometry().width();
+        shown = box->text();
+        box->accept();
+    });
+    ui.message(text, QStringLiteral("Kelvora物品管理软件"), MsgIcon::Error);
+    ASSERT_GT(width, 0);
+    EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, text);
+}
+
+TEST(QtUi, BoxTextBreaksLongRunsOnly) {
+    const QString zw(QChar(0x200B));
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("数量 不能为空！"), QStringLiteral("数量 不能为空！")},
+        {QString(40, QLatin1Char('1')), QString(40, QLatin1Char('1'))},
+        {QString(41, QLatin1Char('1')), QString(40, QLatin1Char('1')) + zw + QStringLiteral("1")},
+        {QString(30, QLatin1Char('a')) + QStringLiteral(" ") + QString(30, QLatin1Char('b')),
+         QString(30, QLatin1Char('a')) + QStringLiteral(" ") + QString(30, QLatin1Char('b'))},
+        // An emoji counts one and is never parted.
+        {QString(39, QLatin1Char('x')) + emoji + emoji, QString(39, QLatin1Char('x')) + emoji + zw + emoji},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QtUi::boxText(c.in), c.out) << c.in.toStdString();
+    const QString longText = QString(1500, QLatin1Char('a')) + QString(1000, QLatin1Char('b')) + QString(400, QLatin1Char('c'));
+    QString cut = QtUi::boxText(longText);
+    cut.remove(zw);
+    EXPECT_EQ(cut, QString(1500, QLatin1Char('a')) + QStringLiteral("……") + QString(400, QLatin1Char('c')));
+}
