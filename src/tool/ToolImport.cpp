@@ -6,6 +6,7 @@
 // present and no stock), 2 for a wrong command line.
 
 #include "tool/ToolImport.h"
+#include "tool/ToolCommon.h"
 #include "platform/AppPaths.h"
 
 #include "app/Session.h"
@@ -51,11 +52,7 @@ int toolImport(const QStringList& argsIn) {
         TfrmDM dm;
         dm.open(file);
         Db& db = dm.db();
-        // The run works as the administrator, on today's date, with every storage.
-        Session& s = session();
-        s.UserName = db.scalar(QStringLiteral("SELECT UName FROM SUser ORDER BY ID LIMIT 1")).toString();
-        s.LoginDate = Clock::todayText();
-        s.UserStorageNames.clear();
+        Tool::actAsAdministrator(db);
 
         SheetImport::ArticleOptions options;
         if (!storage.isEmpty()) {

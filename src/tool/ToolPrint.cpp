@@ -1,4 +1,5 @@
 #include "tool/ToolPrint.h"
+#include "tool/ToolCommon.h"
 
 #include "app/TfrmDM.h"
 #include "platform/AppPaths.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream s(stdout);
-    return s;
-}
-QTextStream& err() {
-    static QTextStream s(stderr);
-    return s;
-}
+using Tool::err;
+using Tool::out;
 
 // Takes "--pdf FILE" out of args; nullopt when it is missing or has no file.
 std::optional<QString> takePdf(QStringList& args) {

@@ -1,4 +1,5 @@
 #include "tool/ToolServer.h"
+#include "tool/ToolCommon.h"
 
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
@@ -20,14 +21,8 @@
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream s(stdout);
-    return s;
-}
-QTextStream& err() {
-    static QTextStream s(stderr);
-    return s;
-}
+using Tool::err;
+using Tool::out;
 
 // One side of a copy: a database file (through Db) or a server database.
 struct Side {

@@ -7,6 +7,7 @@
 // exit 2.
 
 #include "tool/ToolStocktake.h"
+#include "tool/ToolCommon.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -64,12 +65,7 @@ int toolStocktake(const QStringList& argsIn) {
         TfrmDM dm;
         dm.open(file);
         Db& db = dm.db();
-        // The run works as the administrator, on today's date, with every storage.
-        Session& s = session();
-        s.UserName = db.scalar(QStringLiteral("SELECT UName FROM SUser ORDER BY ID LIMIT 1")).toString();
-        s.LoginDate = Clock::todayText();
-        s.UserStorageNames.clear();
-        s.AllowNegativeStock = db.scalar(QStringLiteral("SELECT theFKC FROM SMRX WHERE ID = 1")).toInt() != 0;
+        Tool::actAsAdministrator(db);
         const QVariant sid = db.scalar(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID LIMIT 1"), {storage});
         if (!sid.isValid()) {
             err << QStringLiteral("没有名为 %1 的仓库！\n").arg(storage);
@@ -81,8 +77,8 @@ int toolStocktake(const QStringList& argsIn) {
         Transaction tx(db);
         Stocktake::StartOptions o;
         o.storageId = sid.toString();
-        o.handler = s.UserName;
-        o.approver = s.UserName;
+        o.handler = session().UserName;
+        o.approver = session().UserName;
         o.remark = QStringLiteral("kelvora-tool stocktake");
         const Stocktake::Outcome started = Stocktake::start(dm, o);
         if (!started.ok) {

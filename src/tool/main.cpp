@@ -1,6 +1,7 @@
 // kelvora-tool: the administrator's companion on the command line.
 
 #include "documents/DatabaseCheck.h"
+#include "tool/ToolCommon.h"
 #include "app/Schema.h"
 #include "pinyin/PinyinTool.h"
 #include "platform/AppPaths.h"
@@ -29,14 +30,8 @@
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream s(stdout);
-    return s;
-}
-QTextStream& err() {
-    static QTextStream s(stderr);
-    return s;
-}
+using Tool::err;
+using Tool::out;
 
 void usage() {
     err() << "用法：\n"
