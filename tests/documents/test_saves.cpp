@@ -130,15 +130,13 @@ protected:
     QString dump() {
         QString out;
         QStringList tables;
-        // The ID counters: the file's sqlite_sequence table, the server's sequences.
-        QSqlQuery t = dm->db().query(dm->db().isServer() ? s("select table_name from information_schema.tables "
-                                                             "where table_schema = current_schema() order by 1")
+        // The ID counters: the file's sqlite_sequence table. A server's
+        // sequences are outside transactions (an undone insert leaves a gap
+        // in the IDs, never a row), so they are not part of its state here.
+        QSqlQuery t = dm->db().query(dm->db().isServer() ? s("select table_name from information_schema.tables where table_schema = "
+                                                             "current_schema() and table_name <> 'kelvora_version' order by 1")
                                                          : s("select name from sqlite_master where type='table' order by name"));
         while (t.next()) tables << t.value(0).toString();
-        if (dm->db().isServer()) {
-            QSqlQuery q = dm->db().query(s("select sequencename, last_value from pg_sequences order by 1"));
-            while (q.next()) out += QStringLiteral("%1=%2\n").arg(q.value(0).toString(), q.value(1).toString());
-        }
         for (const QString& name : tables) {
             out += QStringLiteral("# %1\n").arg(name);
             QSqlQuery q = dm->db().query(QStringLiteral("select * from \"%1\" order by 1, 2").arg(name));
