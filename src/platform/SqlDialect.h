@@ -68,6 +68,17 @@ public:
                            const QStringList& conflictColumns, const QString& assignments) const = 0;
     virtual QString excluded(const QString& column) const = 0;  // "excluded.WCount"
 
+    // The clause appended to a select (after its ORDER BY) that keeps limit
+    // rows of its result from offset on (0: the first):
+    // " LIMIT 500 OFFSET 1000".
+    virtual QString limitRows(qint64 limit, qint64 offset = 0) const;
+    // A select yielding the rows of sql (a select ending with an ORDER BY) in
+    // sql's own order, each with its place in that order (1, 2, ...) as one
+    // more column named position.
+    virtual QString numberedRows(const QString& sql, const QString& position) const;
+    // A name (a field's alias) written as an identifier: "物品名称".
+    virtual QString quoteName(const QString& name) const;
+
     // The clause appended to an INSERT, UPDATE or upsert so that it yields
     // the written rows' columns (" RETURNING ID, theNum").
     virtual QString returning(const QStringList& columns) const = 0;

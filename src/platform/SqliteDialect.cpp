@@ -24,6 +24,22 @@ QString SqlDialect::likeAny(const QStringList& exprs) const {
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
+QString SqlDialect::limitRows(qint64 limit, qint64 offset) const {
+    return offset > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset) : QStringLiteral(" LIMIT %1").arg(limit);
+}
+
+QString SqlDialect::numberedRows(const QString& sql, const QString& position) const {
+    // The numbering reads the subquery alone and has no ORDER BY of its own,
+    // so the subquery's ORDER BY stays in force and the rows arrive in it.
+    return QStringLiteral("SELECT numbered_rows.*, ROW_NUMBER() OVER () AS %1 FROM (%2) AS numbered_rows").arg(position, sql);
+}
+
+QString SqlDialect::quoteName(const QString& name) const {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 const SqlDialect& sqlDialect() { return sqliteDialect(); }
 
 const SqlDialect& dialectOf(const Db&) { return sqlDialect(); }
