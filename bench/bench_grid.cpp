@@ -3,7 +3,7 @@
 // organisation (target: under 300 ms per click); and a list of 1,000,000
 // ledger rows shown as a large result and scrolled to its end in steps, as a
 // user drags the scroll bar down (target: the resident memory grows by no
-// more than 100 MB).
+// more than 100 MB), and sorted by a title click.
 #include <benchmark/benchmark.h>
 
 #include "ProcessMemory.h"
@@ -79,6 +79,14 @@ void BM_TitleClickSort(benchmark::State& state) {
 }
 BENCHMARK(BM_TitleClickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The stock ledger of every article, in the order of its booking.
+QString ledgerList() {
+    return QStringLiteral(
+        "select UWList.theNum as 编号, theType as 操作事件, UWList.theDate as 日期, UArticle.theNum as 物品编码, "
+        "UArticle.AName as 物品名称, theIn as 入库数量, theOut as 出库数量, KCCount as 库存数量, UWList.ID as ID "
+        "from UWList left join UArticle on UWList.AID = UArticle.ID order by UWList.ID");
+}
+
 // The stock ledger of every article as one large result, scrolled from the
 // first row to the last in steps of a hundredth of the scroll bar (the first
 // screen's bar first, then, once the grid knows every row, the whole list's),
@@ -87,10 +95,7 @@ BENCHMARK(BM_TitleClickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 void BM_ScrollLargeListToEnd(benchmark::State& state) {
     Data& d = data();
     d.fillLedger();
-    const QString sql = QStringLiteral(
-        "select UWList.theNum as 编号, theType as 操作事件, UWList.theDate as 日期, UArticle.theNum as 物品编码, "
-        "UArticle.AName as 物品名称, theIn as 入库数量, theOut as 出库数量, KCCount as 库存数量, UWList.ID as ID "
-        "from UWList left join UArticle on UWList.AID = UArticle.ID order by UWList.ID");
+    const QString sql = ledgerList();
     double grown = 0, peak = 0;
     int steps = 0;
     for (auto _ : state) {
@@ -120,6 +125,26 @@ void BM_ScrollLargeListToEnd(benchmark::State& state) {
     state.counters["steps"] = steps;
 }
 BENCHMARK(BM_ScrollLargeListToEnd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same list sorted by a title click on the article's name (and then
+// drawn): every row is ordered, by the engine or in memory.
+void BM_TitleClickLargeList(benchmark::State& state) {
+    Data& d = data();
+    d.fillLedger();
+    DataGrid grid;
+    grid.resize(1000, 600);
+    grid.show();
+    grid.setLargeQuery(ledgerList());
+    QApplication::processEvents();
+    const qint64 before = ProcessMemory::status("VmRSS:");
+    ProcessMemory::resetPeak();
+    for (auto _ : state) {
+        grid.toggleSort(QStringLiteral("物品名称"));
+        grid.viewport()->repaint();
+    }
+    state.counters["peak_growth_MB"] = double(ProcessMemory::status("VmHWM:") - before) / 1e6;
+}
+BENCHMARK(BM_TitleClickLargeList)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

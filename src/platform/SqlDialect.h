@@ -78,6 +78,14 @@ public:
     virtual QString numberedRows(const QString& sql, const QString& position) const;
     // A name (a field's alias) written as an identifier: "物品名称".
     virtual QString quoteName(const QString& name) const;
+    // sql (a select ending with an ORDER BY that puts every row in one place)
+    // ordered by its field first: a text field in GBK order, else by value,
+    // ascending or not; rows alike in it stay in sql's order. The select may
+    // yield more fields after sql's own.
+    virtual QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const;
+    // Where sql's closing ORDER BY starts, outside quotes and brackets (-1
+    // when it has none or a LIMIT follows it); *terms: where its terms start.
+    static qsizetype closingOrderBy(const QString& sql, qsizetype* terms = nullptr);
 
     // The clause appended to an INSERT, UPDATE or upsert so that it yields
     // the written rows' columns (" RETURNING ID, theNum").

@@ -27,7 +27,6 @@
 #include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolTip>
 
@@ -72,43 +71,17 @@ bool readRow(QSqlQuery& q, int columns, QVector<QVariant>* row) {
 }
 
 // The statement without its closing ORDER BY (for counting its rows), or as
-// it stands when it has none or a LIMIT follows it. Quoted texts and
-// bracketed subqueries are passed over.
+// it stands when it has none or a LIMIT follows it.
 QString withoutClosingOrder(const QString& sql) {
-    static const QRegularExpression orderBy(QStringLiteral("order\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression limit(QStringLiteral("limit\\b"), QRegularExpression::CaseInsensitiveOption);
-    int depth = 0;
-    QChar quote;
-    qsizetype order = -1;
-    bool limited = false;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar ch = sql[i];
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-            continue;
-        }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) quote = ch;
-        else if (ch == QLatin1Char('(')) ++depth;
-        else if (ch == QLatin1Char(')')) --depth;
-        else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) && (ch == QLatin1Char('o') || ch == QLatin1Char('O') ||
-                                                                               ch == QLatin1Char('l') || ch == QLatin1Char('L'))) {
-            const auto at = [&](const QRegularExpression& re) {
-                return re.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch();
-            };
-            if (at(orderBy)) {
-                order = i;
-                limited = false;
-            } else if (at(limit)) {
-                limited = true;
-            }
-        }
-    }
-    return order < 0 || limited ? sql : sql.left(order);
+    const qsizetype order = SqlDialect::closingOrderBy(sql);
+    return order < 0 ? sql : sql.left(order);
 }
 
 // Rows a block holds; the blocks start at the first row, so that the first
 // screen of a large result is its first block.
 constexpr int kBlockRows = kFirstRows;
+// Rows a read by position goes on to beyond its block, at least.
+constexpr int kReadAheadRows = 4 * kBlockRows;
 // Blocks kept at most: the rows near the screen and those read last.
 constexpr int kMaxBlocks = 40;
 // A read left open for reading on is ended after this long without use.
@@ -285,7 +258,7 @@ private:
         const int want = static_cast<int>(qMin<qint64>(kBlockRows, total_ - start));
         const int cols = static_cast<int>(fields.size());
         bool moved = false;
-        if (!cursorOpen_ || cursorAt_ > start) {
+        if (!cursorOpen_ || cursorAt_ > start || start + want > cursorEnd_) {
             closeCursor();
             // The row before the block, when it is held, is read again.
             QVector<QVariant> before;
@@ -293,9 +266,14 @@ private:
             const bool check = prev != blocks_.end() && prev->second.rows.size() == static_cast<size_t>(kBlockRows);
             if (check) before = prev->second.rows.back();
             const qint64 from = check ? start - 1 : start;
-            cursor_ = db_->query(sql_ + dialectOf(*db_).limitRows(total_ - from + kBlockRows, from), params_);
+            // As far as the block and as many rows again as lie before it
+            // (at least a few blocks): an ordered statement costs a top-N
+            // sort, and reading down a long result starts afresh a few times.
+            const qint64 limit = qMin<qint64>(total_ - from, start - from + want + qMax<qint64>(kReadAheadRows, from));
+            cursor_ = db_->query(sql_ + dialectOf(*db_).limitRows(qMax<qint64>(limit, start - from + want), from), params_);
             cursorOpen_ = true;
             cursorAt_ = from;
+            cursorEnd_ = from + limit;
             if (check) {
                 QVector<QVariant> again;
                 if (readRow(cursor_, cols, &again)) {
@@ -381,7 +359,8 @@ private:
     quint64 clock_ = 0;
     QSqlQuery cursor_;
     bool cursorOpen_ = false;
-    qint64 cursorAt_ = 0;  // the place of the row the open read yields next
+    qint64 cursorAt_ = 0;   // the place of the row the open read yields next
+    qint64 cursorEnd_ = 0;  // the place after the last row it yields
     QTimer idle_;
     bool changePending_ = false;
 };
@@ -787,16 +766,11 @@ void DataGrid::sortBy(const QString& field, Qt::SortOrder order) {
         // again, in the order of the field (texts in GBK order, numbers by
         // value, empty cells first ascending), rows alike in that field in
         // the result's order. The first row becomes current.
-        const SqlDialect& d = dialectOf(*db_);
-        const QString name = d.quoteName(fieldName(c));
         bool numbers = false;
         for (int r = 0; r < qMin(shownRowCount(), kFirstRows) && !numbers; ++r) numbers = isNumber(value(r, c));
-        const QString term = numbers ? name : d.gbkOrder(name);
         proxy_->sortedColumn = c;
         proxy_->order = order;
-        source_->reorder(QStringLiteral("SELECT * FROM (%1) AS grid_sorted ORDER BY %2 %3, grid_order")
-                             .arg(d.numberedRows(sql_, QStringLiteral("grid_order")), term,
-                                  order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC")));
+        source_->reorder(dialectOf(*db_).orderedFirstBy(sql_, fieldName(c), !numbers, order == Qt::AscendingOrder));
         proxy_->refreshTitles();
         if (shownRowCount() > 0) setCurrentRow(0);
         emit sortChanged(sortText());

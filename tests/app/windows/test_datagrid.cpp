@@ -334,46 +334,59 @@ TEST_F(LargeGridTest, ValuesAtBlockBoundariesInAnyOrder) {
     }
 }
 
-// A title click on a large result re-runs it ordered by that field; rows of
-// the same price keep the result's order, and locate finds rows in the
-// sorted order. A small result sorted in memory agrees row for row.
+// A title click on a large result re-runs it ordered by that field (named by
+// an alias or not); rows of the same price keep the result's order, and
+// locate finds rows in the sorted order. A small result sorted in memory
+// agrees row for row.
 TEST_F(LargeGridTest, SortThenLocateAgreeWithTheSortInMemory) {
     struct Find {
-        const char* field;
+        bool byPrice;  // else by code
         QVariant value;
         int row;  // -1: none
     };
     // Price ascending: codes 0002, 0001, 0004, 0003, ... 1202, 1201, 1203.
     const Find ascending[] = {
-        {"物品编码", QStringLiteral("0100"), 98}, {"物品编码", QStringLiteral("0099"), 99},
-        {"物品编码", QStringLiteral("1203"), 1202}, {"单价", 600, 1198},
-        {"单价", QStringLiteral("3"), 4},           {"物品编码", QStringLiteral("9999"), -1},
+        {false, QStringLiteral("0100"), 98}, {false, QStringLiteral("0099"), 99}, {false, QStringLiteral("1203"), 1202},
+        {true, 600, 1198},                   {true, QStringLiteral("3"), 4},      {false, QStringLiteral("9999"), -1},
     };
     // Price descending: 1203, 1202, 1201, 1200, 1199, ...
-    const Find descending[] = {{"物品编码", QStringLiteral("1200"), 3}, {"单价", 1, 1201}, {"物品编码", QStringLiteral("0002"), 1201}};
-    for (bool large : {true, false}) {
-        SCOPED_TRACE(large ? "large result" : "small result");
+    const Find descending[] = {{false, QStringLiteral("1200"), 3}, {true, 1, 1201}, {false, QStringLiteral("0002"), 1201}};
+    struct Pass {
+        const char* what;
+        bool large;
+        const char* sql;
+        const char* price;
+    };
+    const Pass passes[] = {
+        {"large result", true, "select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc", "单价"},
+        {"large result, no alias", true, "select theNum as 物品编码, APrice, ID from UArticle order by theNum desc", "APrice"},
+        {"small result", false, "select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc", "单价"},
+    };
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.what);
+        const QString price = QString::fromUtf8(p.price);
+        auto field = [&](const Find& f) { return f.byPrice ? price : QStringLiteral("物品编码"); };
         DataGrid g;
-        if (large) g.setLargeQuery(byCodeDown);
-        else g.setQuery(byCodeDown);
-        g.toggleSort(QStringLiteral("单价"));
-        EXPECT_EQ(g.sortText(), QStringLiteral("单价 ASC"));
+        if (p.large) g.setLargeQuery(QString::fromUtf8(p.sql));
+        else g.setQuery(QString::fromUtf8(p.sql));
+        g.toggleSort(price);
+        EXPECT_EQ(g.sortText(), price + QStringLiteral(" ASC"));
         ASSERT_EQ(g.rowCount(), 1203);
         EXPECT_EQ((QStringList{g.text(0, 0), g.text(1, 0), g.text(2, 0), g.text(499, 0), g.text(500, 0), g.text(1202, 0)}),
                   (QStringList{"0002", "0001", "0004", "0499", "0502", "1203"}));
         for (const Find& f : ascending) {
             SCOPED_TRACE(f.value.toString().toStdString());
-            EXPECT_EQ(g.locate(QString::fromUtf8(f.field), f.value), f.row >= 0);
+            EXPECT_EQ(g.locate(field(f), f.value), f.row >= 0);
             if (f.row >= 0) {
                 EXPECT_EQ(g.currentRow(), f.row);
             }
         }
-        g.toggleSort(QStringLiteral("单价"));
-        EXPECT_EQ(g.sortText(), QStringLiteral("单价 DESC"));
+        g.toggleSort(price);
+        EXPECT_EQ(g.sortText(), price + QStringLiteral(" DESC"));
         EXPECT_EQ((QStringList{g.text(0, 0), g.text(1, 0), g.text(1202, 0)}), (QStringList{"1203", "1202", "0001"}));
         for (const Find& f : descending) {
             SCOPED_TRACE(f.value.toString().toStdString());
-            EXPECT_TRUE(g.locate(QString::fromUtf8(f.field), f.value));
+            EXPECT_TRUE(g.locate(field(f), f.value));
             EXPECT_EQ(g.currentRow(), f.row);
         }
         g.clearSort();
