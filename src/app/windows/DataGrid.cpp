@@ -92,17 +92,18 @@ constexpr int kIdleCursorMs = 2000;
 // one) is held whole, every value read once from a forward-only statement,
 // nothing kept by the driver. A large result read in part says so through
 // canFetchMore; fetchMore then turns to reading by position (through
-// `complete`): the grid counts the rows, and the model fetches the rows of
-// a block of kBlockRows when one of them is asked for, keeping at most
+// `complete`): the grid counts the rows, and the model reads the rows of a
+// block of kBlockRows when one of them is asked for, keeping at most
 // kMaxBlocks blocks (the least recently used go first). A block is read
-// with the statement limited to its rows, or, when it lies at or after
-// where the last read stopped, by reading on with that statement, which
-// stays open until something else runs on the connection (Db::holdReader)
-// or it has been idle a while: scrolling down and the export read the
-// result once from start to end. A block read afresh beside one already
-// held reads the row before it again; when that row or the block's rows
-// are not what the result had, the result changed under the grid, and
-// `changed` is called from the event loop (the grid reloads).
+// through the statement limited to it and the rows after it (as many as lie
+// before it, at least kReadAheadRows); the next block within those rows is
+// read on from the same statement, which stays open until something else
+// runs on the connection (Db::holdReader) or it has been idle a while, so
+// scrolling down and the export read the result about once. A block read
+// afresh beside one already held reads the row before it again; when that
+// row or the block's length are not what the grid has, the result changed
+// under the grid, and `changed` is called from the event loop (the grid
+// reloads).
 class GridRows : public QAbstractTableModel {
 public:
     explicit GridRows(QObject* parent) : QAbstractTableModel(parent) {
