@@ -38,14 +38,6 @@ void removeCompanions(const QString& database) {
 // Replaces to by from in one step (rename(2) overwrites atomically; QFile::rename would refuse).
 bool replaceFile(const QString& from, const QString& to, QString* err) { return TempFiles::replace(from, to, err); }
 
-// Makes the renames in folder durable (best effort: some file systems refuse).
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies the committed state of src into a new file tmp (which must not be in
 // use): one read of src, so the copy is one consistent snapshot, and one
 // self-contained file. The engine's reason comes explained, naming shown.
@@ -65,6 +57,13 @@ std::function<void()>& endHook() {
 }
 
 } // namespace
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 // ---- backup --------------------------------------------------------------
 
