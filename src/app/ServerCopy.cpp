@@ -19,14 +19,6 @@ namespace {
 
 using Column = ServerSchema::Column;
 
-QVariant nullOf(Column::Kind k) {
-    switch (k) {
-    case Column::Text: return QVariant(QMetaType(QMetaType::QString));
-    case Column::Number: return QVariant(QMetaType(QMetaType::Double));
-    default: return QVariant(QMetaType(QMetaType::LongLong));
-    }
-}
-
 // A value as both engines write it into the checksum: numbers through
 // Money::text after rounding to four places (so 12.5 stored as REAL and as
 // numeric 12.5000 read the same), whole numbers as integers, nulls marked.
@@ -63,7 +55,9 @@ void convertRow(const QSqlQuery& q, const ServerSchema::Table& t, bool toServer,
     for (int i = 0; i < t.columns.size(); ++i) {
         const auto& c = t.columns.at(i);
         const QVariant v = q.value(i);
-        if (v.isNull()) { row << nullOf(c.kind); continue; }
+        // A null stays null on both engines (an untyped null: a typed null
+        // text would be written into a file as the empty text).
+        if (v.isNull()) { row << QVariant(); continue; }
         switch (c.kind) {
         case Column::Text: row << v.toString(); break;
         case Column::Number: {

@@ -251,30 +251,42 @@ void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
     const bool started = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
     if (!started) throw DbError(QStringLiteral("数据库服务器拒绝了批量写入表 %1：%2").arg(table, serverText()));
+    // Ends the bulk load and collects the server's verdict; the connection is
+    // then ready for the next statement (the ROLLBACK after a failure).
+    auto finish = [conn](const char* abortReason) {
+        PQputCopyEnd(conn, abortReason);
+        QString failure;
+        while (PGresult* res = PQgetResult(conn)) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK && failure.isEmpty())
+                failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            PQclear(res);
+        }
+        return failure;
+    };
     QByteArray buf;
     QVariantList row;
     bool sendFailed = false;
-    while (!sendFailed) {
-        row.clear();
-        if (!next(row)) break;
-        for (int i = 0; i < row.size(); ++i) {
-            if (i) buf += '\t';
-            appendCopyValue(buf, row.at(i));
+    try {
+        while (!sendFailed) {
+            row.clear();
+            if (!next(row)) break;
+            for (int i = 0; i < row.size(); ++i) {
+                if (i) buf += '\t';
+                appendCopyValue(buf, row.at(i));
+            }
+            buf += '\n';
+            if (buf.size() >= 256 * 1024) {
+                sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
+                buf.clear();
+            }
         }
-        buf += '\n';
-        if (buf.size() >= 256 * 1024) {
-            sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
-            buf.clear();
-        }
+    } catch (...) {
+        // A row the caller could not produce: the load is abandoned, not left open.
+        finish("kelvora: row refused");
+        throw;
     }
     if (!sendFailed && !buf.isEmpty()) sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
-    PQputCopyEnd(conn, sendFailed ? "kelvora: sending failed" : nullptr);
-    QString failure;
-    while (PGresult* res = PQgetResult(conn)) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && failure.isEmpty())
-            failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
+    QString failure = finish(sendFailed ? "kelvora: sending failed" : nullptr);
     if (sendFailed && failure.isEmpty()) failure = serverText();
     if (!failure.isEmpty()) throw DbError(QStringLiteral("数据库服务器拒绝了写入表 %1 的数据：%2").arg(table, failure));
 }
