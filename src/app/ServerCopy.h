@@ -72,8 +72,11 @@ struct TableDigests {
     QString table;
     Digest from, to;
 };
-// Every table's digest on both ends, in the order of the definition.
-QList<TableDigests> compare(const End& from, const End& to);
+// Every table's digest on both ends, in the order of the definition. The
+// source is read on a second thread meanwhile the target is: meanwhile (the
+// target's indexes, say) runs first on the calling thread, then the target
+// is read. Neither end may be used elsewhere until it returns.
+QList<TableDigests> compare(const End& from, const End& to, const std::function<void()>& meanwhile = {});
 // Whether every table agrees.
 bool same(const QList<TableDigests>& lines);
 

@@ -101,9 +101,10 @@ void backupTo(QSqlDatabase& server, const ServerConfig& where, const QString& ta
         copy.begin();
         ServerCopy::createFileTables(copy);
         ServerCopy::copyRows(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy));
-        ServerCopy::createFileIndexes(copy);
-        // The file must hold what the snapshot holds, table by table.
-        const auto lines = ServerCopy::compare(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy));
+        // The file must hold what the snapshot holds, table by table (the
+        // server is read again while the file's indexes are built).
+        const auto lines = ServerCopy::compare(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy),
+                                               [&copy] { ServerCopy::createFileIndexes(copy); });
         if (!ServerCopy::same(lines))
             throw DbError(QStringLiteral("备份文件中的数据与服务器上的不一致（%1），备份未写入。").arg(differing(lines)));
         copy.commit();

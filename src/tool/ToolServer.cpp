@@ -159,10 +159,12 @@ int toolCopy(const QStringList& args) {
         targetOpened = true;
 
         ServerCopy::copyRows(source.end(), target.end());
-        // Indexes after the rows: one sort each instead of a growing tree per insert.
-        if (target.server) ServerSchema::createIndexes(target.pg);
-        else ServerCopy::createFileIndexes(*target.db);
-        const QList<ServerCopy::TableDigests> lines = ServerCopy::compare(source.end(), target.end());
+        // Indexes after the rows: one sort each instead of a growing tree per
+        // insert, built while the source's checksums are computed.
+        const QList<ServerCopy::TableDigests> lines = ServerCopy::compare(source.end(), target.end(), [&] {
+            if (target.server) ServerSchema::createIndexes(target.pg);
+            else ServerCopy::createFileIndexes(*target.db);
+        });
         const bool same = ServerCopy::same(lines);
         qint64 total = 0;
         out() << "表\t源行数\t源校验和\t目标行数\t目标校验和\n";

@@ -131,6 +131,11 @@ TEST_F(ServerBackupTest, ABackupOfTheServerOpensInTheEmbeddedEditionWithTheSameR
     ServerConnection::run(db, QStringLiteral("INSERT INTO UMerchant(MName) VALUES('临时供应商')"));
     ServerConnection::run(db, QStringLiteral("DELETE FROM UMerchant WHERE MName = '临时供应商'"));
 
+    // Texts with the characters the bulk transfer escapes come back as they were.
+    const QString awkward = QStringLiteral("制表\t换行\n回车\r反斜杠\\N 与 \\t 字面");
+    ServerConnection::run(db, QStringLiteral("UPDATE UArticle SET Remark = ? WHERE ID = (SELECT min(ID) FROM UArticle)"), {awkward});
+    demoSums = serverSums();
+
     const QString file = backupNow();
     EXPECT_EQ(file, backups + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".edb"));
     // Nothing beside it: no temporary, no log.
@@ -150,6 +155,7 @@ TEST_F(ServerBackupTest, ABackupOfTheServerOpensInTheEmbeddedEditionWithTheSameR
     Db copy;
     copy.openExisting(embedded + QStringLiteral("/Data/db.edb"), Schema::checkOpenable);
     EXPECT_EQ(Schema::version(copy), ServerSchema::version(db));
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT Remark FROM UArticle ORDER BY ID LIMIT 1")).toString(), awkward);
     copy.exec(QStringLiteral("INSERT INTO UMerchant(MName) VALUES('新供应商')"));
     EXPECT_EQ(copy.lastInsertId(), largest + 2);
 }
