@@ -4,6 +4,7 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/ServerConfig.h"
+#include "platform/SqlDialect.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>
@@ -215,6 +216,8 @@ void beginSnapshot(QSqlDatabase& server, const ServerConfig& where) {
 }
 
 void createFileTables(Db& db) {
+    // A large page cache for the load and the index sorts that follow (this connection only).
+    for (const QString& st : dialectOf(db).bulkLoadSetup(131072, true)) db.exec(st);
     for (const auto& t : Schema::tableDefinitions()) db.exec(t.second);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::latestVersion()));
 }

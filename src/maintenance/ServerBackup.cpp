@@ -156,12 +156,16 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
     ServerTransactionEnd tx(server);
     try {
         // Nobody books into a table half restored: the tables are locked
-        // until the commit; a lock held elsewhere for long ends the restore
-        // instead of waiting without end.
+        // against writing until the commit; a lock held elsewhere for long
+        // ends the restore instead of waiting without end. Readers go on
+        // reading the old rows meanwhile: the rows are deleted, not
+        // truncated, since a truncated table looks empty to a snapshot taken
+        // before (a backup running at the same time would come out empty).
         ServerConnection::run(server, QStringLiteral("SET LOCAL lock_timeout = '30s'"));
         QStringList tables;
         for (const ServerSchema::Table& t : ServerSchema::tables()) tables << t.name;
-        ServerConnection::run(server, QStringLiteral("TRUNCATE ") + tables.join(QStringLiteral(", ")));
+        ServerConnection::run(server, QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+        for (const QString& t : tables) ServerConnection::run(server, QStringLiteral("DELETE FROM ") + t);
         const ServerCopy::End from = ServerCopy::End::ofFile(source);
         const ServerCopy::End to = ServerCopy::End::ofServer(server);
         ServerCopy::copyRows(from, to, step);

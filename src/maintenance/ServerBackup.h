@@ -15,7 +15,8 @@
 // foreign schema objects, no missing columns, no newer version; read as the
 // file is written). An older backup is brought up to this program's schema
 // in a private copy first. Then, in one transaction on the server, every
-// table is emptied and loaded from the file, the autonumbers are set past
+// table is locked against writing, emptied and loaded from the file (readers
+// see the old rows until the commit), the autonumbers are set past
 // the largest IDs and the result is checked against the file table by
 // table; anything that fails rolls the transaction back, so the server
 // keeps its data.

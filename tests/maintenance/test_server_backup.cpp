@@ -280,6 +280,28 @@ TEST_F(ServerBackupTest, ARestoreThatFailsPartWayLeavesTheServerAsItWas) {
     EXPECT_EQ(serverState(db), before);
 }
 
+TEST_F(ServerBackupTest, AReaderWithAnEarlierSnapshotKeepsSeeingTheOldRowsDuringARestore) {
+    const QString good = backupNow();
+    QSqlDatabase& db = pg->connection();
+    ServerConnection::run(db, QStringLiteral("INSERT INTO UArticle(theNum, AName) VALUES('Z999', '后来的物品')"));
+    const qint64 articles = scalarOn(db, QStringLiteral("SELECT count(*) FROM UArticle"));
+    // A reader (another workstation's report, a backup) whose snapshot predates the restore.
+    const QString name = QStringLiteral("kelvora-test-reader");
+    {
+        QSqlDatabase reader = ServerConnection::open(pg->config(), name);
+        ServerConnection::run(reader, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        EXPECT_EQ(scalarOn(reader, QStringLiteral("SELECT count(*) FROM SUnit")), 1);
+
+        ServerBackup::restoreFrom(good, pg->config());
+        EXPECT_EQ(scalarOn(db, QStringLiteral("SELECT count(*) FROM UArticle")), articles - 1);
+        // The old rows, not an empty table.
+        EXPECT_EQ(scalarOn(reader, QStringLiteral("SELECT count(*) FROM UArticle")), articles);
+        ServerConnection::run(reader, QStringLiteral("COMMIT"));
+        EXPECT_EQ(scalarOn(reader, QStringLiteral("SELECT count(*) FROM UArticle")), articles - 1);
+    }
+    ServerConnection::close(name);
+}
+
 TEST_F(ServerBackupTest, ADatabaseOfAnotherProgramOrAnUnreachableServerIsNamed) {
     // The server database emptied of the program's tables: neither backup nor restore touches it.
     const QString good = backupNow();
