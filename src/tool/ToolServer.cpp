@@ -5,10 +5,8 @@
 #include "app/ServerCopy.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
-#include "platform/Money.h"
 #include "platform/ServerConfig.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +15,6 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
-#include <cmath>
 #include <memory>
 
 namespace {
