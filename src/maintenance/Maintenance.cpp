@@ -1,4 +1,5 @@
 #include "maintenance/Maintenance.h"
+#include "maintenance/ServerBackup.h"
 
 #include "app/DocKinds.h"
 #include "app/LoginService.h"
@@ -42,6 +43,9 @@ bool replaceFile(const QString& from, const QString& to, QString* err) { return 
 // use): one read of src, so the copy is one consistent snapshot, and one
 // self-contained file. The engine's reason comes explained, naming shown.
 void snapshot(Db& src, const QString& tmp, const QString& shown) {
+    // A server's database is written into the file by the server backup.
+    static const bool serverWriter = (ServerBackup::installBackupWriter(), true);
+    Q_UNUSED(serverWriter);
     try {
         dialectOf(src).backup(src, tmp);
     } catch (const DbError& e) {
@@ -169,6 +173,13 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
 
 void restore(TfrmDM& dm, const QString& file) {
     Db& db = dm.db();
+    if (db.isServer()) {
+        // The server's data replaced in one transaction, on a connection of
+        // its own; the program's connection goes on with the restored rows.
+        if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
+        ServerBackup::restoreFrom(file, db.serverConfig());
+        return;
+    }
     const QString opened = db.fileName();
     if (opened.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
     if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));

@@ -4,6 +4,7 @@
 #include "app/ServerSchema.h"
 #include "maintenance/Maintenance.h"
 #include "platform/Db.h"
+#include "platform/PostgresDialect.h"
 #include "platform/ServerConfig.h"
 #include "platform/SqlDialect.h"
 #include "platform/TempFiles.h"
@@ -74,11 +75,31 @@ QString differing(const QList<ServerCopy::TableDigests>& lines) {
 
 } // namespace
 
-bool serverOf(const QString& folder, ServerConfig* where) {
-    const QString conf = ServerConfig::fileOf(folder);
-    if (!QFileInfo::exists(conf)) return false;
-    *where = ServerConfig::readFile(conf);
-    return true;
+void writeFile(QSqlDatabase& server, const ServerConfig& where, const QString& newFile) {
+    ServerCopy::beginSnapshot(server, where);
+    ServerTransactionEnd snapshot(server);
+    Db copy;
+    copy.createNew(newFile);
+    // One self-contained file, as the embedded backup writes it.
+    copy.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    copy.begin();
+    ServerCopy::createFileTables(copy);
+    ServerCopy::copyRows(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy));
+    // The file must hold what the snapshot holds, table by table (the
+    // server is read again while the file's indexes are built).
+    const auto lines = ServerCopy::compare(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy),
+                                           [&copy] { ServerCopy::createFileIndexes(copy); });
+    if (!ServerCopy::same(lines))
+        throw DbError(QStringLiteral("备份文件中的数据与服务器上的不一致（%1），备份未写入。").arg(differing(lines)));
+    copy.commit();
+    copy.close();
+}
+
+void installBackupWriter() {
+    PostgresDialect::setBackupWriter([](Db& source, const QString& newFile) {
+        if (source.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再备份"));
+        writeFile(source.raw(), source.serverConfig(), newFile);
+    });
 }
 
 void backupTo(QSqlDatabase& server, const ServerConfig& where, const QString& target) {
@@ -92,23 +113,7 @@ void backupTo(QSqlDatabase& server, const ServerConfig& where, const QString& ta
     const QString tmp = TempFiles::beside(file, QStringLiteral("backup"));
     removeWithCompanions(tmp);
     try {
-        ServerCopy::beginSnapshot(server, where);
-        ServerTransactionEnd snapshot(server);
-        Db copy;
-        copy.createNew(tmp);
-        // One self-contained file, as the embedded backup writes it.
-        copy.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-        copy.begin();
-        ServerCopy::createFileTables(copy);
-        ServerCopy::copyRows(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy));
-        // The file must hold what the snapshot holds, table by table (the
-        // server is read again while the file's indexes are built).
-        const auto lines = ServerCopy::compare(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy),
-                                               [&copy] { ServerCopy::createFileIndexes(copy); });
-        if (!ServerCopy::same(lines))
-            throw DbError(QStringLiteral("备份文件中的数据与服务器上的不一致（%1），备份未写入。").arg(differing(lines)));
-        copy.commit();
-        copy.close();
+        writeFile(server, where, tmp);
     } catch (...) {
         removeWithCompanions(tmp);
         throw;

@@ -31,6 +31,14 @@ struct ServerConfig;
 namespace ServerBackup {
 
 // Writes the server database of connection server (no transaction of its
+// own open) into newFile, which must not exist: one snapshot, compared with
+// the file table by table. Throws DbError; the caller removes what is left.
+void writeFile(QSqlDatabase& server, const ServerConfig& where, const QString& newFile);
+// Makes writeFile the server dialect's backup, so Maintenance::backupTo on a
+// server's Db writes this file (under its temporary name and rename).
+void installBackupWriter();
+
+// Writes the server database of connection server (no transaction of its
 // own open) to target, replacing a file of that name; where names the
 // server in messages. Throws DbError with the reason; on failure target is
 // untouched and no temporary is left.
@@ -46,10 +54,5 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
                  const ServerCopy::TableStep& step = {});
 // The same on a connection of its own to the server named by where.
 void restoreFrom(const QString& file, const ServerConfig& where, const ServerCopy::TableStep& step = {});
-
-// The server a program folder's data lives on: true with *where filled when
-// folder/Data/server.conf exists (a file that cannot be read or parsed
-// throws DbError naming it), false for a folder whose data is Data/db.edb.
-bool serverOf(const QString& folder, ServerConfig* where);
 
 } // namespace ServerBackup

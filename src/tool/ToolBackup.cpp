@@ -3,7 +3,6 @@
 
 #include "app/TfrmDM.h"
 #include "maintenance/Maintenance.h"
-#include "maintenance/ServerBackup.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -27,21 +26,17 @@ int toolBackup(const QStringList& args) {
         err() << "备份失败：" << problem << "\n";
         return 1;
     }
+    const QString database = Tool::databaseFileOf(dir);
+    if (!Tool::usesServer(dir) && !QFileInfo(database).isFile()) {
+        err() << "备份失败：数据库文件不存在：" << database << "\n";
+        return 1;
+    }
     const QString target = Maintenance::backupFileName(QFileInfo(folder).absoluteFilePath(), Clock::todayText());
     try {
-        ServerConfig server;
-        if (ServerBackup::serverOf(dir, &server)) {
-            ServerBackup::backupTo(server, target);
-        } else {
-            const QString database = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
-            if (!QFileInfo(database).isFile()) {
-                err() << "备份失败：数据库文件不存在：" << database << "\n";
-                return 1;
-            }
-            Db db;
-            db.openExisting(database);
-            Maintenance::backupTo(db, target);
-        }
+        // A server's database is written as the same kind of file.
+        Db db;
+        Tool::openDb(db, dir, false);
+        Maintenance::backupTo(db, target);
     } catch (const DbError& e) {
         err() << "备份失败：" << e.text() << "\n";
         return 1;
@@ -57,22 +52,19 @@ int toolRestore(const QStringList& args) {
     }
     const QString dir = args.size() == 2 ? args.at(0) : AppPaths::toolDefaultFolder();
     const QString file = QFileInfo(args.last()).absoluteFilePath();
+    const QString database = Tool::databaseFileOf(dir);
+    if (!Tool::usesServer(dir) && !QFileInfo(database).isFile()) {
+        err() << "恢复失败：数据库文件不存在：" << database << "\n";
+        return 1;
+    }
     try {
-        ServerConfig server;
-        if (ServerBackup::serverOf(dir, &server)) {
-            ServerBackup::restoreFrom(file, server);
-            out() << "已用 " << QDir::toNativeSeparators(file) << " 恢复" << server.where() << "。\n";
-            return 0;
-        }
-        const QString database = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
-        if (!QFileInfo(database).isFile()) {
-            err() << "恢复失败：数据库文件不存在：" << database << "\n";
-            return 1;
-        }
         TfrmDM dm;
-        dm.open(database);
+        Tool::openData(dm, dir);
         Maintenance::restore(dm, file);
-        out() << "已用 " << QDir::toNativeSeparators(file) << " 恢复数据库 " << QDir::toNativeSeparators(database) << "。\n";
+        if (dm.db().isServer())
+            out() << "已用 " << QDir::toNativeSeparators(file) << " 恢复" << dm.db().serverConfig().where() << "。\n";
+        else
+            out() << "已用 " << QDir::toNativeSeparators(file) << " 恢复数据库 " << QDir::toNativeSeparators(database) << "。\n";
         return 0;
     } catch (const DbError& e) {
         err() << "恢复失败：" << e.text() << "\n";

@@ -5,9 +5,6 @@
 #include "app/windows/WindowRegistry.h"
 #include "maintenance/windows/DialogParts.h"
 #include "maintenance/Maintenance.h"
-#include "maintenance/ServerBackup.h"
-#include "platform/AppPaths.h"
-#include "platform/ServerConfig.h"
 #include "maintenance/windows/SettingsWindows.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
@@ -92,9 +89,7 @@ void TfrmBackup::BitBtn1Click() {
         {
             DialogParts::WaitCursor busy;
             // Data on a server: its database is written as the same kind of file.
-            ServerConfig server;
-            if (ServerBackup::serverOf(AppPaths::appPath(), &server)) ServerBackup::backupTo(server, target);
-            else Maintenance::backupTo(DM().db(), target);
+            Maintenance::backupTo(DM().db(), target);
         }
         showMessage(QStringLiteral("数据备份成功！"));
     } catch (const DbError& e) {
@@ -142,9 +137,8 @@ void TfrmRecover::BitBtn1Click() {
     if (!Ui::get().question(QStringLiteral("确认要恢复数据吗?"), QStringLiteral("恢复数据"))) return;
     try {
         DialogParts::WaitCursor busy;
-        ServerConfig server;
-        if (ServerBackup::serverOf(AppPaths::appPath(), &server)) ServerBackup::restoreFrom(file, server);
-        else Maintenance::restore(DM(), file);
+        // Data on a server: its tables are replaced in one transaction.
+        Maintenance::restore(DM(), file);
     } catch (const DbError& e) {
         showMessage(QStringLiteral("数据恢复失败！\n") + e.text());
         return;

@@ -59,6 +59,8 @@ TEST_F(BackupRestore, WindowsBackUpAndRestoreWithTheirMessages) {
 // back up the server's database into a file and restore a file into it.
 TEST_F(BackupRestore, WindowsBackUpAndRestoreTheServersDataWhenServerConfNamesIt) {
     KELVORA_NEED_SERVER();
+    // A run on the server exercises the test above on it already.
+    if (onServer()) GTEST_SKIP() << "the data module is on the server already";
     addArticle(QStringLiteral("A001"));
     PgTestDatabase pg;
     {
@@ -71,6 +73,9 @@ TEST_F(BackupRestore, WindowsBackUpAndRestoreTheServersDataWhenServerConfNamesIt
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
     conf.write(pg.uri().toUtf8() + '\n');
     conf.close();
+    // The data module goes where the folder's server.conf says.
+    dm->openFolder(AppPaths::appPath());
+    ASSERT_TRUE(dm->db().isServer());
     // Booked on the server only: the backup must come from there.
     QSqlDatabase& db = pg.connection();
     ServerConnection::run(db, QStringLiteral("UPDATE UArticle SET AName = '服务器上的名称' WHERE theNum = 'A001'"));
@@ -101,6 +106,8 @@ TEST_F(BackupRestore, WindowsBackUpAndRestoreTheServersDataWhenServerConfNamesIt
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("服务器上的名称"));
     EXPECT_FALSE(q.next());
-    // The embedded database was neither read for the backup nor replaced.
-    EXPECT_EQ(count(QStringLiteral("select ID from UArticle where AName = '签字笔'")), 1);
+    // The embedded file beside it was neither read for the backup nor replaced.
+    Db file0;
+    file0.openReadOnly(database());
+    EXPECT_EQ(file0.count(QStringLiteral("select ID from UArticle where AName = '签字笔'")), 1);
 }
