@@ -49,7 +49,10 @@ void usage() {
              "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
              "  kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
              "                                        按 Excel 中的实盘数量（物品编码、实盘数量）盘点仓库，输出差异；--post 过账\n"
-             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
+             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可；\n"
+             "                                        数据在服务器上时，把服务器上的数据库备份为同样的文件）\n"
+             "  kelvora-tool restore [DIR] FILE       用备份文件 FILE 恢复数据库（数据在服务器上时恢复到服务器，\n"
+             "                                        在一个事务中替换全部数据；文件不合格时不做任何改动）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
              "                                        --emode -1..3 --mask -1..7 --mode single|connect|plus\n"
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("check")) rc = check(args);
     else if (cmd == QLatin1String("copy")) rc = toolCopy(args);
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
+    else if (cmd == QLatin1String("restore")) rc = toolRestore(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("report")) rc = toolReport(args);
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
