@@ -15,6 +15,7 @@
 #include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
+#include "tool/ToolBookingClient.h"
 #include "tool/ToolServer.h"
 #include "tool/ToolStocktake.h"
 #include "stocktake/Stocktake.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);
     else if (cmd == QLatin1String("labels")) rc = toolLabels(args);
+    else if (cmd == QLatin1String("booking-client")) rc = toolBookingClient(args);
     else usage();
     out().flush();
     err().flush();
