@@ -148,6 +148,18 @@ int main(int argc, char** argv) {
         }
         Clock::setFixed(at);
     }
+    // KELVORA_BUSY_LIMIT_MS=n: how long a command waits for another program
+    // writing into the same database before it gives up (the engine's wait
+    // when unset).
+    if (const QString wait = qEnvironmentVariable("KELVORA_BUSY_LIMIT_MS"); !wait.isEmpty()) {
+        bool ok = false;
+        const int ms = wait.toInt(&ok);
+        if (!ok || ms <= 0) {
+            err() << "KELVORA_BUSY_LIMIT_MS 应为正整数（毫秒）：" << wait << "\n";
+            return 2;
+        }
+        Db::setBusyLimitMs(ms);
+    }
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();

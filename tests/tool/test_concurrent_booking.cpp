@@ -13,6 +13,7 @@
 #include "PgTest.h"
 #include "TempFolder.h"
 
+#include "app/Schema.h"
 #include "platform/Db.h"
 
 #include <gtest/gtest.h>
@@ -135,3 +136,28 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, ConcurrentBooking, ::testing::Values(Engin
                          [](const ::testing::TestParamInfo<Engine>& i) {
                              return i.param == Engine::File ? std::string("File") : std::string("Server");
                          });
+
+// A command that finds another program writing waits for it; past the wait
+// it says the database is busy, in Chinese, writes nothing and exits non-zero.
+TEST(BusyDatabase, ACommandPastTheWaitSaysTheDatabaseIsBusyAndWritesNothing) {
+    TempFolder dir;
+    const QString program = dir.file(QStringLiteral("程序"));
+    Schema::createFile(program + QStringLiteral("/Data/db.edb"));
+    Db other;
+    other.openExisting(program + QStringLiteral("/Data/db.edb"));
+    const int articles = other.scalar(QStringLiteral("SELECT count(*) FROM UArticle")).toInt();
+    other.begin();
+    other.exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES('另一个程序')"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVORA_BUSY_LIMIT_MS"), QStringLiteral("300"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KELVORA_TOOL), {QStringLiteral("booking-client"), program, QStringLiteral("--setup")});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(err, QStringLiteral("数据库正忙，请稍后再试。\n"));
+    other.rollback();
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM UArticle")).toInt(), articles);
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM SStorage")).toInt(), 1);
+}
