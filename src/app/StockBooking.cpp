@@ -119,7 +119,7 @@ void bookRun(Db& db, const std::vector<StockMovement>& m, size_t from, size_t to
 
 } // namespace
 
-void book(Db& db, const std::vector<StockMovement>& movements) {
+void book(Db& db, const std::vector<StockMovement>& movements, Stock rule) {
     // Runs of distinct pairs: a pair met again closes the run before it.
     size_t start = 0;
     Pairs pairs;
@@ -137,7 +137,7 @@ void book(Db& db, const std::vector<StockMovement>& movements) {
     // A pair the batch took stock from must not end below zero (a quantity
     // change takes the old quantity back before booking the new one, so only
     // where the batch leaves it counts).
-    if (session().AllowNegativeStock) return;
+    if (rule == Stock::AsGiven || session().AllowNegativeStock) return;
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) {
         const Pair& p = it.value();
         if (p.net < 0 && !Money::equal(p.net, 0) && p.after < 0 && !Money::equal(p.after, 0))

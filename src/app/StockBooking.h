@@ -62,7 +62,10 @@ namespace StockBooking {
 // the old quantity back before booking the new one) does not count. Runs inside the caller's transaction; a
 // failure throws DbError and the caller's rollback takes every row of the
 // batch back.
-void book(Db& db, const std::vector<StockMovement>& movements);
+// Opening stock read from a sheet is what it is, below zero too: an import
+// books with Stock::AsGiven.
+enum class Stock { NotBelowZero, AsGiven };
+void book(Db& db, const std::vector<StockMovement>& movements, Stock rule = Stock::NotBelowZero);
 
 // The stock half alone: the pair's stock changes by change.
 void changeStock(Db& db, qlonglong article, qlonglong storage, double change);

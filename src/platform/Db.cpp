@@ -194,6 +194,7 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
         QSqlQuery setup(db_);
         for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
     }
+    endWait();
     if (afterOpen_) {
         try {
             afterOpen_(*this);
@@ -580,6 +581,7 @@ void Db::commit() {
 void Db::rollback() {
     if (depth_ <= 0) return;
     --depth_;
+    const WaitEnd done{[this] { endWait(); }};
     QSqlQuery q(db_);
     if (depth_ == 0) {
         q.exec(sqlDialect().rollback());
