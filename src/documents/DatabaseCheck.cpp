@@ -4,6 +4,7 @@
 #include "app/Schema.h"
 #include "documents/DocumentSaveChecks.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 namespace Checks {
 
@@ -21,7 +22,8 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
         // Without all our columns the data checks cannot read the tables.
         if (lacking.isEmpty()) {
             try {
-                db.exec(QStringLiteral("PRAGMA cache_size = -262144"));  // the ledger is read more than once
+                // The ledger is read more than once.
+                for (const QString& st : dialectOf(db).bulkLoadSetup(262144, true)) db.exec(st);
                 problems += Schema::textInNumberColumns(db);
                 problems += all(db);
                 if (more) problems += more(db);

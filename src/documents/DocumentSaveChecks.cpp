@@ -52,9 +52,16 @@ bool hasCleared(Db& db) { return db.hasTable(QStringLiteral("UClean")); }
 
 void ledgerNets(Db& db, QStringList& problems) {
     // The ledger once, summed per type, document, article and storage.
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
-    db.exec(QStringLiteral("CREATE TEMP TABLE check_ledger AS SELECT theType, theNum, AID, SID, sum(theIn - theOut) AS net "
-                           "FROM UWList WHERE theNum <> '' GROUP BY theType, theNum, AID, SID"));
+    const QString sums = QStringLiteral("SELECT theType, theNum, AID, SID, sum(theIn - theOut) AS net "
+                                        "FROM UWList WHERE theNum <> '' GROUP BY theType, theNum, AID, SID");
+    // A server's check reads one read-only snapshot, where no table may be
+    // made: each kind's query sums the ledger itself there.
+    const bool server = db.isServer();
+    if (!server) {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
+        db.exec(QStringLiteral("CREATE TEMP TABLE check_ledger AS ") + sums);
+    }
+    const QString ledger = server ? QStringLiteral("(%1) AS check_ledger").arg(sums) : QStringLiteral("temp.check_ledger");
     const bool cleared = hasCleared(db);
     for (const DocKindInfo& k : docKinds()) {
         if (k.move == StockMove::None) continue;
@@ -69,18 +76,18 @@ void ledgerNets(Db& db, QStringList& problems) {
         }
         const SqlDialect& d = dialectOf(db);
         QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, %4, %5 FROM (%1 UNION ALL "
-                                              "SELECT theNum, AID, SID, 0, net FROM temp.check_ledger WHERE theType IN (%2)%3) "
+                                              "SELECT theNum, AID, SID, 0, net FROM %7 WHERE theType IN (%2)%3) AS effects "
                                               "GROUP BY theNum, AID, SID HAVING abs(%6) >= 0.0001 "
                                               "ORDER BY theNum, AID, SID")
                                    .arg(lineEffects(k), placeholders(int(types.size())), clearedRows,
                                         d.round4(QStringLiteral("sum(e)")), d.round4(QStringLiteral("sum(a)")),
-                                        d.round4(QStringLiteral("sum(e) - sum(a)"))),
+                                        d.round4(QStringLiteral("sum(e) - sum(a)")), ledger),
                                params);
         while (q.next())
             problems << u("%1 %2 物品ID=%3 仓库ID=%4：有效明细合计 %5，流水合计 %6")
                             .arg(k.caption, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), m(q.value(3)), m(q.value(4)));
     }
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
+    if (!server) db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
 }
 
 void liveHeaders(Db& db, QStringList& problems) {
@@ -104,7 +111,7 @@ void returned(Db& db, QStringList& problems) {
         QVariantList params = {k.linesTable};
         if (cleared) params << k.linesTable;
         QSqlQuery q = db.query(QStringLiteral("SELECT b.ID, b.theNum, b.theCount, b.GHCount, coalesce(r.q, 0) FROM %1 b LEFT JOIN "
-                                              "(SELECT JYID, %3 AS q FROM (%2) GROUP BY JYID) r ON r.JYID = b.ID "
+                                              "(SELECT JYID, %3 AS q FROM (%2) AS returns GROUP BY JYID) r ON r.JYID = b.ID "
                                               "WHERE b.GHCount < -0.00005 OR b.GHCount > b.theCount + 0.00005 "
                                               "OR abs(b.GHCount - coalesce(r.q, 0)) >= 0.0001 ORDER BY b.ID")
                                    .arg(k.linesTable, returns, dialectOf(db).round4(QStringLiteral("sum(c)"))),
@@ -151,7 +158,7 @@ void recordClearing(Db& db, const QString& date, const QStringList& headerTables
     for (const DocKindInfo& k : docKinds()) {
         if (headerTables.contains(k.headerTable) && k.move != StockMove::None)
             db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, AID, SID, theLines, theLedger) "
-                                   "SELECT ?, ?, theNum, AID, SID, %2, 0 FROM (%1) GROUP BY theNum, AID, SID")
+                                   "SELECT ?, ?, theNum, AID, SID, %2, 0 FROM (%1) AS effects GROUP BY theNum, AID, SID")
                         .arg(lineEffects(k), d.round4(QStringLiteral("sum(e)"))),
                     {date, k.headerTable});
         if (headerTables.contains(k.headerTable) && k.kind == DocKind::GH)

@@ -2,6 +2,7 @@
 
 #include "platform/EngineText.h"
 #include "platform/Gbk.h"
+#include "platform/PostgresDialect.h"
 #include "platform/SqliteDialect.h"
 #include "platform/Ui.h"
 
@@ -127,7 +128,7 @@ void Db::endWait() {
     Ui::get().busy(false);
 }
 
-Db::Db() : name_(QStringLiteral("kelvora-%1").arg(counter.fetchAndAddRelaxed(1))) {
+Db::Db() : name_(QStringLiteral("kelvora-%1").arg(counter.fetchAndAddRelaxed(1))), dialect_(&sqliteDialect()) {
     liveConnections().insert(this);
 }
 
@@ -139,12 +140,19 @@ Db::~Db() {
 }
 
 void Db::openConnection(const QString& mode) {
+    server_ = false;
+    dialect_ = &sqliteDialect();
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() != QLatin1String("QSQLITE")) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A file: URI with mode=rw or mode=ro opens an existing file only; SQLite never creates it.
     // immutable=1: the engine reads the file alone and leaves no file beside it.
     const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode + extra);
+    // Waiting for another writer is the busy handler's (busyWait).
     QString options = QStringLiteral("QSQLITE_OPEN_URI");
     if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db_.setConnectOptions(options);
@@ -192,7 +200,7 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
     openConnection(QStringLiteral("rw"));
     {
         QSqlQuery setup(db_);
-        for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
+        for (const QString& st : dialect_->writableSetup()) setup.exec(st);
     }
     endWait();
     if (afterOpen_) {
@@ -202,6 +210,66 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
             close();
             throw;
         }
+    }
+}
+
+void Db::openServerConnection() {
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+    dialect_ = &postgresDialect();
+    db_ = ServerConnection::open(config_, name_);
+    // numeric columns read as double, as the file's REAL columns read.
+    db_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    QSqlQuery setup(db_);
+    for (const QString& st : dialect_->writableSetup()) setup.exec(st);
+    if (readOnly_)
+        setup.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+}
+
+void Db::openServer(const ServerConfig& config, const OpenCheck& check, const std::function<void(Db&)>& afterOpen, bool readOnly) {
+    close();
+    server_ = true;
+    config_ = config;
+    file_.clear();
+    check_ = check;
+    afterOpen_ = afterOpen;
+    readOnly_ = readOnly;
+    immutable_ = false;
+    dialect_ = &postgresDialect();
+    if (check_) {
+        // Nothing is written before the database has been read and found to be ours.
+        Db probe;
+        probe.server_ = true;
+        probe.config_ = config;
+        probe.readOnly_ = true;
+        probe.openServerConnection();
+        probe.begin();
+        try {
+            check_(probe);
+        } catch (...) {
+            probe.close();
+            throw;
+        }
+        probe.close();
+    }
+    openServerConnection();
+    if (afterOpen_) {
+        try {
+            afterOpen_(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+QString Db::where() const { return server_ ? config_.where() : QDir::toNativeSeparators(file_); }
+
+QVariant Db::serverValue(const QVariant& p) {
+    switch (p.typeId()) {
+    case QMetaType::Bool: return p.toBool() ? 1 : 0;
+    case QMetaType::QString: return p.toString().isNull() ? QVariant(QStringLiteral("")) : p;
+    default: return p;
     }
 }
 
@@ -228,6 +296,11 @@ void Db::openImmutable(const QString& file) {
 }
 
 void Db::reopen() {
+    if (server_) {
+        // Only the connection is made again; the database was checked when it was opened.
+        openServerConnection();
+        return;
+    }
     if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
     if (readOnly_ && immutable_) openImmutable(file_);
     else if (readOnly_) openReadOnly(file_);
@@ -242,6 +315,12 @@ void Db::createNew(const QString& file) {
     check_ = {};
     afterOpen_ = {};
     readOnly_ = false;
+    server_ = false;
+    dialect_ = &sqliteDialect();
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() != QLatin1String("QSQLITE")) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rwc"));
@@ -251,7 +330,7 @@ void Db::createNew(const QString& file) {
     if (void* h = handle()) sqlite3_busy_handler(static_cast<sqlite3*>(h), &Db::busyWait, this);
     QSqlQuery setup(db_);
     // As an existing file is opened (foreign keys are off by default).
-    for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
+    for (const QString& st : dialect_->writableSetup()) setup.exec(st);
 }
 
 void Db::forgetStatements() {
@@ -280,7 +359,8 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
-    // SQLite's extended code tells a unique index from a CHECK; the driver gives the primary one.
+    // SQLite's extended code tells a unique index from a CHECK; the driver
+    // gives the primary one. A server's driver gives its SQLSTATE.
     QString code = err.nativeErrorCode();
     if (void* h = handle()) code = QString::number(sqlite3_extended_errcode(static_cast<sqlite3*>(h)));
     failWith(engineText(err), code);
@@ -288,7 +368,7 @@ void Db::fail(const QSqlError& err, const QString& sql) {
 
 void Db::failWith(const QString& engine, const QString& code) {
     if (dialectOf(*this).failureOf(code) == SqlDialect::Failure::Busy) throw DbError(busyText(), code);
-    throw DbError(EngineText::explained(engine, file_), code);
+    throw DbError(EngineText::explained(engine, where()), code);
 }
 
 void Db::countStatement() {
@@ -311,7 +391,27 @@ QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwa
     const WaitEnd done{[this] { endWait(); }};
     if (!isOpen()) reopen();
     QSqlQuery q(db_);
-    q.setForwardOnly(forwardOnly);
+    // On the server a forward-only query streams its rows, and the next
+    // statement on the connection would drop those not yet read: the whole
+    // result is fetched instead, so loops may run statements as they read.
+    q.setForwardOnly(forwardOnly && !server_);
+    if (server_) {
+        // The server prepares only queries and writes: other statements
+        // (schema, settings) and those without parameters go as they are.
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (const QVariant& p : params) q.addBindValue(serverValue(p));
+                ok = q.exec();
+            }
+        }
+        if (!ok) fail(q.lastError(), sql);
+        if (!q.isSelect()) changes_ = q.numRowsAffected();
+        return q;
+    }
     if (!q.prepare(sql)) fail(q.lastError(), sql);
     for (const QVariant& p : params) {
         // Text is never stored as NULL: an empty box is the empty text.
@@ -327,18 +427,27 @@ QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
     const WaitEnd done{[this] { endWait(); }};
     // The connection opens on demand; a file that cannot be opened fails here.
     if (!isOpen()) reopen();
+    if (server_ && params.isEmpty()) {
+        // Run as it stands (see prepare); kept so the caller can read it.
+        QSqlQuery q(db_);
+        if (!q.exec(sql)) fail(q.lastError(), sql);
+        if (!q.isSelect()) changes_ = q.numRowsAffected();
+        auto slot = cache_.insert(QStringLiteral("\x01") + sql, q);
+        return slot.value();
+    }
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         if (cache_.size() > 256) cache_.clear();
         QSqlQuery q(db_);
-        q.setForwardOnly(true);
+        q.setForwardOnly(!server_);
         if (!q.prepare(sql)) fail(q.lastError(), sql);
         it = cache_.insert(sql, q);
     }
     QSqlQuery& q = it.value();
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& p = params[i];
-        if (p.typeId() == QMetaType::QString && p.toString().isNull()) q.bindValue(i, QStringLiteral(""));
+        if (server_) q.bindValue(i, serverValue(p));
+        else if (p.typeId() == QMetaType::QString && p.toString().isNull()) q.bindValue(i, QStringLiteral(""));
         else q.bindValue(i, p);
     }
     if (!q.exec()) {
@@ -346,6 +455,7 @@ QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
         q.finish();
         fail(err, sql);
     }
+    if (server_ && !q.isSelect()) changes_ = q.numRowsAffected();
     return q;
 }
 
@@ -439,6 +549,11 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
 }
 
 void Db::bulkExec(const QString& sql, const QVariantList& params) {
+    if (server_) {
+        // The server's driver prepares and binds itself: the cached statement.
+        cached(sql, params).finish();
+        return;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     // A write with RETURNING has made all its changes at its first row.
@@ -458,7 +573,20 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
 }
 } // namespace
 
+namespace {
+// A value of the server's row as the file's bulk rows give it (NULL as a null text).
+QVariant serverColumn(const QSqlQuery& q, int i) {
+    return q.isNull(i) ? QVariant(QMetaType::fromType<QString>()) : q.value(i);
+}
+} // namespace
+
 QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
+    if (server_) {
+        QSqlQuery& q = cached(sql, params);
+        const QVariant v = q.next() ? serverColumn(q, 0) : QVariant();
+        q.finish();
+        return v;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     const QVariant v = row ? columnValue(st, 0) : QVariant();
@@ -467,6 +595,17 @@ QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
 }
 
 void Db::bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each) {
+    if (server_) {
+        // A query of its own: each may run statements of its own meanwhile.
+        QSqlQuery q = prepare(sql, params);
+        QVariantList values;
+        while (q.next()) {
+            values.clear();
+            for (int i = 0, n = q.record().count(); i < n; ++i) values << serverColumn(q, i);
+            each(values);
+        }
+        return;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     auto* h = static_cast<sqlite3*>(handle());
@@ -531,7 +670,11 @@ int Db::count(const QString& sql, const QVariantList& params) {
 }
 
 QStringList Db::tables() {
-    if (tables_.isEmpty()) {
+    if (tables_.isEmpty() && server_) {
+        QSqlQuery q = prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                             "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"), {});
+        while (q.next()) tables_ << q.value(0).toString();
+    } else if (tables_.isEmpty()) {
         QSqlQuery q = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"), {});
         while (q.next()) tables_ << q.value(0).toString();
     }
@@ -541,10 +684,12 @@ QStringList Db::tables() {
 bool Db::hasTable(const QString& name) { return tables().contains(name, Qt::CaseInsensitive); }
 
 qint64 Db::lastInsertId() {
+    if (server_) return scalar(QStringLiteral("SELECT lastval()")).toLongLong();
     return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
 int Db::changes() const {
+    if (server_) return changes_;
     void* h = handle();
     return h ? sqlite3_changes(static_cast<sqlite3*>(h)) : 0;
 }
@@ -552,8 +697,8 @@ int Db::changes() const {
 void Db::begin() {
     control_ = true;
     try {
-        if (depth_ == 0) exec(sqlDialect().beginWrite());
-        else exec(sqlDialect().savepoint(QStringLiteral("sp%1").arg(depth_)));
+        if (depth_ == 0) exec(dialect_->beginWrite());
+        else exec(dialect_->savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
         control_ = false;
         throw;
@@ -566,8 +711,8 @@ void Db::commit() {
     if (depth_ <= 0) return;
     control_ = true;
     try {
-        if (depth_ == 1) exec(sqlDialect().commit());
-        else exec(sqlDialect().releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
+        if (depth_ == 1) exec(dialect_->commit());
+        else exec(dialect_->releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;
         // A commit that fails leaves nothing half done: the whole level is undone.
@@ -584,11 +729,11 @@ void Db::rollback() {
     const WaitEnd done{[this] { endWait(); }};
     QSqlQuery q(db_);
     if (depth_ == 0) {
-        q.exec(sqlDialect().rollback());
+        q.exec(dialect_->rollback());
     } else {
         const QString name = QStringLiteral("sp%1").arg(depth_);
-        q.exec(sqlDialect().rollbackToSavepoint(name));
-        q.exec(sqlDialect().releaseSavepoint(name));
+        q.exec(dialect_->rollbackToSavepoint(name));
+        q.exec(dialect_->releaseSavepoint(name));
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The database seam: one SQLite connection through Qt SQL. Every value is bound
-// as a parameter; a statement the engine rejects throws DbError with the
-// engine's own text. Transactions nest through savepoints.
+// The database seam: one connection through Qt SQL, to an embedded SQLite
+// file or to a database on a PostgreSQL server. Every value is bound as a
+// parameter ('?'); a statement the engine rejects throws DbError with the
+// engine's own text. Transactions nest through savepoints. Statements are
+// composed through the connection's dialect (dialectOf(db)).
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,10 +12,13 @@
 #include <QHash>
 #include <QVariant>
 
+#include "platform/ServerConfig.h"
+
 #include <functional>
 #include <stdexcept>
 
 struct sqlite3_stmt;
+class SqlDialect;
 
 class DbError : public std::runtime_error {
 public:
@@ -60,6 +65,23 @@ public:
     // to be restored, which must be read as it stands, not as a log beside
     // it would make it).
     void openImmutable(const QString& file);
+    // Opens the program's database on a server. As with a file, nothing is
+    // written before the database has been read through a read-only
+    // transaction and found to be ours: check runs there (it throws DbError
+    // to refuse the database, naming host and database), afterOpen on the
+    // connection itself. A server that cannot be reached or refuses the login
+    // throws DbError naming host and database. readOnly: every transaction
+    // of the connection is read-only and a transaction (begin) is one
+    // snapshot (checks). Numbers of numeric columns come back as double.
+    void openServer(const ServerConfig& config, const OpenCheck& check = {},
+                    const std::function<void(Db&)>& afterOpen = {}, bool readOnly = false);
+    bool isServer() const { return server_; }
+    const ServerConfig& serverConfig() const { return config_; }
+    // Where the data is, for messages and the status bar: the file, or
+    // "服务器 host:port 上的数据库 name".
+    QString where() const;
+    // The dialect of the connection's engine.
+    const SqlDialect& dialect() const { return *dialect_; }
     // Creates a new, empty database file (refuses an existing one).
     void createNew(const QString& file);
     void close();
@@ -155,10 +177,17 @@ private:
     // Refuses missing and empty files and files the engine cannot read; runs check.
     void validate(const QString& file, const OpenCheck& check);
     void openConnection(const QString& mode);
+    void openServerConnection();
     void reopen();
+    // Values as the server's driver takes them (a flag as 0 or 1, a null text as the empty text).
+    static QVariant serverValue(const QVariant& v);
 
     QString name_;
     QString file_;
+    bool server_ = false;
+    ServerConfig config_;
+    const SqlDialect* dialect_;
+    int changes_ = 0;
     OpenCheck check_;
     std::function<void(Db&)> afterOpen_;
     bool readOnly_ = false;

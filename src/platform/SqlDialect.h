@@ -2,8 +2,8 @@
 // The SQL dialect: every construct in which database engines differ, as the
 // functions of one object. Feature code composes its statements through it
 // and never spells an engine's idiom itself; a connection (Db) reaches it
-// through dialectOf(db). The SQLite dialect is the one the program runs on;
-// another engine brings another implementation of this interface.
+// through dialectOf(db). SQLite (an embedded file) and PostgreSQL (a server)
+// each bring their implementation of this interface.
 //
 //   const SqlDialect& d = dialectOf(db);
 //   sql += " order by " + d.gbkOrder("AName");                // AName COLLATE GBK
@@ -141,8 +141,11 @@ public:
 
 // The SQLite dialect.
 const SqlDialect& sqliteDialect();
-// The dialect of the engine the program runs on, every connection's.
+// The dialect of the engine the program runs on: the data module's
+// connection's (SQLite until the data module opens a server database).
 const SqlDialect& sqlDialect();
+// Set by the data module when it opens its database.
+void setProgramDialect(const SqlDialect& dialect);
 // The dialect of a connection's engine (the one the statements run on it
 // are composed with); sqlDialect() serves statements composed before a
 // connection is at hand (tables of statements built once).

@@ -24,9 +24,15 @@ QString SqlDialect::likeAny(const QStringList& exprs) const {
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-const SqlDialect& sqlDialect() { return sqliteDialect(); }
+namespace {
+const SqlDialect* programDialect = nullptr;
+}
 
-const SqlDialect& dialectOf(const Db&) { return sqlDialect(); }
+const SqlDialect& sqlDialect() { return programDialect ? *programDialect : sqliteDialect(); }
+
+void setProgramDialect(const SqlDialect& dialect) { programDialect = &dialect; }
+
+const SqlDialect& dialectOf(const Db& db) { return db.dialect(); }
 
 const SqlDialect& sqliteDialect() {
     static const SqliteDialect d;

@@ -225,7 +225,8 @@ int toolBookingClient(const QStringList& argsIn) {
     if (!setupRun && (clientNo < 0 || documents < 0)) return usage();
     try {
         TfrmDM dm;
-        dm.open(QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb")));
+        // The folder's server when its server.conf names one, else its file.
+        Tool::openData(dm, dir);
         Tool::actAsAdministrator(dm.db());
         return setupRun ? setup(dm) : client(dm, clientNo, documents);
     } catch (const DbError& e) {
