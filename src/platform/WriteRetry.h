@@ -8,7 +8,9 @@
 // None of these is the user's fault, and nothing of the write stays: it is
 // simply run again, from its first read, up to `attempts` times; then the
 // last error stands. The write must be whole in itself (it opens its own
-// transaction and starts from the user's input each time). Inside an outer
+// transaction and starts from the user's input each time). Between runs it
+// pauses a moment of a length drawn at random, growing with the runs, so
+// that writes which met do not meet again in step. Inside an outer
 // transaction it runs once and the error goes up, so that the outermost
 // write repeats.
 //
@@ -30,10 +32,12 @@ public:
 
 namespace WriteRetry {
 
-constexpr int attempts = 5;
+constexpr int attempts = 20;
 
 // Whether the failure is one that running the write again can get past.
 bool repeatable(const Db& db, const DbError& e);
+// The pause before run attempt + 1.
+void pauseBefore(int attempt);
 
 template <class F>
 auto run(Db& db, F&& write) -> decltype(write()) {
@@ -43,6 +47,7 @@ auto run(Db& db, F&& write) -> decltype(write()) {
         } catch (const DbError& e) {
             if (db.transactionDepth() > 0 || attempt >= attempts || !repeatable(db, e)) throw;
         }
+        pauseBefore(attempt);
     }
 }
 
