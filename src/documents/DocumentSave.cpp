@@ -16,6 +16,7 @@
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
@@ -69,22 +70,26 @@ public:
     SaveOutcome run() {
         SaveOutcome out;
         try {
-            collectLines();
             if (d_.kind == DocKind::CG) out.supplierId = purchaseSupplier();
-            {
+            // Another save met at the same moment (its number, its stock, the
+            // engine's serialization) runs this one again from its checks.
+            WriteRetry::run(db_, [&] {
+                lines_.clear();
+                moves_.clear();
+                collectLines();
                 Transaction tx(db_);
                 headerChecks();
                 if (lines_.empty()) refuse(k_.emptyLinesText, DocField::Lines);
                 parseLines();
                 lineChecks();
-                number_ = dm_.NewNum(k_.headerTable);
+                number_ = unusedNumber(dm_, k_.headerTable);
                 writeHeader();
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
                 // Every stock movement of the document, in line order.
                 StockBooking::book(db_, moves_);
                 tx.commit();
-            }
+            });
         } catch (const Refused& r) {
             out.saved = false;
             out.message = r.message;
@@ -458,8 +463,13 @@ private:
             break;
         case DocKind::GH: {
             const DocKindInfo* src = docKindByLines(l.d->sourceTable.trimmed());
-            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ?").arg(src->linesTable, dialectOf(db_).round4(QStringLiteral("GHCount + ?"))),
-                     {l.qty, idOf(l.d->sourceLineId)});
+            // Checked and counted in one statement: of two returns against the
+            // same line at once, the second finds what the first returned.
+            const QString returned = dialectOf(db_).round4(QStringLiteral("GHCount + ?"));
+            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ? AND theDel = 0 AND %2 <= theCount + 0.00005")
+                         .arg(src->linesTable, returned),
+                     {l.qty, idOf(l.d->sourceLineId), l.qty});
+            if (db_.changes() != 1) refuse(l.text() + u(" 的归还数大于借用数！"), DocField::Lines, l.d->row, 6);
             move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);
             break;
@@ -510,6 +520,15 @@ QString shortageText(Db& db, qlonglong articleId, const QString& ending) {
     QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
     const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
     return text + ending;
+}
+
+QString unusedNumber(TfrmDM& dm, const QString& headerTable) {
+    const qint64 day = dm.rowsOfLoginDate(headerTable);
+    for (qint64 k = 1;; ++k) {
+        const QString number = TfrmDM::numberOf(day + k);
+        if (!dm.db().scalar(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? LIMIT 1").arg(headerTable), {number}).isValid())
+            return number;
+    }
 }
 
 SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft) {

@@ -135,7 +135,17 @@ QStringList PostgresDialect::writableSetup() const {
             QStringLiteral("SET client_min_messages = warning")};
 }
 
-int PostgresDialect::busyTimeoutMs() const { return 5000; }
+int PostgresDialect::busyTimeoutMs() const { return 30000; }
+
+SqlDialect::Failure PostgresDialect::failureOf(const QString& engineCode) const {
+    // SQLSTATE: lock_not_available (the lock_timeout ran out), query_canceled
+    // (a statement_timeout); serialization_failure, deadlock_detected;
+    // unique_violation.
+    if (engineCode == QLatin1String("55P03") || engineCode == QLatin1String("57014")) return Failure::Busy;
+    if (engineCode == QLatin1String("40001") || engineCode == QLatin1String("40P01")) return Failure::Conflict;
+    if (engineCode == QLatin1String("23505")) return Failure::Duplicate;
+    return Failure::Other;
+}
 
 QStringList PostgresDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
     QStringList s = {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};

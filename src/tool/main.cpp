@@ -15,6 +15,7 @@
 #include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
+#include "tool/ToolBookingClient.h"
 #include "tool/ToolServer.h"
 #include "tool/ToolStocktake.h"
 #include "stocktake/Stocktake.h"
@@ -150,6 +151,18 @@ int main(int argc, char** argv) {
         }
         Clock::setFixed(at);
     }
+    // KELVORA_BUSY_LIMIT_MS=n: how long a command waits for another program
+    // writing into the same database before it gives up (the engine's wait
+    // when unset).
+    if (const QString wait = qEnvironmentVariable("KELVORA_BUSY_LIMIT_MS"); !wait.isEmpty()) {
+        bool ok = false;
+        const int ms = wait.toInt(&ok);
+        if (!ok || ms <= 0) {
+            err() << "KELVORA_BUSY_LIMIT_MS 应为正整数（毫秒）：" << wait << "\n";
+            return 2;
+        }
+        Db::setBusyLimitMs(ms);
+    }
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
@@ -168,6 +181,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);
     else if (cmd == QLatin1String("labels")) rc = toolLabels(args);
+    else if (cmd == QLatin1String("booking-client")) rc = toolBookingClient(args);
     else usage();
     out().flush();
     err().flush();
