@@ -45,7 +45,7 @@ struct Data {
         session().LoginDate = QStringLiteral("2024-03-07");
         if (BenchDatabase::copyTo(file)) {
             dm = std::make_unique<TfrmDM>();
-            dm->open(file);
+            BenchDatabase::open(*dm, file);
             // The last whole year of the documents.
             const QString last = dm->db().scalar(QStringLiteral("SELECT max(myDate) FROM UIn_CG")).toString();
             to = QDate::fromString(last, QStringLiteral("yyyy-MM-dd"));
