@@ -182,6 +182,15 @@ void BM_MonthlyReportGrouped(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthlyReportGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
 
+void BM_YearlyReportGrouped(benchmark::State& state) {
+    Db& db = data().dm->db();
+    for (auto _ : state) {
+        auto rows = PeriodicReport::compute(db, PeriodicReport::Span::Year, data().from.addYears(-2), data().to, QString());
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_YearlyReportGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
+
 // What a list window waits for: the first screen of a large result (the
 // grid reads 500 rows; a sorted result costs a top-N sort) and the totals
 // with the count. The rest is read when the user scrolls past it.
