@@ -40,14 +40,13 @@ for ((r = 1; r <= rounds; ++r)); do
   for b in "${benches[@]}"; do
     for engine in embedded server; do
       out="$work/$b.$engine.$r.json"
-      if [ "$engine" = server ]; then
-        KELVORA_BENCH_SERVER=$server "$root/build/bench/$b" --benchmark_filter="$(filter "$b")" \
-          --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>"$work/$b.$engine.$r.err" ||
-          { cat "$work/$b.$engine.$r.err" >&2; exit 1; }
-      else
-        env -u KELVORA_BENCH_SERVER "$root/build/bench/$b" --benchmark_filter="$(filter "$b")" \
-          --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>"$work/$b.$engine.$r.err" ||
-          { cat "$work/$b.$engine.$r.err" >&2; exit 1; }
+      if [ "$engine" = server ]; then set -- env KELVORA_BENCH_SERVER="$server"; else set -- env -u KELVORA_BENCH_SERVER; fi
+      # A bench that fails is reported and left out of the table; the others go on.
+      if ! "$@" "$root/build/bench/$b" --benchmark_filter="$(filter "$b")" \
+        --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>"$work/$b.$engine.$r.err"; then
+        echo "$b on the $engine engine failed:" >&2
+        tail -3 "$work/$b.$engine.$r.err" >&2
+        rm -f "$out"
       fi
     done
   done
@@ -61,7 +60,11 @@ times = {}
 order = []
 for f in sorted(glob.glob(os.path.join(work, "*.json"))):
     bench, engine, _, _ = os.path.basename(f).split(".")
-    for b in json.load(open(f))["benchmarks"]:
+    try:
+        runs = json.load(open(f))["benchmarks"]
+    except ValueError:
+        continue
+    for b in runs:
         name = b["name"]
         if b.get("label"):
             name += " " + b["label"]
