@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -86,6 +87,7 @@ public:
                 writeHeader();
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
+                writeBills();
                 // Every stock movement of the document, in line order.
                 StockBooking::book(db_, moves_);
                 tx.commit();
@@ -327,9 +329,28 @@ private:
     // code the register does not know creates the article, so it needs the
     // name the register requires.
     void articleChecks() {
+        // The articles named by ID, read in one statement per hundred lines
+        // (one round trip each on a server instead of one per line).
+        std::set<qlonglong> named, existing;
+        for (const Line& l : lines_)
+            if (l.aid) named.insert(l.aid);
+        QVariantList ids;
+        auto readExisting = [&] {
+            if (ids.isEmpty()) return;
+            QStringList marks;
+            for (int i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+            QSqlQuery q = db_.query(QStringLiteral("SELECT ID FROM UArticle WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
+            while (q.next()) existing.insert(q.value(0).toLongLong());
+            ids.clear();
+        };
+        for (qlonglong id : named) {
+            ids << id;
+            if (ids.size() == 100) readExisting();
+        }
+        readExisting();
         for (const Line& l : lines_) {
             if (l.aid) {
-                if (!db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE ID = ?"), {l.aid}).isValid())
+                if (!existing.count(l.aid))
                     refuse(u("第%1行 %2 的物品已被删除，请重新选择！").arg(l.d->row).arg(l.text().trimmed()), DocField::Lines, l.d->row, 1);
                 continue;
             }
@@ -449,7 +470,23 @@ private:
             add(QStringLiteral("JYID"), idOf(l.d->sourceLineId));
             add(QStringLiteral("JYT"), docKindByLines(l.d->sourceTable.trimmed())->linesTable);
         }
-        insert(k_.linesTable, c, v);
+        billColumns_ = c;
+        bills_.push_back(v);
+    }
+
+    // The lines' rows, written after every line's other changes, in line
+    // order, a hundred rows per statement (one round trip each on a server
+    // instead of one per line). Every line of a document has the same columns.
+    void writeBills() {
+        for (size_t first = 0; first < bills_.size(); first += 100) {
+            const size_t n = std::min<size_t>(100, bills_.size() - first);
+            QVariantList values;
+            for (size_t i = first; i < first + n; ++i) values += bills_[i];
+            db_.exec(QStringLiteral("INSERT INTO %1(%2) VALUES%3")
+                         .arg(k_.linesTable, billColumns_.join(QLatin1Char(',')), Db::placeholders(int(billColumns_.size()), int(n))),
+                     values);
+        }
+        bills_.clear();
     }
 
     void writeLine(Line& l, int myId) {
@@ -501,6 +538,8 @@ private:
     const DocKindInfo& k_;
     std::vector<Line> lines_;
     std::vector<StockMovement> moves_;
+    QStringList billColumns_;
+    std::vector<QVariantList> bills_;
     QString number_;
     QString storageName_, storage2Name_;
     qlonglong storageId_ = 0, storage2Id_ = 0, supplierId_ = 0;
