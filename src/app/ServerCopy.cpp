@@ -294,6 +294,11 @@ QList<TableDigests> compare(const End& from, const End& to, const std::function<
     return lines;
 }
 
+void refreshStatistics(QSqlDatabase& server) {
+    QSqlQuery q(server);
+    q.exec(QStringLiteral("ANALYZE"));
+}
+
 bool same(const QList<TableDigests>& lines) {
     for (const TableDigests& l : lines)
         if (l.from != l.to) return false;

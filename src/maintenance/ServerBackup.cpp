@@ -178,6 +178,7 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
         if (!ServerCopy::same(lines))
             throw DbError(QStringLiteral("恢复到服务器的数据与备份文件不一致（%1）").arg(differing(lines)));
         tx.commit();
+        ServerCopy::refreshStatistics(server);
     } catch (const DbError& e) {
         const QString why = e.text().contains(QLatin1String("lock timeout"))
                                 ? QStringLiteral("数据库正忙，请稍后再试。")

@@ -172,8 +172,12 @@ int toolCopy(const QStringList& args) {
         }
         if (!same)
             throw DbError(QStringLiteral("复制后的数据与源不一致，已撤销复制，目标未做任何改动。"));
-        if (target.server) ServerConnection::commit(target.pg);
-        else target.db->commit();
+        if (target.server) {
+            ServerConnection::commit(target.pg);
+            ServerCopy::refreshStatistics(target.pg);
+        } else {
+            target.db->commit();
+        }
         out() << "已复制 " << lines.size() << " 个表、" << total << " 行：" << source.label() << " → " << target.label() << "\n";
         return 0;
     } catch (const DbError& e) {
