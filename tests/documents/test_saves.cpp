@@ -4,6 +4,7 @@
 // statement.
 
 #include "AppFixture.h"
+#include "TableDump.h"
 
 #include "app/Checks.h"
 #include "app/Session.h"
@@ -126,28 +127,8 @@ protected:
         return d;
     }
 
-    // Every table, row by row, and the ID counters.
-    QString dump() {
-        QString out;
-        QStringList tables;
-        // The ID counters: the file's sqlite_sequence table. A server's
-        // sequences are outside transactions (an undone insert leaves a gap
-        // in the IDs, never a row), so they are not part of its state here.
-        QSqlQuery t = dm->db().query(dm->db().isServer() ? s("select table_name from information_schema.tables where table_schema = "
-                                                             "current_schema() and table_name <> 'kelvora_version' order by 1")
-                                                         : s("select name from sqlite_master where type='table' order by name"));
-        while (t.next()) tables << t.value(0).toString();
-        for (const QString& name : tables) {
-            out += QStringLiteral("# %1\n").arg(name);
-            QSqlQuery q = dm->db().query(QStringLiteral("select * from \"%1\" order by 1, 2").arg(name));
-            while (q.next()) {
-                QStringList cells;
-                for (int c = 0; c < q.record().count(); ++c) cells << q.value(c).toString();
-                out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-            }
-        }
-        return out;
-    }
+    // Every table, row by row.
+    QString dump() { return dumpEveryTable(dm->db()); }
 
     qlonglong a1 = 0, a2 = 0, a3 = 0;
 };
