@@ -1,4 +1,6 @@
 #pragma once
+// What a database holds, as texts for tests.
+//
 // Every table of a database, row by row, as one text: two such texts are
 // equal when nothing was written in between. On the file this includes its
 // ID counters (sqlite_sequence); a server's sequences are outside
@@ -6,6 +8,7 @@
 // they are not part of its state here, nor is its schema version table.
 
 #include "platform/Db.h"
+#include "platform/Money.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -29,4 +32,24 @@ inline QString dumpEveryTable(Db& db) {
         }
     }
     return out;
+}
+
+// The rows of a select as one text: the cells of a row joined by '|', the
+// rows by ',', numbers without binary noise (7 and 7.0 both "7"), so that a
+// figure reads the same on every engine.
+inline QString rowsText(Db& db, const QString& sql, const QVariantList& params = {}) {
+    QStringList rows;
+    QSqlQuery q = db.query(sql, params);
+    while (q.next()) {
+        QStringList cells;
+        for (int c = 0; c < q.record().count(); ++c) {
+            const QVariant v = q.value(c);
+            const int type = v.typeId();
+            cells << (!v.isNull() && (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
+                          ? Money::text(v.toDouble())
+                          : v.toString());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char(','));
 }
