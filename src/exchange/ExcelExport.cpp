@@ -64,7 +64,7 @@ void put(Workbook& wb, int row, int col, const QVariant& v, bool asText) {
     else if (!s.isEmpty()) wb.setText(row, col, s);
 }
 
-// Field name -> column of a result set, by its horizontal headers.
+// Field name -> column of a result set, by its horizontal headers (ignoring case).
 class Fields {
 public:
     explicit Fields(const QAbstractItemModel* m) : m_(m) {
@@ -75,10 +75,9 @@ public:
         }
     }
     int column(const QString& field) const {
-        const auto it = index_.constFind(field);
-        if (it == index_.constEnd())
+        if (!index_.contains(field))
             throw std::runtime_error(QStringLiteral("导出失败：结果中没有字段“%1”").arg(field).toStdString());
-        return *it;
+        return index_.value(field);
     }
     QVariant value(int row, int col) const {
         const QModelIndex i = m_->index(row, col);
@@ -89,7 +88,7 @@ public:
 
 private:
     const QAbstractItemModel* m_;
-    QHash<QString, int> index_;
+    FieldMap<int> index_;
 };
 
 int fetchAll(QAbstractItemModel* m) {
@@ -157,8 +156,8 @@ QString freshPath(const QString& caption) {
 
 QString folder() { return AppPaths::appPath() + QStringLiteral("Export/"); }
 
-QVariantMap totalsOf(const QAbstractItemModel& model, int row) {
-    QVariantMap out;
+FieldValues totalsOf(const QAbstractItemModel& model, int row) {
+    FieldValues out;
     if (row < 0 || row >= model.rowCount()) return out;
     for (int c = 0; c < model.columnCount(); ++c) {
         const QModelIndex i = model.index(row, c);
@@ -169,8 +168,8 @@ QVariantMap totalsOf(const QAbstractItemModel& model, int row) {
     return out;
 }
 
-QVariantMap totalsOf(const QSqlRecord& record) {
-    QVariantMap out;
+FieldValues totalsOf(const QSqlRecord& record) {
+    FieldValues out;
     for (int i = 0; i < record.count(); ++i) out.insert(record.fieldName(i), record.value(i));
     return out;
 }
@@ -289,7 +288,7 @@ QString run(const QString& window, const Request& request) {
     return path;
 }
 
-QString run(const QString& window, QAbstractItemModel& rows, const QVariantMap& totals, const QString& titleSuffix) {
+QString run(const QString& window, QAbstractItemModel& rows, const FieldValues& totals, const QString& titleSuffix) {
     Request r;
     r.rows = &rows;
     r.totals = totals;

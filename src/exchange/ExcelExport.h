@@ -27,6 +27,8 @@
 //   r.sections = {purchases, requisitions, loans, returns, writeOffs, surpluses};
 //   ExcelExport::run("TfrmLDJL", r);
 
+#include "platform/FieldValues.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,7 +84,7 @@ const Layout* layout(const QString& window);
 
 struct Request {
     QAbstractItemModel* rows = nullptr;
-    QVariantMap totals;
+    FieldValues totals;                    // by field name, ignoring case
     QString titleSuffix;                   // appended to the title text
     QStringList headValues;                // FlowRecord: the article's values, columns B onward
     QList<QAbstractItemModel*> sections;   // FlowRecord
@@ -93,12 +95,12 @@ struct Request {
 // empty text when nothing was written (right withheld, cancelled, failed;
 // a failure has been shown to the user).
 QString run(const QString& window, const Request& request);
-QString run(const QString& window, QAbstractItemModel& rows, const QVariantMap& totals = {},
+QString run(const QString& window, QAbstractItemModel& rows, const FieldValues& totals = {},
             const QString& titleSuffix = {});
 
 // The totals of a totals query: its first row (or the record) by field name.
-QVariantMap totalsOf(const QAbstractItemModel& model, int row = 0);
-QVariantMap totalsOf(const QSqlRecord& record);
+FieldValues totalsOf(const QAbstractItemModel& model, int row = 0);
+FieldValues totalsOf(const QSqlRecord& record);
 
 // The folder exports are written to: AppPath + "Export/".
 QString folder();

@@ -54,7 +54,7 @@ void removeArticles(const QList<qlonglong>& ids) {
     tx.commit();
 }
 
-QString qrText(const QHash<QString, QVariant>& row) {
+QString qrText(const FieldValues& row) {
     auto field = [&row](const char* name) { return row.value(QString::fromUtf8(name)).toString(); };
     const QVariant price = row.value(QStringLiteral("单价"));
     const QString crlf = QStringLiteral("\r\n");

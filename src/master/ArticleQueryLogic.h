@@ -7,6 +7,8 @@
 // beside it; nothing typed is ever part of the statement. '%' and '_' typed
 // into a text filter act as LIKE wildcards; a quote is an ordinary character.
 
+#include "platform/FieldValues.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -44,7 +46,7 @@ QString statement(const QString& condition);
 void removeArticles(const QList<qlonglong>& ids);
 
 // The text of an article's QR label: 编码, 分类, 名称, 规格, 单位, 单价, one a line.
-QString qrText(const QHash<QString, QVariant>& row);
+QString qrText(const FieldValues& row);
 
 // Label printing for the query's articles. Until it is installed the three
 // label buttons stay disabled; the label printing enables them with one line

@@ -7,6 +7,8 @@
 // from, the delete guards and the few hooks a member needs beyond that.
 // The window (TfrmRegister) and the logic (RegisterLogic) read nothing else.
 
+#include "platform/FieldValues.h"
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -70,8 +72,9 @@ struct DeleteGuard {
     QString messageField;
 };
 
-// The values of the current grid row, by field name of the load query.
-using RegisterRow = QHash<QString, QVariant>;
+// The values of the current grid row, by field name of the load query
+// (ignoring case).
+using RegisterRow = FieldValues;
 // The texts of the editors, by table column.
 using RegisterValues = QHash<QString, QString>;
 

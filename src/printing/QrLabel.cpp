@@ -112,7 +112,7 @@ QImage labelSymbol(const QString& text) {
 } // namespace
 
 QString qrText(const Article& a) {
-    QHash<QString, QVariant> row;
+    FieldValues row;
     row.insert(QStringLiteral("物品编码"), a.code);
     row.insert(QStringLiteral("物品分类"), a.type);
     row.insert(QStringLiteral("物品名称"), a.name);

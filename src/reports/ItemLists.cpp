@@ -368,7 +368,7 @@ bool isKeyColumn(const QString& f) {
     return f == QLatin1String("AID") || f == QLatin1String("SID") || f == QLatin1String("ID");
 }
 
-QStringList returnLine(const Member& m, const QHash<QString, QString>& row) {
+QStringList returnLine(const Member& m, const FieldTexts& row) {
     if (m.returnFrom.isEmpty() || row.value(QStringLiteral("归还数量")) != QLatin1String("0")) return {};
     double open = 0, price = 0;
     if (!Money::parse(row.value(QStringLiteral("未还数量")), &open)) open = 0;

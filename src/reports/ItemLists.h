@@ -8,6 +8,7 @@
 // JOIN: they are joined for a name or a price only, and a line must not
 // vanish from a list or a total because its master row was deleted.
 
+#include "platform/FieldValues.h"
 #include "reports/ReportFilters.h"
 
 #include <QDate>
@@ -71,6 +72,6 @@ bool isKeyColumn(const QString& field);
 // The line handed to the return window for one list row: 14 cells, index 1..13
 // as the return window's grid columns (0 and 8 empty). row: field -> text.
 // Empty when the row is not wholly unreturned (归还数量 not "0").
-QStringList returnLine(const Member& m, const QHash<QString, QString>& row);
+QStringList returnLine(const Member& m, const FieldTexts& row);
 
 } // namespace ItemLists

@@ -253,12 +253,13 @@ Outcome start(TfrmDM& dm, const StartOptions& o) {
         if (!o.includeZero) sql += QStringLiteral(" AND w.WCount <> 0");
         db.exec(sql, params);
         out.lines = db.changes();
-        // No article may be in two open counts of the storage at once.
+        // No article may be in two open counts of the storage at once; the
+        // message names the first such article by code, on every engine.
         QSqlQuery overlap = db.query(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
                                                     "JOIN UPD_Bill o ON o.theNum = h.theNum "
                                                     "JOIN UPD_Bill b ON b.theNum = ? AND b.AID = o.AID "
                                                     "LEFT JOIN UArticle a ON a.ID = o.AID "
-                                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum LIMIT 1"),
+                                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum, a.theNum, o.AID LIMIT 1"),
                                      {out.number, o.storageId.toLongLong(), statusCounting(), out.number});
         if (overlap.next())
             return refused(u("物品 %1 %2 正在盘点单 %3 中盘点，请先过账或作废该盘点单！")

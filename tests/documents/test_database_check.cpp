@@ -51,7 +51,8 @@ protected:
 TEST_F(DatabaseCheck, DocumentsSavedWhileItReadsAreNotTakenForDamage) {
     purchase();
     Db reader;
-    reader.openReadOnly(AppPaths::databaseFile());
+    if (dm->db().isServer()) reader.openServer(dm->db().serverConfig(), {}, {}, true);
+    else reader.openReadOnly(AppPaths::databaseFile());
     int saves = 0;
     // Another writer saves a purchase before every statement of the check.
     reader.setStatementHook([&] {

@@ -1,6 +1,7 @@
 // The document queries' logic: lists, lines and cancellations of the nine
 // members, and the refusals that keep stock, ledger and counters consistent.
 #include "test_queries_fixture.h"
+#include "TableDump.h"
 
 #include "documents/QueryCancel.h"
 #include "documents/DocumentSave.h"
@@ -96,14 +97,15 @@ TEST_F(QueriesTest, EveryMemberListsCancelsALineAndThenTheDocument) {
         const ExcelExport::Layout* layout = ExcelExport::layout(m.className);
         ASSERT_TRUE(layout);
         for (size_t i = 1; i < layout->columns.size(); ++i)
-            EXPECT_TRUE(listFields.contains(layout->columns[i].header)) << layout->columns[i].header.toStdString();
-        EXPECT_TRUE(listFields.contains(m.dateCaption));
+            EXPECT_TRUE(listFields.contains(layout->columns[i].header, Qt::CaseInsensitive)) << layout->columns[i].header.toStdString();
+        EXPECT_TRUE(listFields.contains(m.dateCaption, Qt::CaseInsensitive));
 
         // Its lines, in line order, with the kind's columns.
         const Query::Statement ls = Query::lines(m, num);
         EXPECT_EQ(column(ls, "物品名称"), QStringList({"签字笔", "订书机"}));
+        // Field names are compared ignoring case, as the program reads them.
         for (const QString& f : c.visibleLineFields + QStringList{"编号", "物品编码", "单位", "备注", "AID", "ID"})
-            EXPECT_TRUE(fields(ls).contains(f)) << f.toStdString();
+            EXPECT_TRUE(fields(ls).contains(f, Qt::CaseInsensitive)) << f.toStdString();
 
         // Cancelling line 1 reverses its stock effect with the kind's ledger rows.
         const int before = ledgerCount();
@@ -146,7 +148,7 @@ TEST_F(QueriesTest, RequestLineCancelLeavesCountersAndStock) {
     const QString num = book("USQ", {{.aid = a1, .count = 4}});
     exec("update USQ_Bill set theCG = 4");
     ASSERT_TRUE(Query::cancelLine(member("TfrmSQ_Q"), QString::number(lineId("USQ_Bill", num))));
-    EXPECT_EQ(scalar("select theDel || '/' || theCG from USQ_Bill").toString(), "1/4.0");
+    EXPECT_EQ(rowsText(dm->db(), "select theDel, theCG from USQ_Bill"), "1|4");
     EXPECT_EQ(count("select ID from UWare"), 0);
 }
 

@@ -4,6 +4,7 @@
 // statement.
 
 #include "AppFixture.h"
+#include "TableDump.h"
 
 #include "app/Checks.h"
 #include "app/Session.h"
@@ -127,28 +128,8 @@ protected:
         return d;
     }
 
-    // Every table, row by row, and the ID counters.
-    QString dump() {
-        QString out;
-        QStringList tables;
-        // The ID counters: the file's sqlite_sequence table. A server's
-        // sequences are outside transactions (an undone insert leaves a gap
-        // in the IDs, never a row), so they are not part of its state here.
-        QSqlQuery t = dm->db().query(dm->db().isServer() ? s("select table_name from information_schema.tables where table_schema = "
-                                                             "current_schema() and table_name <> 'kelvora_version' order by 1")
-                                                         : s("select name from sqlite_master where type='table' order by name"));
-        while (t.next()) tables << t.value(0).toString();
-        for (const QString& name : tables) {
-            out += QStringLiteral("# %1\n").arg(name);
-            QSqlQuery q = dm->db().query(QStringLiteral("select * from \"%1\" order by 1, 2").arg(name));
-            while (q.next()) {
-                QStringList cells;
-                for (int c = 0; c < q.record().count(); ++c) cells << q.value(c).toString();
-                out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-            }
-        }
-        return out;
-    }
+    // Every table, row by row.
+    QString dump() { return dumpEveryTable(dm->db()); }
 
     qlonglong a1 = 0, a2 = 0, a3 = 0;
 };
@@ -273,8 +254,7 @@ TEST_F(Saves, EachKindBooksStockLedgerAndRows) {
                         {o.number, a1}), 1);
         EXPECT_DOUBLE_EQ(stock(a1, 1), c.s1);
         EXPECT_DOUBLE_EQ(stock(a1, 2), c.s2);
-        EXPECT_EQ(scalar(s("select coalesce(group_concat(theType), '') from (select theType from UWList where theNum=? order by ID)"), {o.number})
-                      .toString(), s(c.types));
+        EXPECT_EQ(rowsText(dm->db(), s("select theType from UWList where theNum=? order by ID"), {o.number}), s(c.types));
         EXPECT_EQ(Checks::all(dm->db()), QStringList());
     }
 }
@@ -453,8 +433,8 @@ TEST_F(Saves, RequestCountersGrowWithThePurchasesRequisitionsAndLoansMadeFromIt)
         d.lines[0].quantity = QStringLiteral("1");
         d.lines[1].price = QStringLiteral("1");
         saved(d);
-        EXPECT_EQ(scalar(QStringLiteral("select group_concat(%1) from (select %1 from USQ_Bill order by myID)").arg(QString::fromLatin1(c.counter)))
-                      .toString(), QStringLiteral("1.0,2.0")) << c.counter;
+        EXPECT_EQ(rowsText(dm->db(), QStringLiteral("select %1 from USQ_Bill order by myID").arg(QString::fromLatin1(c.counter))),
+                  QStringLiteral("1,2")) << c.counter;
     }
     EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
@@ -538,10 +518,10 @@ TEST_F(Saves, PurchaseCreatesSupplierAndArticlesByName) {
     p.lines.push_back(fresh);
     saved(p);
     EXPECT_DOUBLE_EQ(scalar(s("select APrice from UArticle where ID=?"), {a1}).toDouble(), 3.5);
-    EXPECT_EQ(scalar(s("select AName || APrice from UArticle where ID=?"), {a2}).toString(), s("笔记本7.0"));
+    EXPECT_EQ(rowsText(dm->db(), s("select AName, APrice from UArticle where ID=?"), {a2}), s("笔记本|7"));
     EXPECT_DOUBLE_EQ(stock(a2, 1), 5.5);
-    EXPECT_EQ(scalar(s("select AName || AStandard || AUnit || APrice || thePY || theDate from UArticle where theNum='N-1'")).toString(),
-              s("订书机大号个7.0DH2024-03-07"));
+    EXPECT_EQ(rowsText(dm->db(), s("select AName, AStandard, AUnit, APrice, thePY, theDate from UArticle where theNum='N-1'")),
+              s("订书机|大号|个|7|DH|2024-03-07"));
     EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
 

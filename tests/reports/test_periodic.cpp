@@ -283,6 +283,8 @@ TEST_F(PeriodicFigures, APeriodOverTenYearsOfPeriodsIsRefused) {
 }
 
 TEST_F(PeriodicFigures, AReadOnlyDatabaseStillReportsAndIsNotWritten) {
+    // A database file the user may only read; a server has no such file.
+    if (onServer()) GTEST_SKIP() << "a read-only database file";
     Db readOnly;
     readOnly.openReadOnly(AppPaths::databaseFile());
     compute(readOnly, Span::Month, d("2024-01-15"), d("2024-02-14"), QString());

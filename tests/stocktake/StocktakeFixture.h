@@ -5,6 +5,7 @@
 // there, and 7 of A001 in 备件仓库.
 
 #include "AppFixture.h"
+#include "TableDump.h"
 
 #include "app/Checks.h"
 #include "app/Session.h"
@@ -134,22 +135,7 @@ protected:
         return out.join(QStringLiteral(", "));
     }
     // Every table, row by row.
-    QString dump() {
-        QString out;
-        QStringList tables;
-        QSqlQuery t = dm->db().query(s("select name from sqlite_master where type='table' order by name"));
-        while (t.next()) tables << t.value(0).toString();
-        for (const QString& name : tables) {
-            out += QStringLiteral("# %1\n").arg(name);
-            QSqlQuery q = dm->db().query(QStringLiteral("select * from \"%1\" order by 1, 2").arg(name));
-            while (q.next()) {
-                QStringList cells;
-                for (int c = 0; c < q.record().count(); ++c) cells << q.value(c).toString();
-                out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-            }
-        }
-        return out;
-    }
+    QString dump() { return dumpEveryTable(dm->db()); }
     void expectConsistent() {
         EXPECT_EQ(Checks::all(dm->db()), QStringList());
         EXPECT_EQ(Stocktake::check(dm->db()), QStringList());

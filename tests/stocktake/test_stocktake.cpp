@@ -346,7 +346,7 @@ TEST_F(StocktakeTest, PostedAndVoidedStocktakesAreReadOnly) {
 TEST_F(StocktakeTest, TwoConnectionsCountOneStocktakeWithoutLosingACount) {
     const QString number = start();
     TfrmDM second;
-    second.open(AppPaths::databaseFile());
+    second.openFolder(AppPaths::appPath());
     // Interleaved scans of the same article from both, a typed count from one,
     // and an article outside the snapshot added by both at once.
     for (int i = 0; i < 5; ++i) {
@@ -468,6 +468,8 @@ TEST_F(StocktakeTest, CheckNamesAPostedStocktakeWhoseDocumentsDisagree) {
 // ---- The migration ------------------------------------------------------------------------
 
 TEST_F(StocktakeTest, AnOlderFileGetsTheTablesAndTheAdministratorTheEntries) {
+    // A migration of the embedded file; a server database is made at the newest version.
+    if (onServer()) GTEST_SKIP() << "the embedded file's schema versions";
     dm.reset();
     {
         Db raw;
@@ -530,7 +532,7 @@ TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     const QString storage = s("物品仓库");
     auto rows = [&] {
         TfrmDM d;
-        d.open(AppPaths::databaseFile());
+        d.openFolder(AppPaths::appPath());
         return d.db().scalar(s("select (select count(*) from UPD) || '/' || (select count(*) from UWList)")).toString();
     };
     const QString before = rows();

@@ -253,7 +253,7 @@ void TfrmArticle_Q::Button1Click() {
 void TfrmArticle_Q::BitBtn5Click() {
     if (!queried_ || !hasLabelPrinting()) return;
     // Without a current row (an empty result) the label is made of empty values.
-    QHash<QString, QVariant> row;
+    FieldValues row;
     const int r = DBGrid1->currentRow();
     if (r >= 0)
         for (int c = 0; c < DBGrid1->columnCount(); ++c) row.insert(DBGrid1->fieldName(c), DBGrid1->value(r, c));

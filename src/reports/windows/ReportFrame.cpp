@@ -93,8 +93,8 @@ ReportFrame::ReportFrame(const QString& className, const QString& caption, const
 
 int ReportFrame::chosenStatus() const { return group_ ? group_->checkedId() : -1; }
 
-QVariantMap ReportFrame::runTotals(const QString& sql, const QVariantList& params) {
-    QVariantMap out;
+FieldValues ReportFrame::runTotals(const QString& sql, const QVariantList& params) {
+    FieldValues out;
     QSqlQuery q = DM().db().query(sql, params);
     const bool row = q.next();
     const QSqlRecord rec = q.record();

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 #include <QVariantMap>
+
+#include "platform/FieldValues.h"
 #include <QWidget>
 
 #include <vector>
@@ -47,7 +49,7 @@ protected:
     // The index of the chosen status (-1: none).
     int chosenStatus() const;
     // Runs a totals statement: its first row by alias, an empty sum as 0.
-    QVariantMap runTotals(const QString& sql, const QVariantList& params);
+    FieldValues runTotals(const QString& sql, const QVariantList& params);
     // Shows "label value" in the status labels from index first on.
     void showTotals(const QList<QPair<QString, QString>>& labels, int first);
     // After a query: Excel enabled, the popup attached to the grid.
@@ -60,7 +62,7 @@ protected:
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QVariantMap totals_;
+    FieldValues totals_;
 
 private:
     QString className_;

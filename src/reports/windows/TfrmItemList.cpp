@@ -93,7 +93,7 @@ void TfrmItemList::G1Click() {
     if (r < 0 || member_.returnFrom.isEmpty()) return;
     // The return window belongs to the documents; without it the shortcut does nothing.
     if (!WindowRegistry::has(QStringLiteral("TfrmIn_GH"))) return;
-    QHash<QString, QString> row;
+    FieldTexts row;
     for (int c = 0; c < DBGrid1->columnCount(); ++c) row.insert(DBGrid1->fieldName(c), DBGrid1->text(r, c));
     const QStringList line = ItemLists::returnLine(member_, row);
     if (line.isEmpty()) return;  // partly returned: nothing

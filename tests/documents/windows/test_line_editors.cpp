@@ -1,6 +1,7 @@
 // The line editors: quantity adjustments with their ledger pairs, the stock
 // correction, price, remark and loan days, and every refusal writing nothing.
 #include "test_queries_fixture.h"
+#include "TableDump.h"
 
 #include "documents/windows/AddJYTS.h"
 #include "documents/windows/LineEditorDialogs.h"
@@ -64,8 +65,7 @@ TEST_F(LineEditorsTest, RequestQuantityChangesOnlyTheLine) {
     const qlonglong id = lineId("USQ_Bill", num);
     exec("update USQ_Bill set theCG=2, theLY=1, theJY=3 where ID=?", {id});
     ASSERT_TRUE(LineEdits::changeCount({"签字笔", QString::number(a1), "5", "0", "USQ_Bill", QString::number(id), num}, "8"));
-    EXPECT_EQ(scalar("select theCount||'/'||theCG||'/'||theLY||'/'||theJY from USQ_Bill where ID=?", {id}).toString(),
-              "8.0/2.0/1.0/3.0");
+    EXPECT_EQ(rowsText(dm->db(), "select theCount, theCG, theLY, theJY from USQ_Bill where ID=?", {id}), "8|2|1|3");
     EXPECT_EQ(ledgerCount(), 0);
     EXPECT_EQ(count("select ID from UWare"), 0);
 }
