@@ -290,6 +290,7 @@ void Db::forgetStatements() {
 }
 
 void Db::close() {
+    finishReader();
     forgetStatements();
     cache_.clear();
     tables_.clear();
@@ -313,7 +314,29 @@ void Db::fail(const QSqlError& err, const QString& sql) {
     throw DbError(EngineText::explained(engineText(err), where()));
 }
 
+void Db::holdReader(const void* owner, std::function<void()> finish) {
+    if (readerOwner_ != owner) finishReader();
+    readerOwner_ = owner;
+    readerFinish_ = std::move(finish);
+}
+
+void Db::releaseReader(const void* owner) {
+    if (readerOwner_ != owner) return;
+    readerOwner_ = nullptr;
+    readerFinish_ = nullptr;
+}
+
+void Db::finishReader() {
+    if (!readerFinish_) return;
+    const std::function<void()> finish = std::move(readerFinish_);
+    readerFinish_ = nullptr;
+    readerOwner_ = nullptr;
+    finish();
+}
+
 void Db::countStatement() {
+    // Transaction control too: nothing runs beside a held read.
+    finishReader();
     if (control_) return;
     if (statementHook_) statementHook_();
     ++statements_;
@@ -697,6 +720,7 @@ void Db::commit() {
 }
 
 void Db::rollback() {
+    finishReader();
     if (depth_ <= 0) return;
     --depth_;
     QSqlQuery q(db_);

@@ -145,6 +145,16 @@ public:
     // For tests: runs hook before every counted statement (empty: none).
     void setStatementHook(std::function<void()> hook) { statementHook_ = std::move(hook); }
 
+    // A forward-only read that its owner keeps open between calls (a grid
+    // reading on from where it stopped). finish ends it; it runs before any
+    // other statement on this connection, before a rollback and before the
+    // connection closes, so that nothing ever runs beside an open read and no
+    // read outlives what it was opened for. One at a time: holding another
+    // finishes the one held.
+    void holdReader(const void* owner, std::function<void()> finish);
+    // The owner ended its read itself: its finish is forgotten, not run.
+    void releaseReader(const void* owner);
+
     // Rolls back whatever any open connection has left open (used by the
     // handler wrapper after an error).
     static void rollbackEverything();
@@ -157,6 +167,8 @@ private:
     QSqlQuery& cached(const QString& sql, const QVariantList& params);
 
     void countStatement();
+    // Runs and forgets the held reader's finish.
+    void finishReader();
     // Binds params to the cached engine statement of sql and runs it to its
     // first row (*row tells whether there is one). The caller resets it.
     sqlite3_stmt* bulk(const QString& sql, const QVariantList& params, bool* row);
@@ -181,6 +193,8 @@ private:
     bool readOnly_ = false;
     bool immutable_ = false;
     std::function<void()> statementHook_;
+    const void* readerOwner_ = nullptr;
+    std::function<void()> readerFinish_;
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;

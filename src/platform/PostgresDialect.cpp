@@ -54,6 +54,13 @@ QString PostgresDialect::gbkKeyFunction() {
         .arg(kUpper, kLower);
 }
 
+QString PostgresDialect::quoteName(const QString& name) const {
+    QString folded = name;
+    for (QChar& ch : folded)
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+    return SqlDialect::quoteName(folded);
+}
+
 QString PostgresDialect::gbkOrder(const QString& expr) const {
     // As SQLite orders: NULL first, then the GBK key, texts equal in it by
     // their UTF-8 bytes (code point order).

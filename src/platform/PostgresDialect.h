@@ -17,6 +17,9 @@ public:
 
     using SqlDialect::gbkOrder;
     QString gbkOrder(const QString& expr) const override;
+    // The server keeps a name written without quotes in small ASCII letters,
+    // so a result's field name is quoted as the server stores it.
+    QString quoteName(const QString& name) const override;
     QString round4(const QString& expr) const override;
     QString daysBetween(const QString& from, const QString& to) const override;
     QString ifNull(const QString& expr, const QString& fallback) const override;

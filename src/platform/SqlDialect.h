@@ -68,6 +68,25 @@ public:
                            const QStringList& conflictColumns, const QString& assignments) const = 0;
     virtual QString excluded(const QString& column) const = 0;  // "excluded.WCount"
 
+    // The clause appended to a select (after its ORDER BY) that keeps limit
+    // rows of its result from offset on (0: the first):
+    // " LIMIT 500 OFFSET 1000".
+    virtual QString limitRows(qint64 limit, qint64 offset = 0) const;
+    // A select yielding the rows of sql (a select ending with an ORDER BY) in
+    // sql's own order, each with its place in that order (1, 2, ...) as one
+    // more column named position.
+    virtual QString numberedRows(const QString& sql, const QString& position) const;
+    // A name (a field's alias) written as an identifier: "物品名称".
+    virtual QString quoteName(const QString& name) const;
+    // sql (a select ending with an ORDER BY that puts every row in one place)
+    // ordered by its field first: a text field in GBK order, else by value,
+    // ascending or not; rows alike in it stay in sql's order. The select may
+    // yield more fields after sql's own.
+    virtual QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const;
+    // Where sql's closing ORDER BY starts, outside quotes and brackets (-1
+    // when it has none or a LIMIT follows it); *terms: where its terms start.
+    static qsizetype closingOrderBy(const QString& sql, qsizetype* terms = nullptr);
+
     // The clause appended to an INSERT, UPDATE or upsert so that it yields
     // the written rows' columns (" RETURNING ID, theNum").
     virtual QString returning(const QStringList& columns) const = 0;
