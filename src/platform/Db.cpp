@@ -649,6 +649,43 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
     sqlite3_reset(st);
 }
 
+QString Db::statementSpelling(const QString& sql, const QString& name) {
+    // Only a name the server folded can differ from the statement's spelling.
+    if (name.isEmpty() || name != name.toLower()) return name;
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    const int n = static_cast<int>(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {  // a literal, or a quoted name the server keeps as written
+            const int end = sql.indexOf(c, i + 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (!isWordChar(c)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && isWordChar(sql.at(j))) ++j;
+        if (j - i == name.size() && QStringView(sql).mid(i, j - i).compare(name, Qt::CaseInsensitive) == 0)
+            return sql.mid(i, j - i);
+        i = j;
+    }
+    return name;
+}
+
+QStringList Db::fieldNames(const QSqlQuery& query) {
+    const QSqlRecord rec = query.record();
+    QStringList names;
+    names.reserve(rec.count());
+    const bool folded = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    const QString sql = folded ? query.lastQuery() : QString();
+    for (int c = 0; c < rec.count(); ++c)
+        names.append(folded ? statementSpelling(sql, rec.fieldName(c)) : rec.fieldName(c));
+    return names;
+}
+
 QString Db::likePattern(const QString& text) {
     QString p;
     p.reserve(text.size() + 2);

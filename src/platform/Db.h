@@ -123,6 +123,14 @@ public:
     // "%" + text + "%" with a backslash before each backslash, "%" and "_".
     // The statement names the escape after the mark: "(AName LIKE ? ESCAPE '\\')".
     static QString likePattern(const QString& text);
+    // The names of a query's result columns as its statement spells them. A
+    // server folds every name the statement does not quote to small letters
+    // ("thePY" comes back as "thepy"); such a name is given back as the
+    // statement wrote it (its first appearance outside quotes), so grids,
+    // rows keyed by name and exported headers read the same on both engines.
+    static QStringList fieldNames(const QSqlQuery& query);
+    // The same for a name and the statement text it came from.
+    static QString statementSpelling(const QString& sql, const QString& name);
     qint64 lastInsertId();
     // How many rows the last INSERT, UPDATE or DELETE changed.
     int changes() const;

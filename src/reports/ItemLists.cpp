@@ -7,6 +7,8 @@
 #include "platform/Money.h"
 #include "platform/SqlDialect.h"
 
+#include <map>
+
 #include <QHash>
 
 namespace ItemLists {
@@ -305,7 +307,12 @@ Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters
 } // namespace
 
 const std::vector<Member>& members() {
-    static const std::vector<Member> all = makeMembers();
+    // The statements are composed for the engine the program runs on (its
+    // GBK order), which is known only once the data module has opened the
+    // database: the table is made per engine at its first use.
+    static std::map<const SqlDialect*, std::vector<Member>> byEngine;
+    std::vector<Member>& all = byEngine[&sqlDialect()];
+    if (all.empty()) all = makeMembers();
     return all;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/SqlDialect.h"
 
+#include <map>
+
 namespace Statistics {
 
 namespace {
@@ -142,7 +144,12 @@ void dateCondition(const ReportFilters::Value& date, Statement& s) {
 } // namespace
 
 const std::vector<Member>& members() {
-    static const std::vector<Member> all = makeMembers();
+    // The statements are composed for the engine the program runs on (its
+    // GBK order), which is known only once the data module has opened the
+    // database: the table is made per engine at its first use.
+    static std::map<const SqlDialect*, std::vector<Member>> byEngine;
+    std::vector<Member>& all = byEngine[&sqlDialect()];
+    if (all.empty()) all = makeMembers();
     return all;
 }
 

@@ -187,3 +187,31 @@ TEST_F(ServerDialect, TransactionsSavepointsAndFaultsAsOnTheFile) {
 }
 
 } // namespace
+
+// Result column names read the same on both engines: the server folds every
+// name the statement leaves unquoted to small letters, and the connection
+// gives back the statement's own spelling.
+TEST_F(ServerDialect, ResultColumnsKeepTheStatementsSpelling) {
+    const QString sql = s("SELECT ID, n AS theName, q AS 数量, n AS \"Quoted\", 'thename' AS lit FROM names ORDER BY ID");
+    const QStringList expected = {s("ID"), s("theName"), s("数量"), s("Quoted"), s("lit")};
+    EXPECT_EQ(Db::fieldNames(file.query(sql)), expected);
+    EXPECT_EQ(Db::fieldNames(server.query(sql)), expected);
+
+    struct Case {
+        const char* sql;
+        const char* name;      // as the server gives it
+        const char* expected;  // as the program reads it
+    } const cases[] = {
+        {"select thePY, ID from T", "thepy", "thePY"},
+        // A literal holding the name does not count, nor a longer word.
+        {"select 'thePY' as x, thePYX, ThePy from T", "thepy", "ThePy"},
+        {"select a.AName as 名称 from T a", "名称", "名称"},
+        // A name the server kept as written stays so.
+        {"select x as \"MixedCase\" from T", "MixedCase", "MixedCase"},
+        // Not in the statement (select *): as the server gave it.
+        {"select * from T", "aname", "aname"},
+        {"select it''s, Remark from T", "remark", "Remark"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Db::statementSpelling(s(c.sql), s(c.name)), s(c.expected)) << c.sql;
+}

@@ -17,6 +17,10 @@
 #endif
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Money.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -124,6 +128,23 @@ void AppFixture::loginAsAdmin() {
 QVariant AppFixture::scalar(const QString& sql, const QVariantList& params) { return dm->db().scalar(sql, params); }
 void AppFixture::exec(const QString& sql, const QVariantList& params) { dm->db().exec(sql, params); }
 int AppFixture::count(const QString& sql, const QVariantList& params) { return dm->db().count(sql, params); }
+
+QString AppFixture::rowsText(const QString& sql, const QVariantList& params, const QString& columnSep,
+                             const QString& rowSep) {
+    QStringList rows;
+    QSqlQuery q = dm->db().query(sql, params);
+    while (q.next()) {
+        QStringList cells;
+        for (int c = 0; c < q.record().count(); ++c) {
+            const QVariant v = q.value(c);
+            if (v.isNull()) cells << QString();
+            else if (v.typeId() == QMetaType::Double) cells << Money::text(v.toDouble());
+            else cells << v.toString();
+        }
+        rows << cells.join(columnSep);
+    }
+    return rows.join(rowSep);
+}
 
 qlonglong AppFixture::addArticle(const QString& num, const QString& name) {
     exec(QStringLiteral("insert into UArticle(theNum, theDate, AName, AUnit, APrice, thePY, FJCount, YJMin, YJMax, theYJ) "

@@ -30,6 +30,11 @@ protected:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     void exec(const QString& sql, const QVariantList& params = {});
     int count(const QString& sql, const QVariantList& params = {});
+    // Every row the select yields as one text, the same on both engines:
+    // each row's columns joined by columnSep, the rows joined by rowSep; a
+    // number as the program shows it (12.5, 3, never 12.5000), null as "".
+    QString rowsText(const QString& sql, const QVariantList& params = {}, const QString& columnSep = QStringLiteral("|"),
+                     const QString& rowSep = QStringLiteral(","));
     // Inserts an article and returns its ID.
     qlonglong addArticle(const QString& num, const QString& name = QStringLiteral("签字笔"));
 

@@ -231,10 +231,7 @@ public:
     static void read(QSqlQuery& q, QStringList* names, std::vector<QVector<QVariant>>* out, int skip, int limit) {
         const QSqlRecord rec = q.record();
         const int cols = rec.count();
-        if (names) {
-            names->clear();
-            for (int c = 0; c < cols; ++c) names->append(rec.fieldName(c));
-        }
+        if (names) *names = Db::fieldNames(q);
         QVector<QVariant> row;
         while ((limit < 0 || static_cast<int>(out->size()) < limit) && readRow(q, cols, &row)) {
             if (skip > 0) {

@@ -97,10 +97,10 @@ FieldValues ReportFrame::runTotals(const QString& sql, const QVariantList& param
     FieldValues out;
     QSqlQuery q = DM().db().query(sql, params);
     const bool row = q.next();
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
+    const QStringList names = Db::fieldNames(q);
+    for (int i = 0; i < names.size(); ++i) {
         const QVariant v = row ? q.value(i) : QVariant();
-        out.insert(rec.fieldName(i), v.isNull() ? 0.0 : Money::round4(v.toDouble()));
+        out.insert(names[i], v.isNull() ? 0.0 : Money::round4(v.toDouble()));
     }
     return out;
 }

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 
 #include "app/windows/DataGrid.h"
+#include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -140,7 +142,7 @@ TEST_F(DataGridTest, EnterAndDoubleClickChooseTheRowOtherKeysDoNot) {
 }
 
 TEST_F(DataGridTest, EnterOnAnEmptyResultChoosesNothing) {
-    grid.setQuery(QStringLiteral("select theNum as 物品编码 from UArticle where 0"));
+    grid.setQuery(QStringLiteral("select theNum as 物品编码 from UArticle where 1 = 0"));
     QSignalSpy spy(&grid, &DataGrid::chosen);
     QTest::keyClick(&grid, Qt::Key_Return);
     EXPECT_EQ(spy.count(), 0);
@@ -205,7 +207,7 @@ TEST_F(DataGridTest, TitleClickAgreesWithTheGbkOrderOfTheQuery) {
     grid.setQuery(QStringLiteral("select AName as 物品名称, ID from UArticle order by ID"));
     grid.toggleSort(QStringLiteral("物品名称"));
     QStringList expected;
-    QSqlQuery q = dm->db().query(QStringLiteral("select AName from UArticle order by AName COLLATE GBK, ID"));
+    QSqlQuery q = dm->db().query(QStringLiteral("select AName from UArticle order by %1, ID").arg(dialectOf(dm->db()).gbkOrder(QStringLiteral("AName"))));
     while (q.next()) expected << q.value(0).toString();
     EXPECT_EQ(column(QStringLiteral("物品名称")), expected);
     EXPECT_EQ(expected, (QStringList{"", "abc", "ABD", "阿里", "财务部", "李四", "生产部", "王五", "系统管理员", "张三"}));
@@ -216,7 +218,7 @@ TEST_F(DataGridTest, TitleClickAgreesWithTheGbkOrderOfTheQuery) {
 TEST_F(DataGridTest, ALargeResultReadsTheRestWhenNeeded) {
     exec(QStringLiteral("delete from UArticle"));
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200) "
-                        "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, i from n"));
+                        "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, i from n"));
     const QString sql = QStringLiteral("select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc, ID");
     QStringList all;
     for (int i = 1200; i >= 1; --i) all << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -288,7 +290,7 @@ protected:
         DataGridTest::SetUp();
         exec(QStringLiteral("delete from UArticle"));
         exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
-                            "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, (i + 1) / 2 from n"));
+                            "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, (i + 1) / 2 from n"));
     }
     static QString code(int i) { return QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); }
     const QString byCodeDown = QStringLiteral("select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc");
@@ -420,7 +422,7 @@ TEST_F(LargeGridTest, ReloadKeepsTheCurrentRow) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("delete from UArticle"));
         exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
-                            "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, (i + 1) / 2 from n"));
+                            "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, (i + 1) / 2 from n"));
         DataGrid g;
         g.setLargeQuery(byId);
         if (c.sorted) {
@@ -456,7 +458,7 @@ TEST_F(LargeGridTest, AResultThatShrinksBetweenReadsIsReadAnew) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("delete from UArticle"));
         exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
-                            "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, (i + 1) / 2 from n"));
+                            "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, (i + 1) / 2 from n"));
         DataGrid g;
         g.setLargeQuery(byId);
         if (c.completeFirst) {

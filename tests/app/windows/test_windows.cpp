@@ -7,6 +7,7 @@
 #include "app/windows/TfrmMain.h"
 #include "app/windows/WindowRegistry.h"
 #include "platform/AppPaths.h"
+#include "platform/ServerConfig.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,6 +69,25 @@ protected:
 
 TEST_F(Windows, MissingDatabaseGivesTwoErrorBoxesAnEmptyListAndNoFile) {
     dm.reset();
+    if (onServer()) {
+        // On a server: a database that does not exist is named and not made.
+        ServerConfig c = ServerConfig::readFile(ServerConfig::fileOf(folder.path()));
+        c.database = QStringLiteral("kelvora_no_such_db");
+        QFile conf(ServerConfig::fileOf(folder.path()));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(c.uri().toUtf8() + '\n');
+        conf.close();
+        dm = std::make_unique<TfrmDM>();
+        start();
+        EXPECT_FALSE(main->terminated());
+        ASSERT_EQ(ui->messages.size(), 2);
+        EXPECT_EQ(ui->messages[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("kelvora_no_such_db"))) << ui->messages[0].text.toStdString();
+        EXPECT_EQ(login->DBLookupComboBox1->count(), 0);
+        EXPECT_FALSE(QFileInfo::exists(AppPaths::databaseFile()));
+        EXPECT_TRUE(login->close());
+        return;
+    }
     QFile::remove(AppPaths::databaseFile());
     QFile::remove(AppPaths::databaseFile() + QStringLiteral("-wal"));
     QFile::remove(AppPaths::databaseFile() + QStringLiteral("-shm"));
@@ -97,6 +117,7 @@ TEST_F(Windows, MissingRequiredTableEndsSilently) {
 }
 
 TEST_F(Windows, ForeignFileGivesTheEngineErrorAndIsNotWritten) {
+    if (onServer()) GTEST_SKIP() << "the embedded file's bytes";
     dm.reset();
     const QByteArray junk = QByteArray("PK\x03\x04 not a database at all").repeated(100);
     {

@@ -49,9 +49,9 @@ protected:
         QStringList parts;
         for (const char* t : {"UArticle", "UAType", "SPlace", "SPerson", "SDepartment", "UMerchant", "UWare", "UWList"})
             parts << QString::number(scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))).toInt());
-        parts << scalar(s("select group_concat(AName||thePY||APrice, ';') from UArticle")).toString();
-        parts << scalar(s("select group_concat(PName||DName, ';') from SPerson")).toString();
-        parts << scalar(s("select group_concat(MName||MPhone||MProson, ';') from UMerchant")).toString();
+        parts << rowsText(s("select AName, thePY, APrice from UArticle order by ID"), {}, s(","), s(";"));
+        parts << rowsText(s("select PName, DName from SPerson order by ID"), {}, s(","), s(";"));
+        parts << rowsText(s("select MName, MPhone, MProson from UMerchant order by ID"), {}, s(","), s(";"));
         return parts.join(QLatin1Char('|'));
     }
     double stock(const QString& code) {
@@ -86,8 +86,7 @@ TEST_F(Import, ArticlesWithOpeningStock) {
     EXPECT_EQ(w->result(), QDialog::Accepted);
 
     // ")" and "?" leave the name; the pinyin comes from the name as read.
-    EXPECT_EQ(scalar(s("select AName||'|'||thePY||'|'||AType||'|'||PName||'|'||AStandard||'|'||AUnit||'|'||APrice "
-                       "from UArticle where theNum='0012'")).toString(),
+    EXPECT_EQ(rowsText(s("select AName, thePY, AType, PName, AStandard, AUnit, APrice from UArticle where theNum='0012'")),
               s("扳手(大|BSD|工具|A-01|10寸|把|12.5"));
     EXPECT_EQ(scalar(s("select AName||'|'||thePY from UArticle where theNum='12'")).toString(), s("螺丝刀|LSD"));
     EXPECT_EQ(scalar(s("select count(*) from UArticle where theNum='0007' and AName='订书机'")).toInt(), 1);
@@ -96,11 +95,11 @@ TEST_F(Import, ArticlesWithOpeningStock) {
     EXPECT_EQ(scalar(s("select count(*) from UArticle where theDate='2024-03-07' and FJCount=0 and YJMin=9 and YJMax=99 "
                        "and theYJ='否' and APrice>=0")).toInt(), 4);
     // The existing article is not changed; rows without a name are no articles.
-    EXPECT_EQ(scalar(s("select AName||APrice from UArticle where theNum='E001'")).toString(), s("原有物品5.0"));
+    EXPECT_EQ(rowsText(s("select AName, APrice from UArticle where theNum='E001'")), s("原有物品|5"));
     EXPECT_EQ(count(s("select * from UArticle where theNum='X1'")), 0);
     // Types and places are created once.
-    EXPECT_EQ(scalar(s("select group_concat(theName, ',') from (select theName from UAType order by ID)")).toString(), s("工具,耗材,办公"));
-    EXPECT_EQ(scalar(s("select group_concat(PName, ',') from (select PName from SPlace order by ID)")).toString(), s("A-01,B-02"));
+    EXPECT_EQ(rowsText(s("select theName from UAType order by ID")), s("工具,耗材,办公"));
+    EXPECT_EQ(rowsText(s("select PName from SPlace order by ID")), s("A-01,B-02"));
     // The stock: a repeated code adds both quantities; existing articles get their stock too.
     EXPECT_EQ(stock(s("0012")), 5);
     EXPECT_EQ(stock(s("12")), 0);
@@ -138,7 +137,7 @@ TEST_F(Import, PersonsFromAnXlsFile) {
     // An existing staff number keeps its person.
     EXPECT_EQ(scalar(s("select PName||DName from SPerson where theNum='P009'")).toString(), s("原有人员财务部"));
     // Departments only for inserted persons, once.
-    EXPECT_EQ(scalar(s("select group_concat(DName||thePY, ',') from SDepartment")).toString(), s("办公室BGS"));
+    EXPECT_EQ(rowsText(s("select DName||thePY from SDepartment order by ID")), s("办公室BGS"));
 }
 
 TEST_F(Import, SuppliersWithInlineStrings) {
@@ -193,6 +192,7 @@ TEST_F(Import, BadFilesChangeNothing) {
 TEST_F(Import, AValueLongerThanItsColumnIsRefused) {
     // The design's byte cuts keep every value within its column; a database
     // whose column is narrower than the cut still refuses the file whole.
+    if (onServer()) GTEST_SKIP() << "a file whose table was changed outside the program (a server's tables are the program's own)";
     exec(s("DROP TABLE SPerson"));
     exec(s("CREATE TABLE SPerson (ID INTEGER PRIMARY KEY AUTOINCREMENT, theNum TEXT COLLATE NOCASE, DName TEXT COLLATE NOCASE, "
            "PName TEXT COLLATE NOCASE, theJob TEXT COLLATE NOCASE, "
@@ -209,7 +209,13 @@ TEST_F(Import, AValueLongerThanItsColumnIsRefused) {
 }
 
 TEST_F(Import, AFailureDuringTheWritesLeavesNoRow) {
-    exec(s("CREATE TRIGGER refuse BEFORE INSERT ON UMerchant WHEN NEW.MName LIKE 'O%' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    if (onServer()) {
+        exec(s("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+               "IF NEW.MName LIKE 'O%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$"));
+        exec(s("CREATE TRIGGER refuse BEFORE INSERT ON UMerchant FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    } else {
+        exec(s("CREATE TRIGGER refuse BEFORE INSERT ON UMerchant WHEN NEW.MName LIKE 'O%' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
     const QString before = snapshot();
     auto w = openWith<TfrmIn_G>(fixture("suppliers.xlsx"));
     importButton(w.get())->click();
@@ -433,8 +439,7 @@ TEST_F(Import, ALongSheetWritesRowByRowResultsWhateverItsBatches) {
     EXPECT_EQ(stock(s("B010")), -2.5);  // -1.5 - 1.5 + 2 - 1.5
     EXPECT_EQ(stock(s("E001")), -1.5);
     // Rows without a code take the login date's numbers, counting every article inserted before them.
-    EXPECT_EQ(scalar(s("select group_concat(theNum || AName, ',') from (select theNum, AName from UArticle "
-                       "where theNum like '240307%' order by ID limit 3)")).toString(),
+    EXPECT_EQ(rowsText(s("select theNum || AName from UArticle where theNum like '240307%' order by ID limit 3")),
               s("2403070009物品9,2403070018物品18,2403070027物品27"));
     // The ledger, in the sheet's order, adds up row by row.
     QSqlQuery q = dm->db().query(s("select AID, theIn, KCCount from UWList order by ID"));

@@ -222,10 +222,7 @@ TEST_F(ArticleDialogs, EditorSavesQuotesAndRecomputesPinyin) {
 
     EXPECT_TRUE(ui->messages.isEmpty()) << ui->lastText().toStdString();
     EXPECT_EQ(refreshedFor, QStringList{QStringLiteral("2")});
-    EXPECT_EQ(scalar(QStringLiteral("select AName||'|'||AStandard||'|'||APrice||'|'||Remark||'|'||thePY||'|'||AType||'|'||PName "
-                                    "from UArticle where ID=?"),
-                     {aid})
-                  .toString(),
+    EXPECT_EQ(rowsText(QStringLiteral("select AName, AStandard, APrice, Remark, thePY, AType, PName from UArticle where ID=?"), {aid}),
               QStringLiteral("O'Brien 扳手|10\"|12.5|it's|OBRIENBS|办公用品|B-02"));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
@@ -288,7 +285,7 @@ TEST_F(ArticleDialogs, WarningDialogWritesOnlyTheThreeWarningColumns) {
     ArticleTools::openWarnings(nullptr, id, QStringLiteral("A001"), QStringLiteral("签字笔"), [&] { ++refreshed; });
     EXPECT_EQ(ui->lastText(), QStringLiteral("A001 签字笔 预警设置 保存成功！"));
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(scalar(QStringLiteral("select YJMin||'|'||YJMax||'|'||theYJ||'|'||AName from UArticle where ID=?"), {aid}).toString(),
+    EXPECT_EQ(rowsText(QStringLiteral("select YJMin, YJMax, theYJ, AName from UArticle where ID=?"), {aid}),
               QStringLiteral("5|0|是|签字笔"));
     EXPECT_EQ(scalar(QStringLiteral("select APrice from UArticle where ID=?"), {aid}).toDouble(), 1.0);
 }
@@ -338,11 +335,9 @@ TEST_F(ArticleDialogs, QuickEntryCreatesTheArticleAndFillsTheLine) {
 
     const qlonglong newId = scalar(QStringLiteral("select ID from UArticle where theNum='2403070002'")).toLongLong();
     ASSERT_GT(newId, aid);
-    EXPECT_EQ(scalar(QStringLiteral("select theDate||'|'||AType||'|'||AName||'|'||AStandard||'|'||AUnit||'|'||thePY||'|'||"
-                                    "Remark||'|'||YJMin||'|'||YJMax||'|'||theYJ||'|'||FJCount||'|'||ifnull(PName,'') "
-                                    "from UArticle where ID=?"),
-                     {newId})
-                  .toString(),
+    EXPECT_EQ(rowsText(QStringLiteral("select theDate, AType, AName, AStandard, AUnit, thePY, Remark, YJMin, YJMax, theYJ, FJCount, "
+                                      "PName from UArticle where ID=?"),
+                       {newId}),
               QStringLiteral("2024-03-07|工具|钢尺'30|30cm|把|GC30|备用|9|99|否|0|"));
     EXPECT_EQ(scalar(QStringLiteral("select APrice from UArticle where ID=?"), {newId}).toDouble(), 2.5);
     EXPECT_EQ(caller.line(3), (QStringList{QStringLiteral("2403070002"), QStringLiteral("钢尺'30"), QStringLiteral("30cm"),
@@ -615,7 +610,7 @@ TEST_F(ArticleDialogs, PictureListReadsOnlyTheThumbnailsOnScreen) {
     // 400 articles, every one with a thumbnail.
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 399) "
                         "insert into UArticle(theNum, theDate, AName, AUnit, APrice, thePY, FJCount, YJMin, YJMax, theYJ) "
-                        "select printf('B%03d', i), '2024-03-07', '物品' || i, '个', 1, '', 0, 9, 99, '否' from n"));
+                        "select 'B' || substr(cast(1000 + i as text), 2), '2024-03-07', '物品' || i, '个', 1, '', 0, 9, 99, '否' from n"));
     QDir().mkpath(work(QString()));
     ASSERT_TRUE(Pictures::store(makeJpeg(work(QStringLiteral("red.jpg")), 64, 64, Qt::red), Pictures::picturePath(id), nullptr));
     const QByteArray thumbnail = readAll(Pictures::thumbnailPath(Pictures::picturePath(id)));
@@ -723,7 +718,7 @@ TEST_F(ArticleDialogs, ReuploadWithAnotherExtensionUpdatesTheRow) {
     EXPECT_EQ(up.LabSize->text(), QStringLiteral("1.25 MB"));
     up.BitBtn1->click();
     EXPECT_EQ(ui->lastText(), QStringLiteral("A001 签字笔 文件上传 保存成功！"));
-    EXPECT_EQ(scalar(QStringLiteral("select FType||'|'||FSize from UAFiles where AID=?"), {aid}).toString(),
+    EXPECT_EQ(rowsText(QStringLiteral("select FType, FSize from UAFiles where AID=?"), {aid}),
               QStringLiteral("pdf|1.25"));
     EXPECT_EQ(dm->myRetAF(id), id + QStringLiteral(".pdf"));
 

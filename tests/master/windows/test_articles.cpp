@@ -94,10 +94,8 @@ TEST_F(Articles, CodeProposedAfterNewAndDuplicateAfterSameDayDelete) {
     ASSERT_EQ(w.state(), TfrmRegister::State::Browse);
     EXPECT_TRUE(ui->messages.isEmpty()) << ui->lastText().toStdString();
     const qlonglong first = scalar(s("select ID from UArticle where theNum='2403070001'")).toLongLong();
-    EXPECT_EQ(scalar(s("select theDate||'/'||YJMin||'/'||YJMax||'/'||theYJ||'/'||FJCount||'/'||thePY||'/'||AType||'/'||"
-                       "PName||'/'||APrice from UArticle where ID=?"),
-                     {first})
-                  .toString(),
+    EXPECT_EQ(rowsText(s("select theDate, YJMin, YJMax, theYJ, FJCount, thePY, AType, PName, APrice from UArticle where ID=?"), {first},
+                       s("/")),
               s("2024-03-07/9/99/否/0/CKYS/工具/B-02/12.5"));
 
     // Deleting the day's only article: the same code is proposed and is free again.
@@ -245,7 +243,7 @@ TEST_F(Articles, AStoredTypeNoLongerListedIsKeptByAnEdit) {
     ASSERT_EQ(w.state(), TfrmRegister::State::Editing);
     w.lineEdit(s("DBEdit1"))->setText(s("活动扳手"));
     w.ButSaveEditClick();
-    EXPECT_EQ(scalar(s("select AType||'/'||AName||'/'||PName from UArticle where ID=?"), {a}).toString(),
+    EXPECT_EQ(rowsText(s("select AType, AName, PName from UArticle where ID=?"), {a}, s("/")),
               s("旧分类/活动扳手/A-01"));
     // Delete in the box lets the type go; a place chosen from the list replaces the old one.
     w.ButMedClick();
@@ -253,7 +251,7 @@ TEST_F(Articles, AStoredTypeNoLongerListedIsKeptByAnEdit) {
     QComboBox* place = w.comboBox(s("DBLookupComboBox2"));
     QTest::keyClick(place, Qt::Key_Delete);
     w.ButSaveEditClick();
-    EXPECT_EQ(scalar(s("select AType||'/'||PName from UArticle where ID=?"), {a}).toString(), s("/"));
+    EXPECT_EQ(rowsText(s("select AType, PName from UArticle where ID=?"), {a}, s("/")), s("/"));
 }
 
 TEST_F(Articles, RegisterDeletesOnlyWithoutStock) {
@@ -335,7 +333,8 @@ TEST_F(Articles, QueryFiltersByPinyinPlaceTypeAndText) {
     EXPECT_EQ(column(w.grid(), "物品名称"), (QStringList{s("库存卡"), s("仓库钥匙")}));
     EXPECT_EQ(child<QLabel>(w, "Label2")->text(), s("物品数量：2"));
     EXPECT_TRUE(excel->isEnabled());
-    EXPECT_EQ(w.condition(), s(" AND ((AName like ? ESCAPE '\\') OR (thePY like ? ESCAPE '\\'))"));
+    EXPECT_EQ(w.condition(), onServer() ? s(" AND (((AName)::text ILIKE ? ESCAPE '\\') OR ((thePY)::text ILIKE ? ESCAPE '\\'))")
+                                        : s(" AND ((AName like ? ESCAPE '\\') OR (thePY like ? ESCAPE '\\'))"));
     EXPECT_EQ(w.conditionParams(), (QVariantList{s("%ck%"), s("%ck%")}));
     name->setText(s("K"));
     w.BitBtn1Click();

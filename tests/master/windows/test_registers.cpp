@@ -71,7 +71,8 @@ protected:
         while (q.next()) {
             if (q.value(logic.spec().idField).toLongLong() != id) continue;
             RegisterRow row;
-            for (int i = 0; i < q.record().count(); ++i) row.insert(q.record().fieldName(i), q.value(i));
+            const QStringList names = Db::fieldNames(q);
+            for (int i = 0; i < names.size(); ++i) row.insert(names[i], q.value(i));
             return row;
         }
         return {};
@@ -506,8 +507,8 @@ TEST_F(PackContentsTest, SaveChecksEveryLineBeforeWriting) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, QString::fromUtf8(c.message));
         // The old contents are untouched.
-        EXPECT_EQ(scalar(QStringLiteral("select group_concat(AID||':'||theCount||':'||Remark) from UAPList")).toString(),
-                  QStringLiteral("%1:3.0:旧").arg(a1));
+        EXPECT_EQ(rowsText(QStringLiteral("select AID, theCount, Remark from UAPList order by myID"), {}, QStringLiteral(":")),
+                  QStringLiteral("%1:3:旧").arg(a1));
     }
     EXPECT_EQ(PackContents::save(*dm, QStringLiteral("急救包"), {PackLine{}}).message, QStringLiteral("物品明细 不能为空！"));
     // A code typed but never looked up names no article.
@@ -521,10 +522,9 @@ TEST_F(PackContentsTest, SaveChecksEveryLineBeforeWriting) {
     const auto ok = PackContents::save(*dm, QStringLiteral("急救包"), {PackLine{}, second, PackLine{}, good});
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(ok.message, QStringLiteral("物品包 物品明细 保存成功！"));
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(myID||':'||AID||':'||theCount||':'||Remark, '|') from "
-                                    "(select * from UAPList order by myID)"))
-                  .toString(),
-              QStringLiteral("1:%1:1.25:O'Neil 50%|2:%2:5.0:").arg(a2).arg(a1));
+    EXPECT_EQ(rowsText(QStringLiteral("select myID, AID, theCount, Remark from UAPList order by myID"), {}, QStringLiteral(":"),
+                       QStringLiteral("|")),
+              QStringLiteral("1:%1:1.25:O'Neil 50%|2:%2:5:").arg(a2).arg(a1));
 }
 
 TEST_F(PackContentsTest, EditorLoadsLooksUpAndSaves) {

@@ -163,7 +163,7 @@ TEST_F(Users, MenuRightsSelectAllAndSave) {
     }
     again.findChild<QCheckBox*>(QStringLiteral("CheckBox3"))->setChecked(true);
     again.BitBtn1Click();
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(MNum) from (select MNum from SLevel where UID=? order by MNum)"), {id}).toString(),
+    EXPECT_EQ(rowsText(QStringLiteral("select MNum from SLevel where UID=? order by MNum"), {id}),
               QStringLiteral("401,403"));
     EXPECT_EQ(user(id, "theM||theD||theE"), QStringLiteral("否是否"));
 }
@@ -181,7 +181,7 @@ TEST_F(Users, StorageRightsReplaceTheGrants) {
     dlg.list()->item(2)->setCheckState(Qt::Checked);
     dlg.BitBtn1Click();
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("张三 的仓库权限 保存成功！重新登录软件后生效。")});
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(SName, '|') from (select SName from SLW where UID=? order by ID)"), {id}).toString(),
+    EXPECT_EQ(rowsText(QStringLiteral("select SName from SLW where UID=? order by ID"), {id}, QStringLiteral("|"), QStringLiteral("|")),
               QStringLiteral("二号库|O'Neil"));
     // Nothing ticked: no rows (the user then sees every storage).
     TfrmLW none(nullptr, id, QStringLiteral("张三"));
