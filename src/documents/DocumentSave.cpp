@@ -77,6 +77,7 @@ public:
             WriteRetry::run(db_, [&] {
                 lines_.clear();
                 moves_.clear();
+                bills_.clear();  // a run broken off before its lines were written left them here
                 collectLines();
                 Transaction tx(db_);
                 headerChecks();

@@ -8,6 +8,7 @@
 // its initial rows, dropped after the test; the folder's Data/server.conf
 // names it). Without a server such a run skips its tests, except in CI.
 
+#include "TableDump.h"
 #include "TempFolder.h"
 #include "app/TfrmDM.h"
 #include "platform/ScriptedUi.h"
@@ -33,6 +34,11 @@ protected:
     // Every row the select yields as one text, the same on both engines:
     // each row's columns joined by columnSep, the rows joined by rowSep; a
     // number as the program shows it (12.5, 3, never 12.5000), null as "".
+    // The same on another connection (the free function of TableDump.h,
+    // which the member above would otherwise hide in a fixture's tests).
+    static QString rowsText(Db& db, const QString& sql, const QVariantList& params = {}) {
+        return ::rowsText(db, sql, params);
+    }
     QString rowsText(const QString& sql, const QVariantList& params = {}, const QString& columnSep = QStringLiteral("|"),
                      const QString& rowSep = QStringLiteral(","));
     // Inserts an article and returns its ID.
