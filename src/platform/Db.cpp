@@ -78,6 +78,17 @@ void registerCollations(void* handle) {
     if (!handle) return;
     sqlite3_create_collation_v2(static_cast<sqlite3*>(handle), "GBK", SQLITE_UTF8, nullptr, gbkCompare, nullptr);
 }
+
+// Tells a connection that the engine committed, whichever statement did it.
+int noteCommit(void* committed) {
+    *static_cast<bool*>(committed) = true;
+    return 0;  // let the commit go on
+}
+
+std::function<void()>& processHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 } // namespace
 
 DbError::DbError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
@@ -108,7 +119,26 @@ void Db::openConnection(const QString& mode) {
         throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(file_), text));
     }
     registerCollations(handle());
+    if (mode != QLatin1String("ro")) watchCommits();
 }
+
+void Db::watchCommits() {
+    committed_ = false;
+    if (auto* h = static_cast<sqlite3*>(handle())) sqlite3_commit_hook(h, noteCommit, &committed_);
+}
+
+void Db::stampAutocommit() {
+    // A write outside a transaction committed on its own without the mark:
+    // the mark follows at once, in a commit of its own.
+    if (!committed_ || depth_ > 0) return;
+    committed_ = false;
+    if (stamp_.isEmpty()) return;
+    QSqlQuery q(db_);
+    q.exec(stamp_);
+    committed_ = false;
+}
+
+void Db::setProcessStatementHook(std::function<void()> hook) { processHook() = std::move(hook); }
 
 void Db::validate(const QString& file, const OpenCheck& check) {
     const QString shown = QDir::toNativeSeparators(file);
@@ -117,6 +147,9 @@ void Db::validate(const QString& file, const OpenCheck& check) {
     if (!fi.isFile()) throw DbError(QStringLiteral("不是数据库文件：%1").arg(shown));
     // The engine would take an empty file for a new database and write one into it.
     if (fi.size() == 0) throw DbError(QStringLiteral("数据库文件是空的（0 字节），不是本程序的数据库：%1").arg(shown));
+    // Before the engine opens the file, which would merge a foreign log into
+    // it; a file read as it is written ignores its log.
+    if (!immutable_) sqlDialect().checkLog(file);
     Db probe;
     probe.file_ = file;
     probe.readOnly_ = true;
@@ -148,6 +181,8 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
         QSqlQuery setup(db_);
         for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
     }
+    stamp_ = sqlDialect().logStamp(*this);
+    committed_ = false;
     if (afterOpen_) {
         try {
             afterOpen_(*this);
@@ -201,9 +236,14 @@ void Db::createNew(const QString& file) {
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db_.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(db_.lastError()), file_));
     registerCollations(handle());
+    watchCommits();
     QSqlQuery setup(db_);
     // As an existing file is opened (foreign keys are off by default).
     for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
+    // A new file carries its mark from the start.
+    stamp_ = sqlDialect().logStamp(*this);
+    if (!stamp_.isEmpty()) exec(stamp_);
+    committed_ = false;
 }
 
 void Db::forgetStatements() {
@@ -217,9 +257,12 @@ void Db::close() {
     tables_.clear();
     if (db_.isValid() && db_.isOpen()) {
         while (depth_ > 0) rollback();
+        if (auto* h = static_cast<sqlite3*>(handle())) sqlite3_commit_hook(h, nullptr, nullptr);
         db_.close();
     }
     depth_ = 0;
+    stamp_.clear();
+    committed_ = false;
 }
 
 bool Db::isOpen() const { return db_.isValid() && db_.isOpen(); }
@@ -237,6 +280,7 @@ void Db::fail(const QSqlError& err, const QString& sql) {
 
 void Db::countStatement() {
     if (control_) return;
+    if (processHook()) processHook()();
     if (statementHook_) statementHook_();
     ++statements_;
     if (failAt_ > 0 && statements_ == failAt_) {
@@ -300,9 +344,11 @@ void Db::exec(const QString& sql, const QVariantList& params) {
         tables_.clear();
         QSqlQuery q = prepare(sql, params);
         q.finish();
+        stampAutocommit();
         return;
     }
     cached(sql, params).finish();
+    stampAutocommit();
 }
 
 sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row) {
@@ -381,6 +427,7 @@ void Db::bulkExec(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = bulk(sql, params, &row);
     // A write with RETURNING has made all its changes at its first row.
     sqlite3_reset(st);
+    stampAutocommit();
 }
 
 namespace {
@@ -401,6 +448,7 @@ QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = bulk(sql, params, &row);
     const QVariant v = row ? columnValue(st, 0) : QVariant();
     sqlite3_reset(st);
+    stampAutocommit();
     return v;
 }
 
@@ -414,6 +462,38 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
             values.clear();
             for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) values << columnValue(st, i);
             each(values);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
+            row = rc == SQLITE_ROW;
+        }
+    } catch (...) {
+        sqlite3_reset(st);
+        throw;
+    }
+    sqlite3_reset(st);
+}
+
+bool Db::Row::isNull(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+bool Db::Row::isText(int i) const {
+    const int t = sqlite3_column_type(st_, i);
+    return t == SQLITE_TEXT || t == SQLITE_BLOB;
+}
+qint64 Db::Row::integer(int i) const { return sqlite3_column_int64(st_, i); }
+double Db::Row::number(int i) const { return sqlite3_column_double(st_, i); }
+QByteArrayView Db::Row::text(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(st_, i)) : QByteArrayView("", 0);
+}
+QVariant Db::Row::value(int i) const { return columnValue(st_, i); }
+
+void Db::scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each) {
+    bool row = false;
+    sqlite3_stmt* st = bulk(sql, params, &row);
+    auto* h = static_cast<sqlite3*>(handle());
+    const Row r(st);
+    try {
+        while (row) {
+            each(r);
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
             row = rc == SQLITE_ROW;
@@ -490,7 +570,11 @@ int Db::changes() const {
 void Db::begin() {
     control_ = true;
     try {
-        if (depth_ == 0) exec(sqlDialect().beginWrite());
+        if (depth_ == 0) {
+            exec(sqlDialect().beginWrite());
+            auto* h = static_cast<sqlite3*>(handle());
+            changesAtBegin_ = h ? sqlite3_total_changes64(h) : 0;
+        }
         else exec(sqlDialect().savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
         control_ = false;
@@ -504,7 +588,13 @@ void Db::commit() {
     if (depth_ <= 0) return;
     control_ = true;
     try {
-        if (depth_ == 1) exec(sqlDialect().commit());
+        if (depth_ == 1) {
+            // The mark rides in a transaction that wrote rows: its log pages carry it.
+            auto* h = static_cast<sqlite3*>(handle());
+            if (!stamp_.isEmpty() && h && sqlite3_total_changes64(h) != changesAtBegin_) exec(stamp_);
+            exec(sqlDialect().commit());
+            committed_ = false;
+        }
         else exec(sqlDialect().releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;

@@ -90,6 +90,27 @@ public:
     QVariant bulkScalar(const QString& sql, const QVariantList& params = {});
     // Every row the statement yields, one call of each per row, in the engine's order.
     void bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each);
+    // A row of scan, read straight from the engine without copying; valid
+    // only inside the call that receives it.
+    class Row {
+    public:
+        bool isNull(int i) const;
+        // Text or bytes: a value that is no number.
+        bool isText(int i) const;
+        qint64 integer(int i) const;
+        double number(int i) const;
+        // The value as UTF-8 text ("" for null).
+        QByteArrayView text(int i) const;
+        QVariant value(int i) const;
+
+    private:
+        friend class Db;
+        explicit Row(sqlite3_stmt* st) : st_(st) {}
+        sqlite3_stmt* st_;
+    };
+    // Every row of a select, one call of each per row, for reading a large
+    // table once (the data checks) at the engine's own cost per value.
+    void scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each);
     // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
     static QString placeholders(int columns, int rows);
     // Typed text matched anywhere in a column, every character as itself:
@@ -114,6 +135,9 @@ public:
     qint64 statementsRun() const { return statements_; }
     // For tests: runs hook before every counted statement (empty: none).
     void setStatementHook(std::function<void()> hook) { statementHook_ = std::move(hook); }
+    // For tests: the same for every connection of the process, those opened
+    // inside a service included (a child process that kills itself part way).
+    static void setProcessStatementHook(std::function<void()> hook);
 
     // Rolls back whatever any open connection has left open (used by the
     // handler wrapper after an error).
@@ -136,6 +160,10 @@ private:
     void validate(const QString& file, const OpenCheck& check);
     void openConnection(const QString& mode);
     void reopen();
+    // The log's mark (SqlDialect::logStamp): the engine tells every commit,
+    // and a write that committed outside a transaction is marked after it.
+    void watchCommits();
+    void stampAutocommit();
 
     QString name_;
     QString file_;
@@ -147,6 +175,9 @@ private:
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;
+    QString stamp_;
+    bool committed_ = false;
+    qint64 changesAtBegin_ = 0;
     QHash<QString, QSqlQuery> cache_;
     QHash<QString, sqlite3_stmt*> bulk_;
     QStringList tables_;

@@ -31,6 +31,7 @@ public:
     QStringList writableSetup() const override;
     int busyTimeoutMs() const override;
     QStringList bulkLoadSetup(int cacheKiB, bool durable) const override;
+    QStringList scanSetup(int cacheKiB) const override;
 
     int schemaVersion(Db& db) const override;
     void setSchemaVersion(Db& db, int version) const override;
@@ -39,4 +40,6 @@ public:
     void backup(Db& source, const QString& newFile) const override;
     void writeBackLog(Db& db) const override;
     QStringList companionSuffixes() const override;
+    void checkLog(const QString& file) const override;
+    QString logStamp(Db& db) const override;
 };
