@@ -96,7 +96,7 @@ QStringList run(Db& db, const std::function<void(const Db::Row& row)>& each) {
     });
     // "物品 0001 签字笔（ID=3）在 物品仓库（仓库ID=1）", read only for the pairs named.
     auto what = [&db](qlonglong aid, qlonglong sid) {
-        QSqlQuery q = db.query(QStringLiteral("SELECT ?, ?, a.theNum, a.AName, s.SName FROM (SELECT 1) "
+        QSqlQuery q = db.query(QStringLiteral("SELECT ?, ?, a.theNum, a.AName, s.SName FROM (SELECT 1) AS one "
                                               "LEFT JOIN UArticle a ON a.ID = ? LEFT JOIN SStorage s ON s.ID = ?"),
                                {aid, sid, aid, sid});
         q.next();

@@ -364,7 +364,9 @@ int storedVersion(Db& db) {
 
 QStringList existingIndexes(Db& db) {
     QStringList names;
-    QSqlQuery q = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    QSqlQuery q = db.query(db.isServer()
+                               ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                               : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
     while (q.next()) names << q.value(0).toString().toLower();
     return names;
 }
@@ -387,7 +389,14 @@ QString indexName(const QString& statement) {
 
 QHash<QString, int> columnWidths(Db& db, const QString& table) {
     QHash<QString, int> out;
-    const QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    QString sql;
+    if (db.isServer()) {
+        // The server's tables are made from our definition, widths and all.
+        for (const auto& t : tableStatements())
+            if (t.first.compare(table, Qt::CaseInsensitive) == 0) sql = t.second;
+    } else {
+        sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    }
     static const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
     auto it = check.globalMatch(sql);
     while (it.hasNext()) {
@@ -458,6 +467,26 @@ bool engineTable(const QString& lowerName) {
 QStringList foreignObjects(Db& db) {
     const bool current = storedVersion(db) == latestVersion();
     QStringList out;
+    if (db.isServer()) {
+        // The server's tables and indexes are made from our definition (the
+        // server's own forms of them): what is not ours by name is foreign.
+        QSqlQuery t = db.query(QStringLiteral("SELECT table_name, table_type FROM information_schema.tables "
+                                              "WHERE table_schema = current_schema() ORDER BY table_name"));
+        while (t.next()) {
+            const QString name = t.value(0).toString();
+            if (t.value(1).toString() != QLatin1String("BASE TABLE")) out << QStringLiteral("视图 %1").arg(name);
+            else if (name != QLatin1String("kelvora_version") && !ourTables().contains(name.toLower())) out << QStringLiteral("表 %1").arg(name);
+        }
+        QSqlQuery i = db.query(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() ORDER BY indexname"));
+        while (i.next()) {
+            const QString name = i.value(0).toString();
+            if (!name.endsWith(QLatin1String("_pkey")) && !ourIndexes().contains(name.toLower())) out << QStringLiteral("索引 %1").arg(name);
+        }
+        QSqlQuery g = db.query(QStringLiteral("SELECT DISTINCT trigger_name FROM information_schema.triggers "
+                                              "WHERE trigger_schema = current_schema() ORDER BY trigger_name"));
+        while (g.next()) out << QStringLiteral("触发器 %1").arg(g.value(0).toString());
+        return out;
+    }
     QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     while (q.next()) {
         const QString type = q.value(0).toString(), name = q.value(1).toString(), lower = name.toLower();
@@ -494,10 +523,7 @@ QStringList missingObjects(Db& db) {
             continue;
         }
         QStringList have;
-        {
-            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
-            while (q.next()) have << q.value(1).toString();
-        }
+        for (const SqlDialect::Column& c : dialectOf(db).columns(db, t.first)) have << c.name;
         // The columns of our definition: "name TYPE ..." after the opening parenthesis, split at the top level.
         const QString body = t.second.mid(t.second.indexOf(QLatin1Char('(')) + 1);
         int depth = 0;
@@ -522,6 +548,8 @@ QStringList missingObjects(Db& db) {
 
 QStringList textInNumberColumns(Db& db, int limit) {
     QStringList out;
+    // The server's number columns take numbers only.
+    if (db.isServer()) return out;
     for (const auto& t : tableStatements()) {
         if (out.size() >= limit) break;
         if (!db.hasTable(t.first)) continue;

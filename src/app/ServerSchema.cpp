@@ -2,6 +2,7 @@
 
 #include "app/Schema.h"
 #include "platform/Db.h"
+#include "platform/PostgresDialect.h"
 #include "platform/ServerConfig.h"
 
 #include <QRegularExpression>
@@ -178,6 +179,8 @@ void createIndexes(QSqlDatabase& db) {
 
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
     ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    // Names are ordered by this key (the server has no GBK collation).
+    ServerConnection::run(db, PostgresDialect::gbkKeyFunction());
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));

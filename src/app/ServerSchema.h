@@ -52,7 +52,7 @@ QString createIndex(const QString& embeddedIndexStatement);
 // The name of the table holding the schema version on the server.
 QString versionTable();
 
-// Creates the schema (the citext extension, every table and index and the
+// Creates the schema (the citext extension, the GBK order key function, every table and index and the
 // version) in an empty database, with the initial rows when initialRows is
 // set, all in one transaction. A database that holds tables of any kind is
 // refused with a Chinese message naming it, and nothing is written.

@@ -1,6 +1,9 @@
 #include "app/TfrmDM.h"
 
 #include "app/Schema.h"
+#include "app/ServerSchema.h"
+#include "platform/SqlDialect.h"
+#include "platform/ServerConfig.h"
 
 #include "app/Session.h"
 #include "app/StockBooking.h"
@@ -8,6 +11,8 @@
 #include "platform/TempFiles.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -47,6 +52,31 @@ void TfrmDM::open(const QString& file) {
     // Temporaries that killed runs (init, backup, restore) left beside it go first.
     TempFiles::removeStale(TempFiles::linkTarget(file));
     db_.openExisting(file, Schema::checkOpenable, [](Db& db) { Schema::upgrade(db); });
+    setProgramDialect(db_.dialect());
+}
+
+void TfrmDM::openServer(const ServerConfig& config) {
+    db_.openServer(config, [config](Db& probe) {
+        ServerSchema::checkOpenable(probe.raw(), config);
+        // A server database is made at the newest schema (init, copy); one of
+        // an older program would need the migrations the file has, which the
+        // server does not run.
+        const int v = ServerSchema::version(probe.raw());
+        if (v < Schema::latestVersion())
+            throw DbError(QStringLiteral("无法打开数据库服务器 %1:%2 上的数据库 %3：它的版本（%4）比本程序（%5）旧，"
+                                         "请用 kelvora-tool copy 把它复制到文件，用本程序打开文件升级后再复制回服务器。")
+                              .arg(config.host).arg(config.port).arg(config.database).arg(v).arg(Schema::latestVersion()));
+    });
+    setProgramDialect(db_.dialect());
+}
+
+bool TfrmDM::folderUsesServer(const QString& programFolder) {
+    return QFileInfo::exists(ServerConfig::fileOf(programFolder));
+}
+
+void TfrmDM::openFolder(const QString& programFolder) {
+    if (folderUsesServer(programFolder)) openServer(ServerConfig::readFile(ServerConfig::fileOf(programFolder)));
+    else open(QDir(programFolder).absoluteFilePath(QStringLiteral("Data/db.edb")));
 }
 
 void TfrmDM::myESQL(const QString& sql, const QVariantList& params) { db_.exec(sql, params); }

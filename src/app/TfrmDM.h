@@ -31,6 +31,17 @@ public:
     Db& db() { return db_; }
     // Opens the program's database file (never creates it).
     void open(const QString& file);
+    // Opens the program's database on a server: refused (DbError naming host
+    // and database, nothing written) when it is not this program's, was
+    // written by a newer program or cannot be reached.
+    void openServer(const ServerConfig& config);
+    // Opens the data of a program folder: the server its Data/server.conf
+    // names when there is one, else its Data/db.edb.
+    void openFolder(const QString& programFolder);
+    // Whether a program folder keeps its data on a server (Data/server.conf).
+    static bool folderUsesServer(const QString& programFolder);
+    // Where the data is: the file, or the server and database.
+    QString where() const { return db_.where(); }
 
     // Executes one statement.
     void myESQL(const QString& sql, const QVariantList& params = {});

@@ -289,7 +289,7 @@ void recordClearing(Db& db, const QString& date, const QStringList& headerTables
     for (const DocKindInfo& k : docKinds()) {
         if (headerTables.contains(k.headerTable) && k.move != StockMove::None)
             db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, AID, SID, theLines, theLedger) "
-                                   "SELECT ?, ?, theNum, AID, SID, %2, 0 FROM (%1) GROUP BY theNum, AID, SID")
+                                   "SELECT ?, ?, theNum, AID, SID, %2, 0 FROM (%1) AS effects GROUP BY theNum, AID, SID")
                         .arg(lineEffects(k), d.round4(QStringLiteral("sum(e)"))),
                     {date, k.headerTable});
         if (headerTables.contains(k.headerTable) && k.kind == DocKind::GH)

@@ -2,6 +2,7 @@
 
 #include "platform/EngineText.h"
 #include "platform/Gbk.h"
+#include "platform/PostgresDialect.h"
 #include "platform/SqliteDialect.h"
 
 #include <QAtomicInt>
@@ -93,7 +94,7 @@ std::function<void()>& processHook() {
 
 DbError::DbError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
 
-Db::Db() : name_(QStringLiteral("kelvora-%1").arg(counter.fetchAndAddRelaxed(1))) {
+Db::Db() : name_(QStringLiteral("kelvora-%1").arg(counter.fetchAndAddRelaxed(1))), dialect_(&sqliteDialect()) {
     liveConnections().insert(this);
 }
 
@@ -105,13 +106,19 @@ Db::~Db() {
 }
 
 void Db::openConnection(const QString& mode) {
+    server_ = false;
+    dialect_ = &sqliteDialect();
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() != QLatin1String("QSQLITE")) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A file: URI with mode=rw or mode=ro opens an existing file only; SQLite never creates it.
     // immutable=1: the engine reads the file alone and leaves no file beside it.
     const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode + extra);
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(sqlDialect().busyTimeoutMs());
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(dialect_->busyTimeoutMs());
     if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db_.setConnectOptions(options);
     if (!db_.open()) {
@@ -149,7 +156,7 @@ void Db::validate(const QString& file, const OpenCheck& check) {
     if (fi.size() == 0) throw DbError(QStringLiteral("数据库文件是空的（0 字节），不是本程序的数据库：%1").arg(shown));
     // Before the engine opens the file, which would merge a foreign log into
     // it; a file read as it is written ignores its log.
-    if (!immutable_) sqlDialect().checkLog(file);
+    if (!immutable_) sqliteDialect().checkLog(file);
     Db probe;
     probe.file_ = file;
     probe.readOnly_ = true;
@@ -179,9 +186,9 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
     openConnection(QStringLiteral("rw"));
     {
         QSqlQuery setup(db_);
-        for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
+        for (const QString& st : dialect_->writableSetup()) setup.exec(st);
     }
-    stamp_ = sqlDialect().logStamp(*this);
+    stamp_ = dialect_->logStamp(*this);
     committed_ = false;
     if (afterOpen_) {
         try {
@@ -190,6 +197,66 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
             close();
             throw;
         }
+    }
+}
+
+void Db::openServerConnection() {
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+    dialect_ = &postgresDialect();
+    db_ = ServerConnection::open(config_, name_);
+    // numeric columns read as double, as the file's REAL columns read.
+    db_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    QSqlQuery setup(db_);
+    for (const QString& st : dialect_->writableSetup()) setup.exec(st);
+    if (readOnly_)
+        setup.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+}
+
+void Db::openServer(const ServerConfig& config, const OpenCheck& check, const std::function<void(Db&)>& afterOpen, bool readOnly) {
+    close();
+    server_ = true;
+    config_ = config;
+    file_.clear();
+    check_ = check;
+    afterOpen_ = afterOpen;
+    readOnly_ = readOnly;
+    immutable_ = false;
+    dialect_ = &postgresDialect();
+    if (check_) {
+        // Nothing is written before the database has been read and found to be ours.
+        Db probe;
+        probe.server_ = true;
+        probe.config_ = config;
+        probe.readOnly_ = true;
+        probe.openServerConnection();
+        probe.begin();
+        try {
+            check_(probe);
+        } catch (...) {
+            probe.close();
+            throw;
+        }
+        probe.close();
+    }
+    openServerConnection();
+    if (afterOpen_) {
+        try {
+            afterOpen_(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+QString Db::where() const { return server_ ? config_.where() : QDir::toNativeSeparators(file_); }
+
+QVariant Db::serverValue(const QVariant& p) {
+    switch (p.typeId()) {
+    case QMetaType::Bool: return p.toBool() ? 1 : 0;
+    case QMetaType::QString: return p.toString().isNull() ? QVariant(QStringLiteral("")) : p;
+    default: return p;
     }
 }
 
@@ -216,6 +283,11 @@ void Db::openImmutable(const QString& file) {
 }
 
 void Db::reopen() {
+    if (server_) {
+        // Only the connection is made again; the database was checked when it was opened.
+        openServerConnection();
+        return;
+    }
     if (file_.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
     if (readOnly_ && immutable_) openImmutable(file_);
     else if (readOnly_) openReadOnly(file_);
@@ -230,6 +302,12 @@ void Db::createNew(const QString& file) {
     check_ = {};
     afterOpen_ = {};
     readOnly_ = false;
+    server_ = false;
+    dialect_ = &sqliteDialect();
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() != QLatin1String("QSQLITE")) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
     db_ = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rwc"));
@@ -239,9 +317,9 @@ void Db::createNew(const QString& file) {
     watchCommits();
     QSqlQuery setup(db_);
     // As an existing file is opened (foreign keys are off by default).
-    for (const QString& st : sqlDialect().writableSetup()) setup.exec(st);
+    for (const QString& st : dialect_->writableSetup()) setup.exec(st);
     // A new file carries its mark from the start.
-    stamp_ = sqlDialect().logStamp(*this);
+    stamp_ = dialect_->logStamp(*this);
     if (!stamp_.isEmpty()) exec(stamp_);
     committed_ = false;
 }
@@ -252,6 +330,7 @@ void Db::forgetStatements() {
 }
 
 void Db::close() {
+    finishReader();
     forgetStatements();
     cache_.clear();
     tables_.clear();
@@ -275,10 +354,34 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
-    throw DbError(EngineText::explained(engineText(err), file_));
+    throw DbError(EngineText::explained(engineText(err), where()));
+}
+
+void Db::holdReader(const void* owner, std::function<void()> finish) {
+    if (readerOwner_ != owner) finishReader();
+    readerOwner_ = owner;
+    readerFinish_ = std::move(finish);
+}
+
+void Db::releaseReader(const void* owner) {
+    if (readerOwner_ != owner) return;
+    readerOwner_ = nullptr;
+    readerFinish_ = nullptr;
+}
+
+void Db::finishReader() {
+    if (!readerFinish_) return;
+    const std::function<void()> finish = std::move(readerFinish_);
+    readerFinish_ = nullptr;
+    readerOwner_ = nullptr;
+    finish();
 }
 
 void Db::countStatement() {
+    // Nothing runs beside a scan (on a server it would end the stream part way).
+    if (scanning_) throw DbError(QStringLiteral("逐行读取表时不能执行其他语句"));
+    // Transaction control too: nothing runs beside a held read.
+    finishReader();
     if (control_) return;
     if (processHook()) processHook()();
     if (statementHook_) statementHook_();
@@ -294,11 +397,31 @@ void Db::failAt(qint64 k) {
     failAt_ = k;
 }
 
-QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly) {
+QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly, bool stream) {
     countStatement();
     if (!isOpen()) reopen();
     QSqlQuery q(db_);
-    q.setForwardOnly(forwardOnly);
+    // On the server a forward-only query streams its rows, and the next
+    // statement on the connection would drop those not yet read: the whole
+    // result is fetched instead, so loops may run statements as they read.
+    q.setForwardOnly(forwardOnly && (!server_ || stream));
+    if (server_) {
+        // The server prepares only queries and writes: other statements
+        // (schema, settings) and those without parameters go as they are.
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (const QVariant& p : params) q.addBindValue(serverValue(p));
+                ok = q.exec();
+            }
+        }
+        if (!ok) fail(q.lastError(), sql);
+        if (!q.isSelect()) changes_ = q.numRowsAffected();
+        return q;
+    }
     if (!q.prepare(sql)) fail(q.lastError(), sql);
     for (const QVariant& p : params) {
         // Text is never stored as NULL: an empty box is the empty text.
@@ -313,18 +436,27 @@ QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
     countStatement();
     // The connection opens on demand; a file that cannot be opened fails here.
     if (!isOpen()) reopen();
+    if (server_ && params.isEmpty()) {
+        // Run as it stands (see prepare); kept so the caller can read it.
+        QSqlQuery q(db_);
+        if (!q.exec(sql)) fail(q.lastError(), sql);
+        if (!q.isSelect()) changes_ = q.numRowsAffected();
+        auto slot = cache_.insert(QStringLiteral("\x01") + sql, q);
+        return slot.value();
+    }
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         if (cache_.size() > 256) cache_.clear();
         QSqlQuery q(db_);
-        q.setForwardOnly(true);
+        q.setForwardOnly(!server_);
         if (!q.prepare(sql)) fail(q.lastError(), sql);
         it = cache_.insert(sql, q);
     }
     QSqlQuery& q = it.value();
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& p = params[i];
-        if (p.typeId() == QMetaType::QString && p.toString().isNull()) q.bindValue(i, QStringLiteral(""));
+        if (server_) q.bindValue(i, serverValue(p));
+        else if (p.typeId() == QMetaType::QString && p.toString().isNull()) q.bindValue(i, QStringLiteral(""));
         else q.bindValue(i, p);
     }
     if (!q.exec()) {
@@ -332,6 +464,7 @@ QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
         q.finish();
         fail(err, sql);
     }
+    if (server_ && !q.isSelect()) changes_ = q.numRowsAffected();
     return q;
 }
 
@@ -423,6 +556,11 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
 }
 
 void Db::bulkExec(const QString& sql, const QVariantList& params) {
+    if (server_) {
+        // The server's driver prepares and binds itself: the cached statement.
+        cached(sql, params).finish();
+        return;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     // A write with RETURNING has made all its changes at its first row.
@@ -443,7 +581,20 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
 }
 } // namespace
 
+namespace {
+// A value of the server's row as the file's bulk rows give it (NULL as a null text).
+QVariant serverColumn(const QSqlQuery& q, int i) {
+    return q.isNull(i) ? QVariant(QMetaType::fromType<QString>()) : q.value(i);
+}
+} // namespace
+
 QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
+    if (server_) {
+        QSqlQuery& q = cached(sql, params);
+        const QVariant v = q.next() ? serverColumn(q, 0) : QVariant();
+        q.finish();
+        return v;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     const QVariant v = row ? columnValue(st, 0) : QVariant();
@@ -453,6 +604,17 @@ QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
 }
 
 void Db::bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each) {
+    if (server_) {
+        // A query of its own: each may run statements of its own meanwhile.
+        QSqlQuery q = prepare(sql, params);
+        QVariantList values;
+        while (q.next()) {
+            values.clear();
+            for (int i = 0, n = q.record().count(); i < n; ++i) values << serverColumn(q, i);
+            each(values);
+        }
+        return;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     auto* h = static_cast<sqlite3*>(handle());
@@ -473,24 +635,79 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
     sqlite3_reset(st);
 }
 
-bool Db::Row::isNull(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+bool Db::Row::isNull(int i) const {
+    if (q_) return q_->isNull(i);
+    return sqlite3_column_type(st_, i) == SQLITE_NULL;
+}
 bool Db::Row::isText(int i) const {
+    if (q_) {
+        // The driver gives a null text column as a null QString: no text.
+        if (q_->isNull(i)) return false;
+        const int t = q_->value(i).typeId();
+        return t == QMetaType::QString || t == QMetaType::QByteArray;
+    }
     const int t = sqlite3_column_type(st_, i);
     return t == SQLITE_TEXT || t == SQLITE_BLOB;
 }
-qint64 Db::Row::integer(int i) const { return sqlite3_column_int64(st_, i); }
-double Db::Row::number(int i) const { return sqlite3_column_double(st_, i); }
+qint64 Db::Row::integer(int i) const {
+    if (q_) {
+        // As the file's engine reads a number as an integer: its whole part.
+        const QVariant v = q_->value(i);
+        return v.typeId() == QMetaType::Double ? qint64(v.toDouble()) : v.toLongLong();
+    }
+    return sqlite3_column_int64(st_, i);
+}
+double Db::Row::number(int i) const {
+    if (q_) return q_->value(i).toDouble();
+    return sqlite3_column_double(st_, i);
+}
 QByteArrayView Db::Row::text(int i) const {
+    if (q_) {
+        if (!made_[i]) {
+            texts_[i] = q_->isNull(i) ? QByteArray("") : q_->value(i).toString().toUtf8();
+            made_[i] = true;
+        }
+        return QByteArrayView(texts_[i]);
+    }
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
     return p ? QByteArrayView(p, sqlite3_column_bytes(st_, i)) : QByteArrayView("", 0);
 }
-QVariant Db::Row::value(int i) const { return columnValue(st_, i); }
+QVariant Db::Row::value(int i) const { return q_ ? serverColumn(*q_, i) : columnValue(st_, i); }
+
+void Db::Row::next() const {
+    const int n = q_->record().count();
+    if (made_.size() != n) {
+        texts_.resize(n);
+        made_.resize(n);
+    }
+    made_.fill(false);
+}
 
 void Db::scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each) {
+    if (server_) {
+        // Streamed row by row (a forward-only query): a table of a million
+        // rows is never held whole.
+        QSqlQuery q = prepare(sql, params, true, true);
+        const Row r(&q);
+        scanning_ = true;
+        try {
+            while (q.next()) {
+                r.next();
+                each(r);
+            }
+        } catch (...) {
+            scanning_ = false;
+            throw;
+        }
+        scanning_ = false;
+        if (q.lastError().isValid()) fail(q.lastError(), sql);
+        return;
+    }
     bool row = false;
     sqlite3_stmt* st = bulk(sql, params, &row);
     auto* h = static_cast<sqlite3*>(handle());
     const Row r(st);
+    scanning_ = true;
     try {
         while (row) {
             each(r);
@@ -499,9 +716,11 @@ void Db::scan(const QString& sql, const QVariantList& params, const std::functio
             row = rc == SQLITE_ROW;
         }
     } catch (...) {
+        scanning_ = false;
         sqlite3_reset(st);
         throw;
     }
+    scanning_ = false;
     sqlite3_reset(st);
 }
 
@@ -549,7 +768,11 @@ int Db::count(const QString& sql, const QVariantList& params) {
 }
 
 QStringList Db::tables() {
-    if (tables_.isEmpty()) {
+    if (tables_.isEmpty() && server_) {
+        QSqlQuery q = prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                             "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"), {});
+        while (q.next()) tables_ << q.value(0).toString();
+    } else if (tables_.isEmpty()) {
         QSqlQuery q = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"), {});
         while (q.next()) tables_ << q.value(0).toString();
     }
@@ -559,10 +782,12 @@ QStringList Db::tables() {
 bool Db::hasTable(const QString& name) { return tables().contains(name, Qt::CaseInsensitive); }
 
 qint64 Db::lastInsertId() {
+    if (server_) return scalar(QStringLiteral("SELECT lastval()")).toLongLong();
     return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
 int Db::changes() const {
+    if (server_) return changes_;
     void* h = handle();
     return h ? sqlite3_changes(static_cast<sqlite3*>(h)) : 0;
 }
@@ -571,11 +796,11 @@ void Db::begin() {
     control_ = true;
     try {
         if (depth_ == 0) {
-            exec(sqlDialect().beginWrite());
+            exec(dialect_->beginWrite());
             auto* h = static_cast<sqlite3*>(handle());
             changesAtBegin_ = h ? sqlite3_total_changes64(h) : 0;
         }
-        else exec(sqlDialect().savepoint(QStringLiteral("sp%1").arg(depth_)));
+        else exec(dialect_->savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
         control_ = false;
         throw;
@@ -589,13 +814,14 @@ void Db::commit() {
     control_ = true;
     try {
         if (depth_ == 1) {
-            // The mark rides in a transaction that wrote rows: its log pages carry it.
+            // The mark rides in a transaction that wrote rows: its log pages
+            // carry it (only a file connection has a mark).
             auto* h = static_cast<sqlite3*>(handle());
             if (!stamp_.isEmpty() && h && sqlite3_total_changes64(h) != changesAtBegin_) exec(stamp_);
-            exec(sqlDialect().commit());
+            exec(dialect_->commit());
             committed_ = false;
         }
-        else exec(sqlDialect().releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
+        else exec(dialect_->releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;
         // A commit that fails leaves nothing half done: the whole level is undone.
@@ -607,15 +833,16 @@ void Db::commit() {
 }
 
 void Db::rollback() {
+    finishReader();
     if (depth_ <= 0) return;
     --depth_;
     QSqlQuery q(db_);
     if (depth_ == 0) {
-        q.exec(sqlDialect().rollback());
+        q.exec(dialect_->rollback());
     } else {
         const QString name = QStringLiteral("sp%1").arg(depth_);
-        q.exec(sqlDialect().rollbackToSavepoint(name));
-        q.exec(sqlDialect().releaseSavepoint(name));
+        q.exec(dialect_->rollbackToSavepoint(name));
+        q.exec(dialect_->releaseSavepoint(name));
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The database seam: one SQLite connection through Qt SQL. Every value is bound
-// as a parameter; a statement the engine rejects throws DbError with the
-// engine's own text. Transactions nest through savepoints.
+// The database seam: one connection through Qt SQL, to an embedded SQLite
+// file or to a database on a PostgreSQL server. Every value is bound as a
+// parameter ('?'); a statement the engine rejects throws DbError with the
+// engine's own text. Transactions nest through savepoints. Statements are
+// composed through the connection's dialect (dialectOf(db)).
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,10 +12,13 @@
 #include <QHash>
 #include <QVariant>
 
+#include "platform/ServerConfig.h"
+
 #include <functional>
 #include <stdexcept>
 
 struct sqlite3_stmt;
+class SqlDialect;
 
 class DbError : public std::runtime_error {
 public:
@@ -55,6 +60,23 @@ public:
     // to be restored, which must be read as it stands, not as a log beside
     // it would make it).
     void openImmutable(const QString& file);
+    // Opens the program's database on a server. As with a file, nothing is
+    // written before the database has been read through a read-only
+    // transaction and found to be ours: check runs there (it throws DbError
+    // to refuse the database, naming host and database), afterOpen on the
+    // connection itself. A server that cannot be reached or refuses the login
+    // throws DbError naming host and database. readOnly: every transaction
+    // of the connection is read-only and a transaction (begin) is one
+    // snapshot (checks). Numbers of numeric columns come back as double.
+    void openServer(const ServerConfig& config, const OpenCheck& check = {},
+                    const std::function<void(Db&)>& afterOpen = {}, bool readOnly = false);
+    bool isServer() const { return server_; }
+    const ServerConfig& serverConfig() const { return config_; }
+    // Where the data is, for messages and the status bar: the file, or
+    // "服务器 host:port 上的数据库 name".
+    QString where() const;
+    // The dialect of the connection's engine.
+    const SqlDialect& dialect() const { return *dialect_; }
     // Creates a new, empty database file (refuses an existing one).
     void createNew(const QString& file);
     void close();
@@ -90,8 +112,9 @@ public:
     QVariant bulkScalar(const QString& sql, const QVariantList& params = {});
     // Every row the statement yields, one call of each per row, in the engine's order.
     void bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each);
-    // A row of scan, read straight from the engine without copying; valid
-    // only inside the call that receives it.
+    // A row of scan, read straight from the engine without copying (a file)
+    // or from the server's result as it streams in; valid only inside the
+    // call that receives it.
     class Row {
     public:
         bool isNull(int i) const;
@@ -106,10 +129,18 @@ public:
     private:
         friend class Db;
         explicit Row(sqlite3_stmt* st) : st_(st) {}
-        sqlite3_stmt* st_;
+        explicit Row(const QSqlQuery* q) : q_(q) {}
+        // The server's row: each column's UTF-8 text is made once per row.
+        void next() const;
+        sqlite3_stmt* st_ = nullptr;
+        const QSqlQuery* q_ = nullptr;
+        mutable QList<QByteArray> texts_;
+        mutable QList<bool> made_;
     };
     // Every row of a select, one call of each per row, for reading a large
-    // table once (the data checks) at the engine's own cost per value.
+    // table once (the data checks) at the engine's own cost per value. each
+    // runs no statement on this connection (one throws DbError): on a server
+    // the rows stream in while it runs.
     void scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each);
     // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
     static QString placeholders(int columns, int rows);
@@ -139,18 +170,31 @@ public:
     // inside a service included (a child process that kills itself part way).
     static void setProcessStatementHook(std::function<void()> hook);
 
+    // A forward-only read that its owner keeps open between calls (a grid
+    // reading on from where it stopped). finish ends it; it runs before any
+    // other statement on this connection, before a rollback and before the
+    // connection closes, so that nothing ever runs beside an open read and no
+    // read outlives what it was opened for. One at a time: holding another
+    // finishes the one held.
+    void holdReader(const void* owner, std::function<void()> finish);
+    // The owner ended its read itself: its finish is forgotten, not run.
+    void releaseReader(const void* owner);
+
     // Rolls back whatever any open connection has left open (used by the
     // handler wrapper after an error).
     static void rollbackEverything();
 
 private:
-    QSqlQuery prepare(const QString& sql, const QVariantList& params, bool forwardOnly = true);
+    // stream: on a server too, the rows are read as they come (see scan).
+    QSqlQuery prepare(const QString& sql, const QVariantList& params, bool forwardOnly = true, bool stream = false);
     [[noreturn]] void fail(const QSqlError& err, const QString& sql);
 
     // Prepared statements of exec/scalar/count, reused by their text.
     QSqlQuery& cached(const QString& sql, const QVariantList& params);
 
     void countStatement();
+    // Runs and forgets the held reader's finish.
+    void finishReader();
     // Binds params to the cached engine statement of sql and runs it to its
     // first row (*row tells whether there is one). The caller resets it.
     sqlite3_stmt* bulk(const QString& sql, const QVariantList& params, bool* row);
@@ -159,22 +203,33 @@ private:
     // Refuses missing and empty files and files the engine cannot read; runs check.
     void validate(const QString& file, const OpenCheck& check);
     void openConnection(const QString& mode);
+    void openServerConnection();
     void reopen();
     // The log's mark (SqlDialect::logStamp): the engine tells every commit,
     // and a write that committed outside a transaction is marked after it.
     void watchCommits();
     void stampAutocommit();
+    // Values as the server's driver takes them (a flag as 0 or 1, a null text as the empty text).
+    static QVariant serverValue(const QVariant& v);
 
     QString name_;
     QString file_;
+    bool server_ = false;
+    ServerConfig config_;
+    const SqlDialect* dialect_;
+    int changes_ = 0;
     OpenCheck check_;
     std::function<void(Db&)> afterOpen_;
     bool readOnly_ = false;
     bool immutable_ = false;
     std::function<void()> statementHook_;
+    const void* readerOwner_ = nullptr;
+    std::function<void()> readerFinish_;
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;
+    // A scan is handing out its rows.
+    bool scanning_ = false;
     QString stamp_;
     bool committed_ = false;
     qint64 changesAtBegin_ = 0;

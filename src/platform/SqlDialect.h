@@ -2,8 +2,8 @@
 // The SQL dialect: every construct in which database engines differ, as the
 // functions of one object. Feature code composes its statements through it
 // and never spells an engine's idiom itself; a connection (Db) reaches it
-// through dialectOf(db). The SQLite dialect is the one the program runs on;
-// another engine brings another implementation of this interface.
+// through dialectOf(db). SQLite (an embedded file) and PostgreSQL (a server)
+// each bring their implementation of this interface.
 //
 //   const SqlDialect& d = dialectOf(db);
 //   sql += " order by " + d.gbkOrder("AName");                // AName COLLATE GBK
@@ -67,6 +67,25 @@ public:
     virtual QString upsert(const QString& table, const QStringList& columns, const QString& values,
                            const QStringList& conflictColumns, const QString& assignments) const = 0;
     virtual QString excluded(const QString& column) const = 0;  // "excluded.WCount"
+
+    // The clause appended to a select (after its ORDER BY) that keeps limit
+    // rows of its result from offset on (0: the first):
+    // " LIMIT 500 OFFSET 1000".
+    virtual QString limitRows(qint64 limit, qint64 offset = 0) const;
+    // A select yielding the rows of sql (a select ending with an ORDER BY) in
+    // sql's own order, each with its place in that order (1, 2, ...) as one
+    // more column named position.
+    virtual QString numberedRows(const QString& sql, const QString& position) const;
+    // A name (a field's alias) written as an identifier: "物品名称".
+    virtual QString quoteName(const QString& name) const;
+    // sql (a select ending with an ORDER BY that puts every row in one place)
+    // ordered by its field first: a text field in GBK order, else by value,
+    // ascending or not; rows alike in it stay in sql's order. The select may
+    // yield more fields after sql's own.
+    virtual QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const;
+    // Where sql's closing ORDER BY starts, outside quotes and brackets (-1
+    // when it has none or a LIMIT follows it); *terms: where its terms start.
+    static qsizetype closingOrderBy(const QString& sql, qsizetype* terms = nullptr);
 
     // The clause appended to an INSERT, UPDATE or upsert so that it yields
     // the written rows' columns (" RETURNING ID, theNum").
@@ -152,8 +171,11 @@ public:
 
 // The SQLite dialect.
 const SqlDialect& sqliteDialect();
-// The dialect of the engine the program runs on, every connection's.
+// The dialect of the engine the program runs on: the data module's
+// connection's (SQLite until the data module opens a server database).
 const SqlDialect& sqlDialect();
+// Set by the data module when it opens its database.
+void setProgramDialect(const SqlDialect& dialect);
 // The dialect of a connection's engine (the one the statements run on it
 // are composed with); sqlDialect() serves statements composed before a
 // connection is at hand (tables of statements built once).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -28,9 +29,78 @@ QString SqlDialect::likeAny(const QStringList& exprs) const {
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-const SqlDialect& sqlDialect() { return sqliteDialect(); }
+QString SqlDialect::limitRows(qint64 limit, qint64 offset) const {
+    return offset > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset) : QStringLiteral(" LIMIT %1").arg(limit);
+}
 
-const SqlDialect& dialectOf(const Db&) { return sqlDialect(); }
+QString SqlDialect::numberedRows(const QString& sql, const QString& position) const {
+    // The numbering reads the subquery alone and has no ORDER BY of its own,
+    // so the subquery's ORDER BY stays in force and the rows arrive in it.
+    return QStringLiteral("SELECT numbered_rows.*, ROW_NUMBER() OVER () AS %1 FROM (%2) AS numbered_rows").arg(position, sql);
+}
+
+QString SqlDialect::quoteName(const QString& name) const {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString SqlDialect::orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const {
+    const QString name = quoteName(field);
+    return QStringLiteral("SELECT * FROM (%1) AS ordered_rows ORDER BY %2 %3, ordered_place")
+        .arg(numberedRows(sql, QStringLiteral("ordered_place")), text ? gbkOrder(name) : name,
+             ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+}
+
+qsizetype SqlDialect::closingOrderBy(const QString& sql, qsizetype* terms) {
+    static const QRegularExpression orderBy(QStringLiteral("order\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression limit(QStringLiteral("limit\\b"), QRegularExpression::CaseInsensitiveOption);
+    int depth = 0;
+    QChar quote;
+    qsizetype order = -1, termsAt = -1;
+    bool limited = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber())) {
+            const QChar low = ch.toLower();
+            if (low != QLatin1Char('o') && low != QLatin1Char('l')) continue;
+            const QRegularExpressionMatch m =
+                (low == QLatin1Char('o') ? orderBy : limit)
+                    .match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch()) continue;
+            if (low == QLatin1Char('o')) {
+                order = i;
+                termsAt = m.capturedEnd();
+                limited = false;
+            } else {
+                limited = true;
+            }
+        }
+    }
+    if (order < 0 || limited) return -1;
+    if (terms) *terms = termsAt;
+    return order;
+}
+
+namespace {
+const SqlDialect* programDialect = nullptr;
+}
+
+const SqlDialect& sqlDialect() { return programDialect ? *programDialect : sqliteDialect(); }
+
+void setProgramDialect(const SqlDialect& dialect) { programDialect = &dialect; }
+
+const SqlDialect& dialectOf(const Db& db) { return db.dialect(); }
 
 const SqlDialect& sqliteDialect() {
     static const SqliteDialect d;
@@ -54,6 +124,22 @@ QString SqliteDialect::ifNull(const QString& expr, const QString& fallback) cons
 QString SqliteDialect::likeNoCase(const QString& expr, const QString& pattern) const {
     // SQLite's LIKE ignores the case of ASCII letters (and only of those).
     return QStringLiteral("%1 like %2 ESCAPE '\\'").arg(expr, pattern);
+}
+
+QString SqliteDialect::orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const {
+    // A field named by an alias comes first in the statement's own ORDER BY
+    // (SQLite resolves an alias there, also under COLLATE): one sort, and
+    // one that a LIMIT makes a top-N sort. Otherwise the numbered rows.
+    qsizetype terms = -1;
+    const qsizetype order = closingOrderBy(sql, &terms);
+    const QRegularExpression alias(QStringLiteral("\\bAS\\s+(%1|%2)(?![\\w\"])")
+                                       .arg(QRegularExpression::escape(field), QRegularExpression::escape(quoteName(field))),
+                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    if (order < 0 || !alias.match(sql.left(order)).hasMatch()) return SqlDialect::orderedFirstBy(sql, field, text, ascending);
+    const QString name = quoteName(field);
+    return sql.left(order) + QStringLiteral("ORDER BY %1 %2, ").arg(text ? gbkOrder(name) : name,
+                                                                   ascending ? QStringLiteral("ASC") : QStringLiteral("DESC")) +
+           sql.mid(terms).trimmed();
 }
 
 QString SqliteDialect::upsert(const QString& table, const QStringList& columns, const QString& values,

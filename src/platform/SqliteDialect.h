@@ -20,6 +20,7 @@ public:
                    const QStringList& conflictColumns, const QString& assignments) const override;
     QString excluded(const QString& column) const override;
     QString returning(const QStringList& columns) const override;
+    QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const override;
 
     QString beginWrite() const override;
     QString commit() const override;

@@ -16,8 +16,11 @@ using ReportFilters::Spec;
 const QString kArticle = QStringLiteral(
     "UArticle.theNum AS 物品编码, AType AS 物品分类, AName AS 物品名称, AStandard AS 规格型号, AUnit AS 单位");
 const QString kArticleGroup = QStringLiteral("AType, AName, UArticle.theNum, AStandard, AUnit");
-const QString kArticleOrder = sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")) +
-                              QStringLiteral(", UArticle.theNum, AStandard, AUnit");
+// Composed when a statement is, for the engine the program runs on then.
+QString articleOrder() {
+    return sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")) +
+           QStringLiteral(", UArticle.theNum, AStandard, AUnit");
+}
 
 Spec date(const QString& caption) { return {caption, Kind::Date, {}}; }
 Spec type() { return {QStringLiteral("物品分类"), Kind::Equal, QStringLiteral("AType"), Lookup::Types}; }
@@ -42,7 +45,7 @@ Member supplierKind(const char* cls, const char* caption, const char* group, Doc
                 QStringLiteral(", %1.APrice AS 单价, sum(%1.theCount) AS 数量, sum(%1.APrice*%1.theCount) AS 金额").arg(B);
     m.from = from(H, B);
     m.groupBy = QStringLiteral("%1, %2.SName, ").arg(p, H) + kArticleGroup + QStringLiteral(", %1.APrice").arg(B);
-    m.orderBy = sqlDialect().gbkOrder({p, H + QStringLiteral(".SName")}, QStringLiteral(", ")) + QStringLiteral(", ") + kArticleOrder +
+    m.orderBy = sqlDialect().gbkOrder({p, H + QStringLiteral(".SName")}, QStringLiteral(", ")) + QStringLiteral(", ") + articleOrder() +
                 QStringLiteral(", %1.APrice").arg(B);
     m.filters = {date(v + QStringLiteral("日期")), type(), name(), {pc, Kind::Equal, p, Lookup::Persons},
                  {sc, Kind::Equal, H + QStringLiteral(".SName"), Lookup::Storages}};
@@ -68,7 +71,7 @@ Member issueKind(const char* cls, DocKind kind, const char* verb, bool loan) {
     m.from = from(H, B);
     m.groupBy = QStringLiteral("%1.DName, theLYPro, ").arg(H) + kArticleGroup + QStringLiteral(", UArticle.APrice");
     m.orderBy = sqlDialect().gbkOrder({H + QStringLiteral(".DName"), QStringLiteral("theLYPro")}, QStringLiteral(", ")) +
-                QStringLiteral(", ") + kArticleOrder +
+                QStringLiteral(", ") + articleOrder() +
                 QStringLiteral(", UArticle.APrice");
     m.filters = {date(v + QStringLiteral("日期")), type(), name(),
                  {QStringLiteral("部门名称"), Kind::Equal, H + QStringLiteral(".DName"), Lookup::Departments},
@@ -96,7 +99,7 @@ Member articleKind(const char* cls, DocKind kind, const char* verb) {
                                .arg(B);
     m.from = from(H, B);
     m.groupBy = kArticleGroup + QStringLiteral(", UArticle.APrice");
-    m.orderBy = kArticleOrder + QStringLiteral(", UArticle.APrice");
+    m.orderBy = articleOrder() + QStringLiteral(", UArticle.APrice");
     m.filters = {date(v + QStringLiteral("日期")), type(), name()};
     m.totals = QStringLiteral("sum(%1.theCount) AS 数量, sum(UArticle.APrice*%1.theCount) AS 金额").arg(B);
     m.totalLabels = {{QStringLiteral("数量"), QStringLiteral("数量：")}, {QStringLiteral("金额"), QStringLiteral("金额：")}};

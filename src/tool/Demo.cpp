@@ -1,4 +1,5 @@
 // Sample data for trying the program and for benchmarks: storages, places,
+#include "tool/ToolCommon.h"
 // departments, persons, suppliers, types and articles, with opening stock
 // booked through the data module's services, then ten years of documents
 // (DemoDocuments.cpp).
@@ -102,10 +103,9 @@ int main(const QStringList& argsIn) {
         err << "用法：kelvora-tool demo [DIR] [--scale N]\n";
         return 2;
     }
-    const QString file = QDir(args.value(0).isEmpty() ? AppPaths::toolDefaultFolder() : args.value(0)).absoluteFilePath(QStringLiteral("Data/db.edb"));
     try {
         TfrmDM dm;
-        dm.open(file);
+        Tool::openData(dm, args.value(0));
         Db& db = dm.db();
         // Sample data can be made again: a large cache and no waiting for the disk.
         for (const QString& st : dialectOf(db).bulkLoadSetup(262144, false)) db.exec(st);
@@ -189,7 +189,7 @@ int main(const QStringList& argsIn) {
         s.LoginDate = Clock::todayText();
         out << "库存盘点单：" << demoStocktake(dm) << "\n";
         const qlonglong ledger = db.scalar(QStringLiteral("select count(*) from UWList")).toLongLong();
-        out << "示例数据已写入：" << file << "（单据 " << documents << "，流水 " << ledger << " 条，用时 "
+        out << "示例数据已写入：" << dm.where() << "（单据 " << documents << "，流水 " << ledger << " 条，用时 "
             << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " 秒）\n";
         return 0;
     } catch (const DbError& e) {

@@ -1,4 +1,5 @@
 #include "tool/ToolBackup.h"
+#include "tool/ToolCommon.h"
 #include "platform/AppPaths.h"
 
 #include "maintenance/Maintenance.h"
@@ -23,15 +24,15 @@ int toolBackup(const QStringList& args) {
         err << "备份失败：" << problem << "\n";
         return 1;
     }
-    const QString database = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
-    if (!QFileInfo(database).isFile()) {
+    const QString database = Tool::databaseFileOf(dir);
+    if (!Tool::usesServer(dir) && !QFileInfo(database).isFile()) {
         err << "备份失败：数据库文件不存在：" << database << "\n";
         return 1;
     }
     const QString target = Maintenance::backupFileName(QFileInfo(folder).absoluteFilePath(), Clock::todayText());
     try {
         Db db;
-        db.openExisting(database);
+        Tool::openDb(db, dir, false);
         Maintenance::backupTo(db, target);
     } catch (const DbError& e) {
         err << "备份失败：" << e.text() << "\n";

@@ -4,9 +4,14 @@
 // order), and the session a command that saves works in.
 
 #include "app/Session.h"
+#include "app/ServerSchema.h"
+#include "app/TfrmDM.h"
+#include "platform/AppPaths.h"
+#include "platform/ServerConfig.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
+#include <QDir>
 #include <QTextStream>
 
 namespace Tool {
@@ -18,6 +23,38 @@ inline QTextStream& out() {
 inline QTextStream& err() {
     static QTextStream s(stderr);
     return s;
+}
+
+// The program folder a command works on: DIR, or without one the default
+// folder (an installed program's data folder, else the current folder).
+inline QString folderOf(const QString& dir) {
+    return QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absolutePath();
+}
+
+// Whether the folder keeps its data on a server (Data/server.conf), which
+// every command then uses instead of Data/db.edb.
+inline bool usesServer(const QString& dir) { return TfrmDM::folderUsesServer(folderOf(dir)); }
+
+// The embedded database file of a folder.
+inline QString databaseFileOf(const QString& dir) { return QDir(folderOf(dir)).absoluteFilePath(QStringLiteral("Data/db.edb")); }
+
+// Opens the data of a program folder in the data module: the server of its
+// server.conf, else its database file (never created). Throws DbError.
+inline void openData(TfrmDM& dm, const QString& dir) { dm.openFolder(folderOf(dir)); }
+
+// Opens the data of a program folder on a connection of its own, for a
+// check that must not write (readOnly: a read-only connection; on a server
+// every transaction is then one read-only snapshot) or for a backup.
+inline void openDb(Db& db, const QString& dir, bool readOnly) {
+    const QString folder = folderOf(dir);
+    if (TfrmDM::folderUsesServer(folder)) {
+        const ServerConfig c = ServerConfig::readFile(ServerConfig::fileOf(folder));
+        db.openServer(c, [c](Db& probe) { ServerSchema::checkOpenable(probe.raw(), c); }, {}, readOnly);
+    } else if (readOnly) {
+        db.openReadOnly(databaseFileOf(dir));
+    } else {
+        db.openExisting(databaseFileOf(dir));
+    }
 }
 
 // A command that saves works as the administrator (the first user), on

@@ -46,11 +46,10 @@ int toolImport(const QStringList& argsIn) {
     if (!storage.isEmpty() && kind != QLatin1String("articles")) { err << kUsage; return 2; }
     const QString dir = args.size() == 2 ? args.takeFirst() : AppPaths::toolDefaultFolder();
     const QString sheet = QFileInfo(args.takeFirst()).absoluteFilePath();
-    const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
 
     try {
         TfrmDM dm;
-        dm.open(file);
+        Tool::openData(dm, dir);
         Db& db = dm.db();
         Tool::actAsAdministrator(db);
 

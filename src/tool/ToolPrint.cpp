@@ -29,14 +29,14 @@ std::optional<QString> takePdf(QStringList& args) {
 
 // Opens DIR's database (never creating it) and makes DIR the program folder.
 bool openFolder(TfrmDM& dm, const QString& dir) {
-    const QString folder = QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absolutePath();
+    const QString folder = Tool::folderOf(dir);
     const QString file = folder + QStringLiteral("/Data/db.edb");
-    if (!QFileInfo::exists(file)) {
+    if (!Tool::usesServer(dir) && !QFileInfo::exists(file)) {
         err() << "找不到数据库文件：" << QDir::toNativeSeparators(file) << "\n";
         return false;
     }
     AppPaths::setAppPath(folder);
-    dm.open(file);
+    Tool::openData(dm, folder);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "tool/ToolReport.h"
+#include "tool/ToolCommon.h"
 #include "platform/AppPaths.h"
 
 #include "app/TfrmDM.h"
@@ -71,15 +72,15 @@ int toolReport(const QStringList& args) {
     }
     if (haveStorage && storage.isEmpty()) return usageError(err, QStringLiteral("--storage 缺少仓库名称。"));
 
-    const QString file = QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
-    if (!QFileInfo::exists(file)) {
+    const QString file = Tool::databaseFileOf(dir);
+    if (!Tool::usesServer(dir) && !QFileInfo::exists(file)) {
         err << "找不到数据库文件：" << file << "\n";
         err.flush();
         return 1;
     }
     try {
         TfrmDM dm;
-        dm.open(file);
+        Tool::openData(dm, dir);
         compute(dm.db(), span, from, to, storage);
         out << columnTitles(span).join(QLatin1Char('\t')) << "\n";
         QSqlQuery q = dm.db().query(viewStatement(span));

@@ -59,11 +59,10 @@ int toolStocktake(const QStringList& argsIn) {
         return 2;
     }
     const QString dir = args.isEmpty() ? AppPaths::toolDefaultFolder() : args.first();
-    const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
     const QString sheet = QFileInfo(counts).absoluteFilePath();
     try {
         TfrmDM dm;
-        dm.open(file);
+        Tool::openData(dm, dir);
         Db& db = dm.db();
         Tool::actAsAdministrator(db);
         const QVariant sid = db.scalar(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID LIMIT 1"), {storage});

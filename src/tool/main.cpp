@@ -102,11 +102,11 @@ int check(const QStringList& arguments) {
     QStringList args = arguments;
     const bool full = args.removeAll(QStringLiteral("--full")) > 0;
     if (args.size() > 1) { usage(); return 2; }
-    const QString file = dbFileOf(args.value(0));
     try {
         Db db;
-        // Read-only: checking never changes the file, not even its journal mode.
-        db.openReadOnly(file);
+        // Read-only: checking never changes the file, not even its journal mode;
+        // on a server the whole check reads one snapshot.
+        Tool::openDb(db, args.value(0), true);
         const QStringList problems = Checks::database(db, full, Stocktake::check);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {

@@ -2,6 +2,7 @@
 // on open (keeping its rows and autonumbers), a newer one is refused.
 
 #include "AppFixture.h"
+#include "platform/SqlDialect.h"
 
 #include "app/Schema.h"
 #include "platform/AppPaths.h"
@@ -9,7 +10,15 @@
 
 #include <QSqlQuery>
 
-class SchemaVersions : public AppFixture {};
+class SchemaVersions : public AppFixture {
+protected:
+    void SetUp() override {
+        // Versions and migrations of the embedded file (PRAGMA user_version,
+        // older files' tables); a server database is made at the newest version.
+        if (onServer()) GTEST_SKIP() << "the embedded file's schema versions";
+        AppFixture::SetUp();
+    }
+};
 
 TEST_F(SchemaVersions, NewDatabaseIsCurrentAndOpeningWritesNothing) {
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), Schema::latestVersion());
@@ -61,7 +70,8 @@ TEST_F(DbSeam, GbkCollationOrdersChineseByPinyin) {
     for (const char* n : {"生产部", "张三", "财务部", "系统管理员", "abc"})
         exec(QStringLiteral("INSERT INTO SDepartment(DName) VALUES(?)"), {QString::fromUtf8(n)});
     QStringList order;
-    QSqlQuery q = dm->db().query(QStringLiteral("SELECT DName FROM SDepartment ORDER BY DName COLLATE GBK"));
+    QSqlQuery q = dm->db().query(QStringLiteral("SELECT DName FROM SDepartment ORDER BY ") +
+                                 dialectOf(dm->db()).gbkOrder(QStringLiteral("DName")));
     while (q.next()) order << q.value(0).toString();
     EXPECT_EQ(order, (QStringList{"abc", "财务部", "生产部", "系统管理员", "张三"}));
 }

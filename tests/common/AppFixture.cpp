@@ -1,5 +1,14 @@
 #include "AppFixture.h"
 
+#include "PgTest.h"
+#include "app/ServerSchema.h"
+#include "platform/ServerConfig.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 #include "app/LoginService.h"
 #include "app/Schema.h"
 #include "app/Session.h"
@@ -9,10 +18,77 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 
+namespace {
+
+QAtomicInt serverSerial;
+
+// Statements on the test server's maintenance database.
+void onServerAdmin(const QString& sql) {
+    const ServerConfig base = ServerConfig::parse(qEnvironmentVariable("KELVORA_TEST_PG"));
+    const QString name = QStringLiteral("kelvora-fixture-admin");
+    {
+        QSqlDatabase db = ServerConnection::open(base, name);
+        ServerConnection::run(db, sql);
+    }
+    ServerConnection::close(name);
+}
+
+// The template of this test program: the schema and the initial rows, made
+// once per process and dropped when it ends.
+struct ServerTemplate {
+    QString name;
+    ServerTemplate() {
+        name = QStringLiteral("kelvora_tpl_%1").arg(QCoreApplication::applicationPid());
+        onServerAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        onServerAdmin(QStringLiteral("CREATE DATABASE %1").arg(name));
+        ServerConfig c = ServerConfig::parse(qEnvironmentVariable("KELVORA_TEST_PG"));
+        c.database = name;
+        const QString conn = QStringLiteral("kelvora-fixture-template");
+        {
+            QSqlDatabase db = ServerConnection::open(c, conn);
+            ServerSchema::create(db, c);
+        }
+        ServerConnection::close(conn);
+    }
+    ~ServerTemplate() {
+        try {
+            onServerAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        } catch (const DbError&) {
+        }
+    }
+};
+
+const QString& serverTemplate() {
+    static ServerTemplate t;
+    return t.name;
+}
+
+} // namespace
+
+bool AppFixture::onServer() { return qgetenv("KELVORA_TEST_ENGINE") == "server"; }
+
 void AppFixture::SetUp() {
     ASSERT_TRUE(folder.path().size() > 0);
     AppPaths::setAppPath(folder.path());
-    Schema::createFile(AppPaths::databaseFile());
+    if (onServer()) {
+        if (!PgTest::available()) {
+            if (PgTest::required()) FAIL() << "CI=true but KELVORA_TEST_PG is not set";
+            GTEST_SKIP() << "KELVORA_TEST_PG is not set: no PostgreSQL server for this test";
+        }
+        const QString tpl = serverTemplate();
+        serverDatabase = QStringLiteral("kelvora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(serverSerial.fetchAndAddRelaxed(1));
+        onServerAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(serverDatabase));
+        onServerAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(serverDatabase, tpl));
+        ServerConfig c = ServerConfig::parse(qEnvironmentVariable("KELVORA_TEST_PG"));
+        c.database = serverDatabase;
+        ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("/Data")));
+        QFile conf(ServerConfig::fileOf(folder.path()));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(c.uri().toUtf8() + '\n');
+        conf.close();
+    } else {
+        Schema::createFile(AppPaths::databaseFile());
+    }
     now = QDateTime(QDate(2024, 3, 7), QTime(10, 0));
     Clock::setFixed(now);
     resetSession();
@@ -22,11 +98,18 @@ void AppFixture::SetUp() {
 #endif
     ui = std::make_unique<ScriptedUi>();
     dm = std::make_unique<TfrmDM>();
-    dm->open(AppPaths::databaseFile());
+    dm->openFolder(AppPaths::appPath());
 }
 
 void AppFixture::TearDown() {
     dm.reset();
+    if (!serverDatabase.isEmpty()) {
+        try {
+            onServerAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase));
+        } catch (const DbError&) {
+        }
+        serverDatabase.clear();
+    }
     ui.reset();
     Clock::setFixed(QDateTime());
     AppPaths::setAppPath(QString());

@@ -1,6 +1,12 @@
 #pragma once
 // A fresh program folder with a new database, the data module opened on it,
 // the scripted Ui installed and the clock fixed at 2024-03-07 10:00.
+//
+// The engine is a parameter of the run: KELVORA_TEST_ENGINE=server puts
+// each test's database on the PostgreSQL server of KELVORA_TEST_PG (a new
+// database per test, copied from a template that holds the new schema and
+// its initial rows, dropped after the test; the folder's Data/server.conf
+// names it). Without a server such a run skips its tests, except in CI.
 
 #include "TempFolder.h"
 #include "app/TfrmDM.h"
@@ -27,7 +33,11 @@ protected:
     // Inserts an article and returns its ID.
     qlonglong addArticle(const QString& num, const QString& name = QStringLiteral("签字笔"));
 
+    // Whether this run's database is on a server.
+    static bool onServer();
+
     TempFolder folder;
+    QString serverDatabase;  // the test's database on the server
     std::unique_ptr<TfrmDM> dm;
     std::unique_ptr<ScriptedUi> ui;
     QDateTime now;

@@ -130,7 +130,12 @@ protected:
     QString dump() {
         QString out;
         QStringList tables;
-        QSqlQuery t = dm->db().query(s("select name from sqlite_master where type='table' order by name"));
+        // The ID counters: the file's sqlite_sequence table. A server's
+        // sequences are outside transactions (an undone insert leaves a gap
+        // in the IDs, never a row), so they are not part of its state here.
+        QSqlQuery t = dm->db().query(dm->db().isServer() ? s("select table_name from information_schema.tables where table_schema = "
+                                                             "current_schema() and table_name <> 'kelvora_version' order by 1")
+                                                         : s("select name from sqlite_master where type='table' order by name"));
         while (t.next()) tables << t.value(0).toString();
         for (const QString& name : tables) {
             out += QStringLiteral("# %1\n").arg(name);

@@ -5,6 +5,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -26,7 +27,10 @@
 #include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QToolTip>
+
+#include <unordered_map>
 
 namespace {
 bool isNumber(const QVariant& v) {
@@ -51,26 +55,95 @@ constexpr int kContentRowsForWidth = 200;
 constexpr int kMaxGuessedWidth = 300;
 // Rows a large result shows before the rest is read.
 constexpr int kFirstRows = 500;
+
+
+// Reads one row of a statement's first `columns` fields; false past the last.
+bool readRow(QSqlQuery& q, int columns, QVector<QVariant>* row) {
+    if (!q.next()) return false;
+    row->resize(columns);
+    for (int c = 0; c < columns; ++c) (*row)[c] = q.value(c);
+    return true;
+}
+
+[[noreturn]] void throwReadError(const QSqlError& e) {
+    const QString t = e.databaseText().trimmed();
+    throw DbError(t.isEmpty() ? e.text() : t);
+}
+
+// The statement without its closing ORDER BY (for counting its rows), or as
+// it stands when it has none or a LIMIT follows it.
+QString withoutClosingOrder(const QString& sql) {
+    const qsizetype order = SqlDialect::closingOrderBy(sql);
+    return order < 0 ? sql : sql.left(order);
+}
+
+// Rows a block holds; the blocks start at the first row, so that the first
+// screen of a large result is its first block.
+constexpr int kBlockRows = kFirstRows;
+// Rows a read by position goes on to beyond its block, at least.
+constexpr int kReadAheadRows = 4 * kBlockRows;
+// Blocks kept at most: the rows near the screen and those read last.
+constexpr int kMaxBlocks = 40;
+// A read left open for reading on is ended after this long without use.
+constexpr int kIdleCursorMs = 2000;
 } // namespace
 
-// The rows of the result as read from a forward-only statement: every value
-// once, nothing kept by the driver. A large result read in part says so
-// through canFetchMore; fetchMore then reads the rest (through `complete`).
+// The rows of the result. A small result (and the first screen of a large
+// one) is held whole, every value read once from a forward-only statement,
+// nothing kept by the driver. A large result read in part says so through
+// canFetchMore; fetchMore then turns to reading by position (through
+// `complete`): the grid counts the rows, and the model reads the rows of a
+// block of kBlockRows when one of them is asked for, keeping at most
+// kMaxBlocks blocks (the least recently used go first). A block is read
+// through the statement limited to it and the rows after it (as many as lie
+// before it, at least kReadAheadRows); the next block within those rows is
+// read on from the same statement, which stays open until something else
+// runs on the connection (Db::holdReader) or it has been idle a while, so
+// scrolling down and the export read the result about once. A block read
+// afresh beside one already held reads the row before it again; when that
+// row or the block's length are not what the grid has, the result changed
+// under the grid, and `changed` is called from the event loop (the grid
+// reloads).
 class GridRows : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit GridRows(QObject* parent) : QAbstractTableModel(parent) {
+        idle_.setSingleShot(true);
+        idle_.setInterval(kIdleCursorMs);
+        QObject::connect(&idle_, &QTimer::timeout, this, [this] { closeCursor(); });
+    }
+    ~GridRows() override { closeCursor(); }
 
     QStringList fields;
-    std::vector<QVector<QVariant>> rows;
+    std::vector<QVector<QVariant>> rows;  // every row, when not read by position
     bool partial = false;
     std::function<void()> complete;
+    std::function<void()> changed;
+    // A read failed while the grid was drawn: the text of the error.
+    std::function<void(const QString&)> failed;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(rows.size()); }
+    // Whether rows are read by position.
+    bool byPosition() const { return db_ != nullptr; }
+    const QString& statement() const { return sql_; }
+    const QVariantList& parameters() const { return params_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid()) return 0;
+        return byPosition() ? total_ : static_cast<int>(rows.size());
+    }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(fields.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-        const auto& row = rows[static_cast<size_t>(index.row())];
-        return index.column() < row.size() ? row[index.column()] : QVariant();
+        if (!byPosition()) {
+            const auto& row = rows[static_cast<size_t>(index.row())];
+            return index.column() < row.size() ? row[index.column()] : QVariant();
+        }
+        // Drawn by the view: a failed read shows empty cells and its error once.
+        try {
+            return const_cast<GridRows*>(this)->value(index.row(), index.column());
+        } catch (const DbError& e) {
+            const_cast<GridRows*>(this)->failedBlock(index.row() / kBlockRows, e.text());
+            return {};
+        }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole) && section >= 0 &&
@@ -83,24 +156,70 @@ public:
         if (!parent.isValid() && partial && complete) complete();
     }
 
+    // A cell; QVariant() when the row is gone. Reading a block may throw DbError.
+    QVariant value(int row, int column) {
+        if (!byPosition()) {
+            if (row < 0 || row >= static_cast<int>(rows.size())) return {};
+            const auto& r = rows[static_cast<size_t>(row)];
+            return column >= 0 && column < r.size() ? r[column] : QVariant();
+        }
+        if (row < 0 || row >= total_) return {};
+        const int b = row / kBlockRows;
+        auto it = blocks_.find(b);
+        if (it == blocks_.end()) it = load(b);
+        it->second.used = ++clock_;
+        const size_t i = static_cast<size_t>(row - b * kBlockRows);
+        if (i >= it->second.rows.size()) return {};
+        const QVector<QVariant>& r = it->second.rows[i];
+        return column >= 0 && column < r.size() ? r[column] : QVariant();
+    }
+
     void replace(QStringList names, std::vector<QVector<QVariant>> all, bool more) {
         beginResetModel();
+        leavePositions();
         fields = std::move(names);
         rows = std::move(all);
         partial = more;
         endResetModel();
     }
-    void append(std::vector<QVector<QVariant>> more) {
+
+    // The whole result has total rows: the rows held become the first
+    // block, the others are read by position with sql from now on.
+    void readByPosition(Db* db, const QString& sql, const QVariantList& params, int total) {
         partial = false;
-        if (more.empty()) return;
         const int have = static_cast<int>(rows.size());
-        beginInsertRows(QModelIndex(), have, have + static_cast<int>(more.size()) - 1);
-        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        if (total <= have) {
+            // Nothing beyond the rows held (fewer by now): held whole.
+            if (total < have) {
+                beginRemoveRows(QModelIndex(), total, have - 1);
+                rows.resize(static_cast<size_t>(total));
+                endRemoveRows();
+            }
+            return;
+        }
+        beginInsertRows(QModelIndex(), have, total - 1);
+        db_ = db;
+        sql_ = sql;
+        params_ = params;
+        total_ = total;
+        if (have > 0) blocks_[0] = Block{std::move(rows), ++clock_};
+        rows.clear();
         endInsertRows();
+    }
+
+    // The same rows in another order (sql): every block is read anew.
+    void reorder(const QString& sql) {
+        if (!byPosition() || sql == sql_) return;
+        beginResetModel();
+        closeCursor();
+        blocks_.clear();
+        sql_ = sql;
+        endResetModel();
     }
 
     void clear() {
         beginResetModel();
+        leavePositions();
         fields.clear();
         rows.clear();
         partial = false;
@@ -116,21 +235,135 @@ public:
             names->clear();
             for (int c = 0; c < cols; ++c) names->append(rec.fieldName(c));
         }
-        while ((limit < 0 || static_cast<int>(out->size()) < limit) && q.next()) {
+        QVector<QVariant> row;
+        while ((limit < 0 || static_cast<int>(out->size()) < limit) && readRow(q, cols, &row)) {
             if (skip > 0) {
                 --skip;
                 continue;
             }
-            QVector<QVariant> row(cols);
-            for (int c = 0; c < cols; ++c) row[c] = q.value(c);
             out->push_back(std::move(row));
         }
-        if (q.lastError().isValid()) {
-            const QString t = q.lastError().databaseText().trimmed();
-            throw DbError(t.isEmpty() ? q.lastError().text() : t);
-        }
+        if (q.lastError().isValid()) throwReadError(q.lastError());
         q.finish();
     }
+
+private:
+    struct Block {
+        std::vector<QVector<QVariant>> rows;
+        quint64 used = 0;
+    };
+    using Blocks = std::unordered_map<int, Block>;
+
+    Blocks::iterator load(int b) {
+        const qint64 start = static_cast<qint64>(b) * kBlockRows;
+        const int want = static_cast<int>(qMin<qint64>(kBlockRows, total_ - start));
+        const int cols = static_cast<int>(fields.size());
+        bool moved = false;
+        if (!cursorOpen_ || cursorAt_ > start || start + want > cursorEnd_) {
+            closeCursor();
+            // The row before the block, when it is held, is read again.
+            QVector<QVariant> before;
+            const auto prev = start > 0 ? blocks_.find(b - 1) : blocks_.end();
+            const bool check = prev != blocks_.end() && prev->second.rows.size() == static_cast<size_t>(kBlockRows);
+            if (check) before = prev->second.rows.back();
+            const qint64 from = check ? start - 1 : start;
+            // As far as the block and as many rows again as lie before it
+            // (at least a few blocks): an ordered statement costs a top-N
+            // sort, and reading down a long result starts afresh a few times.
+            const qint64 limit = qMin<qint64>(total_ - from, start - from + want + qMax<qint64>(kReadAheadRows, from));
+            cursor_ = db_->query(sql_ + dialectOf(*db_).limitRows(qMax<qint64>(limit, start - from + want), from), params_);
+            cursorOpen_ = true;
+            cursorAt_ = from;
+            cursorEnd_ = from + limit;
+            if (check) {
+                QVector<QVariant> again;
+                if (readRow(cursor_, cols, &again)) {
+                    ++cursorAt_;
+                    moved = again != before;
+                }
+            }
+        }
+        QVector<QVariant> row;
+        while (cursorAt_ < start && cursor_.next()) ++cursorAt_;
+        std::vector<QVector<QVariant>> got;
+        got.reserve(static_cast<size_t>(want));
+        while (cursorAt_ >= start && static_cast<int>(got.size()) < want && readRow(cursor_, cols, &row)) {
+            got.push_back(std::move(row));
+            ++cursorAt_;
+        }
+        if (cursor_.lastError().isValid()) {
+            const QSqlError failed = cursor_.lastError();
+            closeCursor();
+            throwReadError(failed);
+        }
+        if (static_cast<int>(got.size()) < want) {
+            // The result ends sooner than it did when counted.
+            closeCursor();
+            moved = true;
+        } else {
+            db_->holdReader(this, [this] { dropCursor(); });
+            idle_.start();
+        }
+        if (moved) changedLater();
+        while (blocks_.size() >= static_cast<size_t>(kMaxBlocks)) {
+            auto oldest = blocks_.begin();
+            for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            blocks_.erase(oldest);
+        }
+        return blocks_.emplace(b, Block{std::move(got), ++clock_}).first;
+    }
+
+    // A block whose read failed holds no rows until the next reload; the
+    // error is shown once, from the event loop.
+    void failedBlock(int b, const QString& text) {
+        blocks_[b] = Block{{}, ++clock_};
+        QMetaObject::invokeMethod(this, [this, text] { if (failed) failed(text); }, Qt::QueuedConnection);
+    }
+
+    void changedLater() {
+        if (changePending_) return;
+        changePending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            changePending_ = false;
+            if (changed) changed();
+        }, Qt::QueuedConnection);
+    }
+
+    void closeCursor() {
+        if (!cursorOpen_) return;
+        db_->releaseReader(this);
+        dropCursor();
+    }
+    // Ends the open read (also when the connection asks for it).
+    void dropCursor() {
+        cursor_.finish();
+        cursor_ = QSqlQuery();
+        cursorOpen_ = false;
+        idle_.stop();
+    }
+
+    void leavePositions() {
+        closeCursor();
+        blocks_.clear();
+        db_ = nullptr;
+        sql_.clear();
+        params_.clear();
+        total_ = 0;
+    }
+
+    Db* db_ = nullptr;
+    QString sql_;
+    QVariantList params_;
+    int total_ = 0;
+    Blocks blocks_;
+    quint64 clock_ = 0;
+    QSqlQuery cursor_;
+    bool cursorOpen_ = false;
+    qint64 cursorAt_ = 0;   // the place of the row the open read yields next
+    qint64 cursorEnd_ = 0;  // the place after the last row it yields
+    QTimer idle_;
+    bool changePending_ = false;
 };
 
 // The shown rows: sorted, coloured and formatted on top of the query model.
@@ -228,6 +461,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     source_->complete = [this] {
         if (!guarded([this] { completeResult(); })) source_->partial = false;
     };
+    // A result read by position that changed under the grid is read anew.
+    source_->changed = [this] { guarded([this] { reload(); }); };
+    source_->failed = [](const QString& text) { guarded([&text] { throw DbError(text); }); };
     proxy_ = new DataGridModel(this);
     proxy_->setSourceModel(source_);
     proxy_->setSortRole(Qt::EditRole);
@@ -305,12 +541,10 @@ void DataGrid::completeResult() {
     struct Restore {
         ~Restore() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
-    // The same statement without the limit; its first rows are the ones shown.
-    const int have = static_cast<int>(source_->rows.size());
-    std::vector<QVector<QVariant>> rest;
-    QSqlQuery q = db_->query(sql_, params_);
-    GridRows::read(q, nullptr, &rest, have, -1);
-    source_->append(std::move(rest));
+    // Counted once; the rows beyond the first screen are read by position,
+    // a block at a time, as they are needed.
+    const QVariant n = db_->scalar(QStringLiteral("SELECT count(*) FROM (%1) AS grid_count").arg(withoutClosingOrder(sql_)), params_);
+    source_->readByPosition(db_, sql_, params_, n.toInt());
 }
 
 void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool keepState) {
@@ -333,8 +567,8 @@ void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool 
     bool partial = false;
     try {
         // A large result shows its first screen and reads the rest when
-        // needed; a reload keeping a row further down reads everything.
-        const int first = large_ && !(keepState && keptRow >= kFirstRows) ? kFirstRows : -1;
+        // needed (a reload keeping a row further down, below).
+        const int first = large_ ? kFirstRows : -1;
         QSqlQuery q = first < 0 ? db.query(sql, params) : db.query(firstSql_, firstParams_);
         GridRows::read(q, &fields, &rows, 0, first < 0 ? -1 : first + 1);
         if (first >= 0 && static_cast<int>(rows.size()) > first) {
@@ -362,6 +596,7 @@ void DataGrid::run(Db& db, const QString& sql, const QVariantList& params, bool 
         if (keptSortColumn >= 0) emit sortChanged(QString());
     }
 
+    if (keepState && keptRow >= shownRowCount() && !isComplete()) completeResult();
     if (shownRowCount() == 0) return;
     int row = keepState && keptRow >= 0 ? qMin(keptRow, shownRowCount() - 1) : 0;
     int column = keepState && keptColumn >= 0 && keptColumn < columnCount() && !isColumnHidden(keptColumn) ? keptColumn : -1;
@@ -422,7 +657,7 @@ QModelIndex DataGrid::sourceIndex(int row, int column) const {
 
 QVariant DataGrid::value(int row, int column) const {
     const QModelIndex i = sourceIndex(row, column);
-    return i.isValid() ? source_->data(i, Qt::EditRole) : QVariant();
+    return i.isValid() ? source_->value(i.row(), i.column()) : QVariant();
 }
 
 QVariant DataGrid::value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
@@ -461,6 +696,25 @@ bool DataGrid::locate(const QString& field, const QVariant& v) {
     const int c = fieldIndex(field);
     if (c < 0) return false;
     const int n = rowCount();
+    if (source_->byPosition()) {
+        // The first row in the shown order whose field equals the value, as
+        // below: a number by value (also one given as text), else its text
+        // ignoring case.
+        const SqlDialect& d = dialectOf(*db_);
+        const QString name = d.quoteName(fieldName(c));
+        const QString condition = QStringLiteral("%1 = ? OR lower(coalesce(CAST(%1 AS TEXT), '')) = lower(?)").arg(name);
+        QVariantList params = source_->parameters();
+        bool numeric = isNumber(v);
+        const double number = numeric ? v.toDouble() : v.toString().toDouble(&numeric);
+        params << (numeric ? QVariant(number) : QVariant(v.toString())) << v.toString();
+        const QVariant at = db_->scalar(QStringLiteral("SELECT grid_position FROM (%1) AS grid_found WHERE %2 ORDER BY grid_position")
+                                                .arg(d.numberedRows(source_->statement(), QStringLiteral("grid_position")), condition) +
+                                            d.limitRows(1),
+                                        params);
+        if (!at.isValid() || at.isNull()) return false;
+        setCurrentRow(at.toInt() - 1);
+        return true;
+    }
     for (int r = 0; r < n; ++r) {
         const QVariant cell = value(r, c);
         const bool same = isNumber(cell) && isNumber(v) ? cell.toDouble() == v.toDouble()
@@ -508,6 +762,21 @@ void DataGrid::sortBy(const QString& field, Qt::SortOrder order) {
     const int c = fieldIndex(field);
     if (c < 0) return;
     completeResult();
+    if (source_->byPosition()) {
+        // Rows read by position are sorted by the engine: the statement
+        // again, in the order of the field (texts in GBK order, numbers by
+        // value, empty cells first ascending), rows alike in that field in
+        // the result's order. The first row becomes current.
+        bool numbers = false;
+        for (int r = 0; r < qMin(shownRowCount(), kFirstRows) && !numbers; ++r) numbers = isNumber(value(r, c));
+        proxy_->sortedColumn = c;
+        proxy_->order = order;
+        source_->reorder(dialectOf(*db_).orderedFirstBy(sql_, fieldName(c), !numbers, order == Qt::AscendingOrder));
+        proxy_->refreshTitles();
+        if (shownRowCount() > 0) setCurrentRow(0);
+        emit sortChanged(sortText());
+        return;
+    }
     proxy_->sortedColumn = c;
     proxy_->order = order;
     proxy_->sortByKeys(c, order);
@@ -520,6 +789,10 @@ void DataGrid::clearSort() {
     const bool was = proxy_->sortedColumn >= 0;
     proxy_->sortedColumn = -1;
     proxy_->sort(-1);
+    if (was && source_->byPosition()) {
+        source_->reorder(sql_);
+        if (shownRowCount() > 0) setCurrentRow(0);
+    }
     proxy_->refreshTitles();
     if (was) emit sortChanged(QString());
 }

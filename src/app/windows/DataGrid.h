@@ -14,13 +14,20 @@
 //  - Every row of the result is fetched at once, so sorting and row counts
 //    see the whole result. A result that may run to hundreds of thousands
 //    of rows goes through setLargeQuery instead: the grid reads its first
-//    screen only and the rest when something needs it. Column titles are the select's field names
-//    (aliases). Cells cannot be edited.
+//    screen only; when something needs more, it counts the rows and from
+//    then on reads them by position, a block of rows at a time as they are
+//    shown or asked for, keeping only a bounded number of blocks (those
+//    near the screen and those read last), so that scrolling a million rows
+//    to the end holds memory flat. Column titles are the select's field
+//    names (aliases). Cells cannot be edited.
 //  - A click on a column title sorts the shown rows by that field (no new
-//    query): ascending first, then each further click on the same title
-//    toggles. The sorted title is drawn bold in red (ascending) or bold in
-//    blue (descending); every other title is back to normal. Numbers sort as
-//    numbers, texts ignore ASCII case.
+//    query; a large result read by position runs its statement again,
+//    ordered by that field first): ascending first, then each further click
+//    on the same title toggles. The sorted title is drawn bold in red
+//    (ascending) or bold in blue (descending); every other title is back to
+//    normal. Numbers sort as numbers, texts in GBK order (pinyin, ASCII
+//    case ignored), empty cells first; rows alike in the field keep the
+//    result's order.
 //  - Rows are drawn alternately: rows 1, 3, 5, ... (counted from 1 in the
 //    shown order) in red 191, green 255, blue 223, rows 2, 4, ... in the
 //    system's tooltip background colour. A selected row keeps the usual
@@ -67,12 +74,21 @@ public:
     // first 500 rows are read now (the statement gets a LIMIT, so a sorted
     // result costs a top-N sort, not a sort of everything). The statement
     // must end with an ORDER BY that puts every row in the same place each
-    // time it runs (end it with a unique key), because the rest is read by
-    // running it again without the limit and skipping the rows shown. The
-    // rest is read when the user scrolls past the last row read, and before
-    // anything that needs every row: rowCount(), value() of a later row,
-    // locate, a title click, fetchMore of the model (the export). reload()
-    // keeps the mode. A window shows the number of rows from its own count.
+    // time it runs (end it with a unique key), because the other rows are
+    // read by position: the statement again, limited to the rows wanted.
+    // When the user scrolls past the last row read, or something needs every
+    // row (rowCount(), value() of a later row, locate, a title click,
+    // fetchMore of the model for the export), the grid counts the rows; then
+    // every row is there, read when shown or asked for, and only some blocks
+    // of rows are kept. Reading down (scrolling, the export) goes on with
+    // one statement while nothing else runs on the connection. A block
+    // read afresh that shows the result moved (a row before it is no longer
+    // the row shown there, or the result ends early) makes the grid run the
+    // statement again as reload() does, from the event loop. A title click
+    // runs the statement ordered by the field first (see above); locate asks
+    // the engine for the first row that matches. reload() keeps the mode. A
+    // window shows the number of rows from its own count, and its sums from
+    // its own statement.
     void setLargeQuery(const QString& sql, const QVariantList& params = {});
     // The same, with a cheaper statement for the first screen that yields the
     // same first rows in the same order (at least firstScreenRows() of them
@@ -81,11 +97,13 @@ public:
                        const QVariantList& firstRowsParams);
     // Rows a large result reads for its first screen.
     static int firstScreenRows();
-    // Whether every row of the result has been read.
+    // Whether the grid has every row of the result (read, or counted and
+    // read by position when shown or asked for).
     bool isComplete() const;
-    // The rows read so far (all of them unless a large result is partly read).
+    // The rows the grid has (all of them unless a large result is partly read).
     int shownRowCount() const;
-    // Reads the rest of a large result (nothing when complete).
+    // Counts a large result partly read, so that every row is there to be
+    // read by position (nothing when complete).
     void completeResult();
     // Runs the last statement again (after a save or delete), keeping the
     // sort, the column widths and the current row by its position (the last
@@ -121,7 +139,9 @@ public:
     void setPopupMenu(QMenu* menu);
     QVariant currentValue(const QString& field) const { return value(currentRow(), field); }
     QString currentText(const QString& field) const { return text(currentRow(), field); }
-    // Makes the first row whose field equals value current; false when none does.
+    // Makes the first row (in the shown order) whose field equals value
+    // current: a number by value or as its text, a text ignoring case;
+    // false when none does.
     bool locate(const QString& field, const QVariant& value);
 
     // ---- Layout, by field name; kept when a new result is shown ------------
@@ -138,8 +158,11 @@ public:
     // What a click on the field's title does: ascending unless the grid is
     // sorted ascending by that field already, then descending.
     void toggleSort(const QString& field);
+    // A large result read by position makes its first row current; a result
+    // held whole keeps the current row on its record.
     void sortBy(const QString& field, Qt::SortOrder order);
-    // Back to the order of the result; titles back to normal.
+    // Back to the order of the result; titles back to normal (a large result
+    // read by position makes its first row current).
     void clearSort();
     // "物品编码 ASC", "物品编码 DESC", or "" when unsorted.
     QString sortText() const;

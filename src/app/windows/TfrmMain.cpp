@@ -230,8 +230,16 @@ TfrmMain::~TfrmMain() {
 bool TfrmMain::myCheckData() {
     Db& db = DM().db();
     if (!db.isOpen()) {
-        DataFolder::prepare();  // an installed program's first start
-        DM().open(AppPaths::databaseFile());
+        if (TfrmDM::folderUsesServer(AppPaths::appPath())) {
+            DM().openFolder(AppPaths::appPath());
+        } else {
+            DataFolder::prepare();  // an installed program's first start
+            DM().open(AppPaths::databaseFile());
+        }
+    }
+    if (panels_[5]) {
+        panels_[5]->setText(QStringLiteral("数据：") + DM().where());
+        panels_[5]->setToolTip(DM().where());
     }
     QString joined;
     for (const QString& t : db.tables()) joined += t + QLatin1Char('|');
@@ -318,10 +326,15 @@ void TfrmMain::buildStatusBar() {
         bar->addPermanentWidget(label);
         panels_[l.panel] = label;
     }
+    // Where the user books: the database file, or the server and its database.
+    auto* where = new QLabel(bar);
+    where->setObjectName(QStringLiteral("Panel5"));
+    bar->addWidget(where, 1);
+    panels_[5] = where;
 }
 
 QString TfrmMain::statusText(int panel) const {
-    return panel >= 0 && panel < 5 && panels_[panel] ? panels_[panel]->text() : QString();
+    return panel >= 0 && panel < 6 && panels_[panel] ? panels_[panel]->text() : QString();
 }
 
 QMenu* TfrmMain::topMenu(int position) const { return position >= 0 && position < topMenus_.size() ? topMenus_[position] : nullptr; }

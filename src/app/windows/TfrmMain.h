@@ -54,6 +54,7 @@ public:
     QToolButton* toolButton(const QString& name) const;
     QMdiArea* mdiArea() const;
     QList<QWidget*> childWindows() const;
+    // Panels 0 to 4 as ever; panel 5 names where the data is (the file, or the server and database).
     QString statusText(int panel) const;
     // Shows the built-in background, or bj.jpg beside the program when it loads.
     void loadBackground();
@@ -81,7 +82,7 @@ private:
     QList<QMenu*> topMenus_;
     QToolBar* ToolBar1 = nullptr;
     BackgroundArea* mdi_ = nullptr;
-    QLabel* panels_[5] = {};
+    QLabel* panels_[6] = {};
 };
 
 // The main window of the run (null before it is created).

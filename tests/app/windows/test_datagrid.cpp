@@ -278,3 +278,200 @@ TEST_F(DataGridTest, ALargeResultReadsTheRestWhenNeeded) {
     EXPECT_TRUE(g.isComplete());
     EXPECT_EQ(g.shownRowCount(), 500);
 }
+
+// The rows of a long large result are read by position, a block of rows at a
+// time. 1203 articles coded 0001..1203, priced (code + 1) / 2 (two codes a
+// price), shown by code descending.
+class LargeGridTest : public DataGridTest {
+protected:
+    void SetUp() override {
+        DataGridTest::SetUp();
+        exec(QStringLiteral("delete from UArticle"));
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
+                            "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, (i + 1) / 2 from n"));
+    }
+    static QString code(int i) { return QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); }
+    const QString byCodeDown = QStringLiteral("select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc");
+    const QString byId = QStringLiteral("select theNum as 物品编码, APrice as 单价, ID from UArticle order by ID");
+};
+
+// Rows on either side of a block's edge, read in any order (a block is read
+// afresh, or by reading on from where the last read stopped, skipping what
+// lies between), hold their own values: nothing shifted, doubled or left out.
+TEST_F(LargeGridTest, ValuesAtBlockBoundariesInAnyOrder) {
+    struct Row {
+        int row;
+        const char* code;
+    };
+    struct Pass {
+        const char* what;
+        bool sortedFirst;  // sorted and back: no block is held
+        std::vector<Row> rows;
+    };
+    const Pass passes[] = {
+        {"far edges first", false, {{1202, "0001"}, {1000, "0203"}, {999, "0204"}, {500, "0703"}, {499, "0704"}, {0, "1203"}}},
+        {"near edges first", false, {{499, "0704"}, {500, "0703"}, {999, "0204"}, {1000, "0203"}, {1201, "0002"}, {998, "0205"}}},
+        {"a block skipped", true, {{0, "1203"}, {1000, "0203"}, {999, "0204"}, {501, "0702"}, {1202, "0001"}, {499, "0704"}}},
+    };
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.what);
+        DataGrid g;
+        g.setLargeQuery(byCodeDown);
+        ASSERT_EQ(g.rowCount(), 1203);
+        if (p.sortedFirst) {
+            g.toggleSort(QStringLiteral("单价"));
+            g.clearSort();
+        }
+        for (const Row& r : p.rows)
+            EXPECT_EQ(g.text(r.row, QStringLiteral("物品编码")), QString::fromLatin1(r.code)) << "row " << r.row;
+        EXPECT_FALSE(g.value(1203, 0).isValid());
+        // Read straight through (the export's way), every row is there once.
+        QStringList shown;
+        for (int r = 0; r < 1203; ++r) shown << g.text(r, QStringLiteral("物品编码"));
+        QStringList all;
+        for (int i = 1203; i >= 1; --i) all << code(i);
+        EXPECT_EQ(shown, all);
+    }
+}
+
+// A title click on a large result re-runs it ordered by that field (named by
+// an alias or not); rows of the same price keep the result's order, and
+// locate finds rows in the sorted order. A small result sorted in memory
+// agrees row for row.
+TEST_F(LargeGridTest, SortThenLocateAgreeWithTheSortInMemory) {
+    struct Find {
+        bool byPrice;  // else by code
+        QVariant value;
+        int row;  // -1: none
+    };
+    // Price ascending: codes 0002, 0001, 0004, 0003, ... 1202, 1201, 1203.
+    const Find ascending[] = {
+        {false, QStringLiteral("0100"), 98}, {false, QStringLiteral("0099"), 99}, {false, QStringLiteral("1203"), 1202},
+        {true, 600, 1198},                   {true, QStringLiteral("3"), 4},      {false, QStringLiteral("9999"), -1},
+    };
+    // Price descending: 1203, 1202, 1201, 1200, 1199, ...
+    const Find descending[] = {{false, QStringLiteral("1200"), 3}, {true, 1, 1201}, {false, QStringLiteral("0002"), 1201}};
+    struct Pass {
+        const char* what;
+        bool large;
+        const char* sql;
+        const char* price;
+    };
+    const Pass passes[] = {
+        {"large result", true, "select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc", "单价"},
+        {"large result, no alias", true, "select theNum as 物品编码, APrice, ID from UArticle order by theNum desc", "APrice"},
+        {"small result", false, "select theNum as 物品编码, APrice as 单价, ID from UArticle order by theNum desc", "单价"},
+    };
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.what);
+        const QString price = QString::fromUtf8(p.price);
+        auto field = [&](const Find& f) { return f.byPrice ? price : QStringLiteral("物品编码"); };
+        DataGrid g;
+        if (p.large) g.setLargeQuery(QString::fromUtf8(p.sql));
+        else g.setQuery(QString::fromUtf8(p.sql));
+        g.toggleSort(price);
+        EXPECT_EQ(g.sortText(), price + QStringLiteral(" ASC"));
+        ASSERT_EQ(g.rowCount(), 1203);
+        EXPECT_EQ((QStringList{g.text(0, 0), g.text(1, 0), g.text(2, 0), g.text(499, 0), g.text(500, 0), g.text(1202, 0)}),
+                  (QStringList{"0002", "0001", "0004", "0499", "0502", "1203"}));
+        for (const Find& f : ascending) {
+            SCOPED_TRACE(f.value.toString().toStdString());
+            EXPECT_EQ(g.locate(field(f), f.value), f.row >= 0);
+            if (f.row >= 0) {
+                EXPECT_EQ(g.currentRow(), f.row);
+            }
+        }
+        g.toggleSort(price);
+        EXPECT_EQ(g.sortText(), price + QStringLiteral(" DESC"));
+        EXPECT_EQ((QStringList{g.text(0, 0), g.text(1, 0), g.text(1202, 0)}), (QStringList{"1203", "1202", "0001"}));
+        for (const Find& f : descending) {
+            SCOPED_TRACE(f.value.toString().toStdString());
+            EXPECT_TRUE(g.locate(field(f), f.value));
+            EXPECT_EQ(g.currentRow(), f.row);
+        }
+        g.clearSort();
+        EXPECT_EQ(g.text(1202, 0), QStringLiteral("0001"));
+        EXPECT_TRUE(g.locate(QStringLiteral("物品编码"), QStringLiteral("0001")));
+        EXPECT_EQ(g.currentRow(), 1202);
+    }
+}
+
+// A reload after rows were deleted keeps the current row by its place (the
+// last row when the result got shorter), sorted or not.
+TEST_F(LargeGridTest, ReloadKeepsTheCurrentRow) {
+    struct Case {
+        const char* what;
+        bool sorted;
+        int row;
+        const char* deleteWhere;
+        int rowAfter;
+        const char* codeAfter;
+    };
+    const Case cases[] = {
+        {"two rows before it", false, 1100, "theNum in ('0001', '0002')", 1100, "1103"},
+        {"rows after it", false, 700, "theNum > '1000'", 700, "0701"},
+        {"the end, shorter", false, 1202, "theNum > '1195'", 1194, "1195"},
+        // By price descending: 1203, 1201, 1202, 1199, 1200, ...: row 1100
+        // holds code 0104; without 1203 and 1202 it holds 0102.
+        {"sorted, two rows before it", true, 1100, "theNum in ('1203', '1202')", 1100, "0102"},
+        {"first screen", false, 2, "theNum = '0001'", 2, "0004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from UArticle"));
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
+                            "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, (i + 1) / 2 from n"));
+        DataGrid g;
+        g.setLargeQuery(byId);
+        if (c.sorted) {
+            g.sortBy(QStringLiteral("单价"), Qt::DescendingOrder);
+            EXPECT_EQ(g.text(1100, 0), QStringLiteral("0104"));
+        }
+        g.setCurrentRow(c.row);
+        exec(QStringLiteral("delete from UArticle where ") + QString::fromLatin1(c.deleteWhere));
+        g.reload();
+        EXPECT_EQ(g.sortText(), c.sorted ? QStringLiteral("单价 DESC") : QString());
+        EXPECT_EQ(g.currentRow(), c.rowAfter);
+        EXPECT_EQ(g.currentText(QStringLiteral("物品编码")), QString::fromLatin1(c.codeAfter));
+    }
+}
+
+// Rows deleted between two reads of a large result: the grid notices that
+// the result moved (the row before a new block is no longer the one it
+// shows, or a block ends early), reads it anew, and then shows every
+// remaining row once: none left out at the seam, none deleted still shown.
+TEST_F(LargeGridTest, AResultThatShrinksBetweenReadsIsReadAnew) {
+    struct Case {
+        const char* what;
+        bool completeFirst;  // the grid knew every row before the delete
+        int from, to;        // codes deleted
+        int readRow;         // the row read after the delete
+    };
+    const Case cases[] = {
+        {"within the first screen, then the next block", false, 11, 20, 500},
+        {"within a block, then the block after it", true, 600, 650, 1000},
+        {"the end, then a late row", true, 1101, 1203, 1150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from UArticle"));
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
+                            "insert into UArticle(theNum, AName, APrice) select printf('%04d', i), '物品' || i, (i + 1) / 2 from n"));
+        DataGrid g;
+        g.setLargeQuery(byId);
+        if (c.completeFirst) {
+            ASSERT_EQ(g.rowCount(), 1203);
+            for (int r = 0; r < 1000; r += 100) (void)g.text(r, 0);  // blocks 0 and 1 held
+        }
+        exec(QStringLiteral("delete from UArticle where theNum between ? and ?"), {code(c.from), code(c.to)});
+        (void)g.text(c.readRow, 0);
+        QCoreApplication::processEvents();  // the grid reads the result anew
+        QStringList expected;
+        for (int i = 1; i <= 1203; ++i)
+            if (i < c.from || i > c.to) expected << code(i);
+        ASSERT_EQ(g.rowCount(), static_cast<int>(expected.size()));
+        QStringList shown;
+        for (int r = 0; r < g.rowCount(); ++r) shown << g.text(r, QStringLiteral("物品编码"));
+        EXPECT_EQ(shown, expected);
+    }
+}

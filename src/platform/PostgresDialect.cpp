@@ -1,0 +1,219 @@
+#include "platform/PostgresDialect.h"
+
+#include "platform/Db.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+PostgresDialect::BackupWriter& backupWriter() {
+    static PostgresDialect::BackupWriter w;
+    return w;
+}
+const QString kUpper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+const QString kLower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+} // namespace
+
+const SqlDialect& postgresDialect() {
+    static const PostgresDialect d;
+    return d;
+}
+
+QString PostgresDialect::name() const { return QStringLiteral("PostgreSQL"); }
+
+QString PostgresDialect::gbkKeyFunction() {
+    // The text's GBK bytes after folding ASCII capitals (and only those) to
+    // small letters. A text holding a character GBK lacks (or one outside the
+    // basic plane) is converted character by character, such a character as
+    // '?', so the function never fails. NULL stays NULL.
+    return QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
+        "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$\n"
+        "DECLARE\n"
+        "  s text := translate(t, '%1', '%2');\n"
+        "  r bytea := '\\x'::bytea;\n"
+        "  c text;\n"
+        "BEGIN\n"
+        "  IF s ~ '^[\\x01-\\x7f]*$' THEN RETURN convert_to(s, 'UTF8'); END IF;\n"
+        "  BEGIN\n"
+        "    RETURN convert_to(s, 'GBK');\n"
+        "  EXCEPTION WHEN others THEN\n"
+        "    NULL;\n"
+        "  END;\n"
+        "  FOREACH c IN ARRAY regexp_split_to_array(s, '') LOOP\n"
+        "    BEGIN\n"
+        "      IF ascii(c) > 65535 THEN r := r || '\\x3f'::bytea;\n"
+        "      ELSE r := r || convert_to(c, 'GBK'); END IF;\n"
+        "    EXCEPTION WHEN others THEN\n"
+        "      r := r || '\\x3f'::bytea;\n"
+        "    END;\n"
+        "  END LOOP;\n"
+        "  RETURN r;\n"
+        "END\n"
+        "$f$")
+        .arg(kUpper, kLower);
+}
+
+QString PostgresDialect::quoteName(const QString& name) const {
+    QString folded = name;
+    for (QChar& ch : folded)
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+    return SqlDialect::quoteName(folded);
+}
+
+QString PostgresDialect::gbkOrder(const QString& expr) const {
+    // As SQLite orders: NULL first, then the GBK key, texts equal in it by
+    // their UTF-8 bytes (code point order).
+    return QStringLiteral("kelvora_gbk_key((%1)::text) NULLS FIRST, (%1)::text COLLATE \"C\"").arg(expr);
+}
+
+QString PostgresDialect::round4(const QString& expr) const { return QStringLiteral("round((%1)::numeric, 4)").arg(expr); }
+
+QString PostgresDialect::daysBetween(const QString& from, const QString& to) const {
+    // An empty date is no date (NULL), as julianday('') is on the file.
+    return QStringLiteral("(nullif((%1)::text, '')::date - nullif((%2)::text, '')::date)").arg(to, from);
+}
+
+QString PostgresDialect::ifNull(const QString& expr, const QString& fallback) const {
+    return QStringLiteral("coalesce(%1, %2)").arg(expr, fallback);
+}
+
+QString PostgresDialect::likeNoCase(const QString& expr, const QString& pattern) const {
+    return QStringLiteral("(%1)::text ILIKE %2 ESCAPE '\\'").arg(expr, pattern);
+}
+
+QString PostgresDialect::upsert(const QString& table, const QStringList& columns, const QString& values,
+                                const QStringList& conflictColumns, const QString& assignments) const {
+    // The server takes a bare column in an assignment's value for ambiguous
+    // (the row's or the proposed one's): the row's columns are named with
+    // the table, the assigned columns stay bare.
+    QString set = assignments;
+    static const QRegularExpression word(QStringLiteral("(?<![.\\w])([A-Za-z_]\\w*)(?!\\w|\\s*\\()"));
+    QString qualified;
+    qsizetype last = 0;
+    auto it = word.globalMatch(set);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        qualified += set.mid(last, m.capturedStart() - last);
+        const QString w = m.captured(1);
+        bool column = false;
+        for (const QString& c : columns)
+            if (c.compare(w, Qt::CaseInsensitive) == 0) column = true;
+        // An assigned column: at the start or after a comma, followed by "=".
+        const QString before = set.left(m.capturedStart()).trimmed();
+        const QString after = set.mid(m.capturedEnd()).trimmed();
+        const bool assigned = (before.isEmpty() || before.endsWith(QLatin1Char(','))) && after.startsWith(QLatin1Char('='))
+                              && !after.startsWith(QLatin1String("=="));
+        qualified += column && !assigned ? table + QLatin1Char('.') + w : w;
+        last = m.capturedEnd();
+    }
+    qualified += set.mid(last);
+    return QStringLiteral("INSERT INTO %1(%2) VALUES%3 ON CONFLICT(%4) DO UPDATE SET %5")
+        .arg(table, columns.join(QStringLiteral(", ")), values, conflictColumns.join(QStringLiteral(", ")), qualified);
+}
+
+QString PostgresDialect::excluded(const QString& column) const { return QStringLiteral("excluded.") + column; }
+
+QString PostgresDialect::returning(const QStringList& columns) const {
+    return QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
+}
+
+QString PostgresDialect::beginWrite() const { return QStringLiteral("BEGIN"); }
+QString PostgresDialect::commit() const { return QStringLiteral("COMMIT"); }
+QString PostgresDialect::rollback() const { return QStringLiteral("ROLLBACK"); }
+QString PostgresDialect::savepoint(const QString& name) const { return QStringLiteral("SAVEPOINT ") + name; }
+QString PostgresDialect::releaseSavepoint(const QString& name) const { return QStringLiteral("RELEASE SAVEPOINT ") + name; }
+QString PostgresDialect::rollbackToSavepoint(const QString& name) const {
+    return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
+}
+
+QStringList PostgresDialect::writableSetup() const {
+    // A lock held by another workstation is waited for as long as the file's
+    // busy timeout; dates and numbers in the server's text are ISO and plain.
+    return {QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs()), QStringLiteral("SET statement_timeout = 0"),
+            QStringLiteral("SET DateStyle = ISO, YMD"), QStringLiteral("SET standard_conforming_strings = on"),
+            QStringLiteral("SET client_min_messages = warning")};
+}
+
+int PostgresDialect::busyTimeoutMs() const { return 5000; }
+
+QStringList PostgresDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
+    QStringList s = {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};
+    if (!durable) s << QStringLiteral("SET synchronous_commit = off");
+    return s;
+}
+
+QStringList PostgresDialect::scanSetup(int cacheKiB) const {
+    return {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};
+}
+
+int PostgresDialect::schemaVersion(Db& db) const {
+    return db.scalar(QStringLiteral("SELECT coalesce(max(version), 0) FROM kelvora_version")).toInt();
+}
+
+void PostgresDialect::setSchemaVersion(Db& db, int version) const {
+    db.exec(QStringLiteral("DELETE FROM kelvora_version"));
+    db.exec(QStringLiteral("INSERT INTO kelvora_version(version) VALUES(?)"), {version});
+}
+
+QList<SqlDialect::Column> PostgresDialect::columns(Db& db, const QString& table) const {
+    QList<Column> out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT column_name, data_type, udt_name, column_default FROM information_schema.columns "
+                                          "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
+                           {table});
+    while (q.next()) {
+        const QString type = q.value(1).toString();
+        const QString udt = q.value(2).toString();
+        QString mapped;
+        if (type == QLatin1String("bigint") || type == QLatin1String("integer") || type == QLatin1String("smallint"))
+            mapped = QStringLiteral("INTEGER");
+        else if (type == QLatin1String("numeric") || type == QLatin1String("double precision") || type == QLatin1String("real"))
+            mapped = QStringLiteral("REAL");
+        else if (udt == QLatin1String("citext") || type == QLatin1String("text") || type.contains(QLatin1String("char")))
+            mapped = QStringLiteral("TEXT");
+        else
+            mapped = type.toUpper();
+        QVariant def;
+        const QString d = q.value(3).toString();
+        // An identity column has none; a literal default reads "0" or "'0'::numeric".
+        if (!q.value(3).isNull() && !d.contains(QLatin1String("nextval"))) {
+            QString lit = d.section(QStringLiteral("::"), 0, 0);
+            if (lit.startsWith(QLatin1Char('(')) && lit.endsWith(QLatin1Char(')'))) lit = lit.mid(1, lit.size() - 2);
+            if (lit.startsWith(QLatin1Char('\'')) && lit.endsWith(QLatin1Char('\''))) lit = lit.mid(1, lit.size() - 2);
+            def = lit;
+        }
+        out.append({q.value(0).toString(), mapped, def});
+    }
+    return out;
+}
+
+QStringList PostgresDialect::integrityCheck(Db& db, int limit, bool full) const {
+    Q_UNUSED(full);
+    QStringList out;
+    for (const QString& t : db.tables()) {
+        try {
+            db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t));
+        } catch (const DbError& e) {
+            out << QStringLiteral("表 %1 无法读取：%2").arg(t, e.text());
+            if (limit > 0 && out.size() >= limit) break;
+        }
+    }
+    if (out.isEmpty()) out << QStringLiteral("ok");
+    return out;
+}
+
+void PostgresDialect::setBackupWriter(BackupWriter writer) { backupWriter() = std::move(writer); }
+
+void PostgresDialect::backup(Db& source, const QString& newFile) const {
+    if (!backupWriter())
+        throw DbError(QStringLiteral("本程序未能备份服务器上的数据库：缺少把服务器数据写成数据库文件的功能。"));
+    backupWriter()(source, newFile);
+}
+
+void PostgresDialect::writeBackLog(Db&) const {}
+
+QStringList PostgresDialect::companionSuffixes() const { return {}; }
+
+void PostgresDialect::checkLog(const QString&) const {}
+
+QString PostgresDialect::logStamp(Db&) const { return {}; }
