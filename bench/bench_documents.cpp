@@ -41,7 +41,7 @@ struct Data {
             std::exit(1);
         }
         dm = std::make_unique<TfrmDM>();
-        dm->open(file);
+        BenchDatabase::open(*dm, file);
         session().UserName = QStringLiteral("系统管理员");
         session().LoginDate = Clock::todayText();
         session().AllowNegativeStock = false;

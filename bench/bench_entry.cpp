@@ -67,7 +67,8 @@ void setUp() {
     Clock::setFixed(QDateTime(QDate::currentDate(), QTime(10, 0)));
     data->ui = std::make_unique<ScriptedUi>();
     data->dm = std::make_unique<TfrmDM>();
-    data->dm->open(AppPaths::databaseFile());
+    if (demo) BenchDatabase::open(*data->dm, AppPaths::databaseFile());
+    else data->dm->open(AppPaths::databaseFile());
     LoginService::attempt(QStringLiteral("系统管理员"), QString(), nullptr);
     LoginService::loadDefaults();
     if (!demo) makeArticles(*data->dm);

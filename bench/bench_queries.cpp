@@ -47,7 +47,8 @@ struct Data {
         if (!fromDemo) Schema::createFile(file);
         ui = std::make_unique<ScriptedUi>();
         dm = std::make_unique<TfrmDM>();
-        dm->open(file);
+        if (fromDemo) BenchDatabase::open(*dm, file);
+        else dm->open(file);
         Db& db = dm->db();
         session().UserName = QStringLiteral("系统管理员");
         if (!fromDemo) generate(db);

@@ -45,7 +45,7 @@ struct Data {
         session().LoginDate = QStringLiteral("2024-03-07");
         if (BenchDatabase::copyTo(file)) {
             dm = std::make_unique<TfrmDM>();
-            dm->open(file);
+            BenchDatabase::open(*dm, file);
             // The last whole year of the documents.
             const QString last = dm->db().scalar(QStringLiteral("SELECT max(myDate) FROM UIn_CG")).toString();
             to = QDate::fromString(last, QStringLiteral("yyyy-MM-dd"));
@@ -181,6 +181,15 @@ void BM_MonthlyReportGrouped(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MonthlyReportGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_YearlyReportGrouped(benchmark::State& state) {
+    Db& db = data().dm->db();
+    for (auto _ : state) {
+        auto rows = PeriodicReport::compute(db, PeriodicReport::Span::Year, data().from.addYears(-2), data().to, QString());
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_YearlyReportGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // What a list window waits for: the first screen of a large result (the
 // grid reads 500 rows; a sorted result costs a top-N sort) and the totals

@@ -57,7 +57,7 @@ struct Setup {
         if (BenchDatabase::copyTo(file)) {
             source = BenchDatabase::source();
             dm = std::make_unique<TfrmDM>();
-            dm->open(file);
+            BenchDatabase::open(*dm, file);
         } else {
             source = QStringLiteral("generated");
             Schema::createFile(file);

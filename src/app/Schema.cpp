@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -188,7 +189,8 @@ QStringList indexStatements() {
     QStringList s;
     for (const KindColumns& k : kindColumns()) {
         const QString h = docKind(k.kind).headerTable, b = docKind(k.kind).linesTable;
-        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(h);
+        // A document's number is its own: no two headers of a kind share one.
+        s << QStringLiteral("CREATE UNIQUE INDEX %1_theNum ON %1(theNum)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
         s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(b);
@@ -237,7 +239,7 @@ QStringList indexStatements() {
     // One line per article and stocktake: two counters adding the same
     // article at once cannot make it twice.
     s << QStringLiteral("CREATE UNIQUE INDEX UPD_Bill_theNum_AID ON UPD_Bill(theNum, AID)");
-    s << QStringLiteral("CREATE INDEX UPD_theNum ON UPD(theNum)");
+    s << QStringLiteral("CREATE UNIQUE INDEX UPD_theNum ON UPD(theNum)");
     s << QStringLiteral("CREATE INDEX UPD_myDate ON UPD(myDate)");
     for (QString& st : s) {
         st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
@@ -257,6 +259,44 @@ const QStringList& documentTables() {
         return l;
     }();
     return t;
+}
+
+const QStringList& numberedTables() {
+    static const QStringList t = documentTables() + QStringList{QStringLiteral("UPD")};
+    return t;
+}
+
+int separateRepeatedNumbers(Db& db, const QString& table) {
+    if (!numberedTables().contains(table)) throw DbError(QStringLiteral("未知的表：%1").arg(table));
+    const int width = columnWidth(db, table, QStringLiteral("theNum"));
+    // Every row after the first of a number (the column ignores case, as the index does).
+    QList<QPair<qlonglong, QString>> later;
+    {
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum FROM %1 WHERE theNum IN "
+                                              "(SELECT theNum FROM %1 GROUP BY theNum HAVING count(*) > 1) ORDER BY theNum, ID")
+                                   .arg(table));
+        QString previous;
+        bool first = true;
+        while (q.next()) {
+            const QString number = q.value(1).toString();
+            if (!first && number.compare(previous, Qt::CaseInsensitive) == 0) later.append({q.value(0).toLongLong(), number});
+            previous = number;
+            first = false;
+        }
+    }
+    std::sort(later.begin(), later.end());
+    for (const auto& row : later) {
+        for (int k = 2;; ++k) {
+            const QString suffix = QStringLiteral("-%1").arg(k);
+            QString number = row.second + suffix;
+            if (width > 0 && characterCount(number) > width) number = row.second.left(std::max(0, width - int(suffix.size()))) + suffix;
+            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? LIMIT 1").arg(table), {number}) == 0) {
+                db.exec(QStringLiteral("UPDATE %1 SET theNum = ? WHERE ID = ?").arg(table), {number, row.first});
+                break;
+            }
+        }
+    }
+    return static_cast<int>(later.size());
 }
 
 const QStringList& requiredTables() {
@@ -313,6 +353,18 @@ const std::vector<Migration>& migrations() {
         // Clearing records what it takes away. Self-contained as above.
         {6, "table of what clearing took", [](Db& db) {
              if (!db.hasTable(QStringLiteral("UClean"))) db.exec(clearingTable());
+         }},
+        // Each header table holds a number once. A file written before may
+        // hold one twice (two programs on one file, a copy from elsewhere):
+        // nothing is dropped, the later rows get a number of their own, and
+        // the plain number index goes so that the index list makes the
+        // unique one.
+        {7, "document numbers unique", [](Db& db) {
+             for (const QString& t : Schema::numberedTables()) {
+                 if (!db.hasTable(t)) continue;
+                 Schema::separateRepeatedNumbers(db, t);
+                 db.exec(QStringLiteral("DROP INDEX IF EXISTS %1_theNum").arg(t));
+             }
          }},
     };
     return m;
@@ -659,7 +711,9 @@ void rebuildTable(Db& db, const QString& name) {
             db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {oldSeq, name});
     }
     // The table's own indexes went with it; the others' tables may not exist
-    // yet in a migration that runs before the one creating them.
+    // yet in a migration that runs before the one creating them. A number
+    // the file holds twice is separated first, for the unique index.
+    if (numberedTables().contains(name)) separateRepeatedNumbers(db, name);
     for (const QString& st : indexStatements())
         if (indexTable(st).compare(name, Qt::CaseInsensitive) == 0) db.exec(st);
     tx.commit();

@@ -68,6 +68,20 @@ void createFile(const QString& file, const QString& unitName = QStringLiteral("K
 // The nine document kinds: header table names, in the order of the kinds table.
 const QStringList& documentTables();
 
+// The tables whose rows carry a number of their own (theNum): the nine
+// document kinds' headers and the stocktake's. Each holds a number once
+// (a unique index).
+const QStringList& numberedTables();
+// Makes every number of a numbered table unique, keeping every row: of the
+// rows sharing a number (ignoring case), the first (lowest ID) keeps it, the
+// others get it with "-2", "-3", ... (the number cut at the end where the
+// column's width needs it, and a suffix no row holds). Their lines and
+// ledger rows stay under the number they were booked with, as the first row
+// shows them. Returns how many rows got a new number. Inside the caller's
+// transaction; run before the unique index is made (upgrades of files that
+// a program without the index wrote).
+int separateRepeatedNumbers(Db& db, const QString& table);
+
 // The tables the program cannot run without.
 const QStringList& requiredTables();
 

@@ -62,12 +62,28 @@ double shown(double stock) {
     return v;
 }
 
+// The stock of a pair went below zero by a decrease.
+[[noreturn]] void refuseShortage(Db& db, const StockMovement& m) {
+    const QVariant code = db.bulkScalar(QStringLiteral("SELECT theNum || ' ' || AName FROM UArticle WHERE ID = ?"), {m.article});
+    const QString what = code.isValid() ? code.toString() : QString::number(m.article);
+    throw StockShortage(what + QStringLiteral(" 的库存不足！"), m.article, m.storage);
+}
+
 // Statement sizes: a batch goes out in pieces of these many movements, so a
 // handful of prepared statements serves batches of every size.
 constexpr int kPieces[] = {64, 8, 1};
 
+// What a batch did to a pair: the sum of its changes, the stock after the
+// last of them, and that movement.
+struct Pair {
+    double net = 0;
+    double after = 0;
+    size_t index = 0;
+};
+using Pairs = QHash<QPair<qlonglong, qlonglong>, Pair>;
+
 // Movements [from, to) of distinct pairs, as statements of the piece sizes.
-void bookRun(Db& db, const std::vector<StockMovement>& m, size_t from, size_t to) {
+void bookRun(Db& db, const std::vector<StockMovement>& m, size_t from, size_t to, Pairs& pairs) {
     const Session& s = session();
     while (from < to) {
         int n = 1;
@@ -85,6 +101,12 @@ void bookRun(Db& db, const std::vector<StockMovement>& m, size_t from, size_t to
         db.bulkRows(st.upsert, ware, [&](const QVariantList& row) {
             after.insert({row[0].toLongLong(), row[1].toLongLong()}, row[2].toDouble());
         });
+        for (size_t i = from; i < from + n; ++i) {
+            Pair& p = pairs[{m[i].article, m[i].storage}];
+            p.net += m[i].change;
+            p.after = after.value({m[i].article, m[i].storage});
+            p.index = i;
+        }
         QVariantList list;
         list.reserve(9 * n);
         for (size_t i = from; i < from + n; ++i)
@@ -97,20 +119,30 @@ void bookRun(Db& db, const std::vector<StockMovement>& m, size_t from, size_t to
 
 } // namespace
 
-void book(Db& db, const std::vector<StockMovement>& movements) {
+void book(Db& db, const std::vector<StockMovement>& movements, Stock rule) {
     // Runs of distinct pairs: a pair met again closes the run before it.
     size_t start = 0;
+    Pairs pairs;
     QHash<QPair<qlonglong, qlonglong>, bool> inRun;
     for (size_t i = 0; i < movements.size(); ++i) {
         const QPair<qlonglong, qlonglong> key{movements[i].article, movements[i].storage};
         if (inRun.contains(key)) {
-            bookRun(db, movements, start, i);
+            bookRun(db, movements, start, i, pairs);
             start = i;
             inRun.clear();
         }
         inRun.insert(key, true);
     }
-    bookRun(db, movements, start, movements.size());
+    bookRun(db, movements, start, movements.size(), pairs);
+    // A pair the batch took stock from must not end below zero (a quantity
+    // change takes the old quantity back before booking the new one, so only
+    // where the batch leaves it counts).
+    if (rule == Stock::AsGiven || session().AllowNegativeStock) return;
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) {
+        const Pair& p = it.value();
+        if (p.net < 0 && !Money::equal(p.net, 0) && p.after < 0 && !Money::equal(p.after, 0))
+            refuseShortage(db, movements[p.index]);
+    }
 }
 
 void changeStock(Db& db, qlonglong article, qlonglong storage, double change) {

@@ -11,6 +11,8 @@
 // TfrmDM::SaveWare and TfrmDM::mySaveUWList are the text-typed forms of the
 // two halves; StockBookings (TfrmDM.h) gathers an import's movements.
 
+#include "platform/WriteRetry.h"
+
 #include <QString>
 
 #include <vector>
@@ -34,14 +36,36 @@ struct StockMovement {
                                double quantity);
 };
 
+// A batch that took stock from an article in a storage and left it below
+// zero while negative stock is not allowed. The stock is changed in one
+// statement that hands back the stock after it, so this is found on the very
+// row the change wrote: another save took the stock after this one's checks
+// read it. Nothing of the write stays, and the write runs again
+// (WriteRetry), when its checks refuse with the kind's own message.
+class StockShortage : public WriteConflict {
+public:
+    StockShortage(const QString& text, qlonglong article, qlonglong storage)
+        : WriteConflict(text), article(article), storage(storage) {}
+    qlonglong article;
+    qlonglong storage;
+};
+
 namespace StockBooking {
 
 // Books the movements in their order. Movements of distinct pairs go to the
 // engine several to a statement (stock, then ledger); a pair met again
 // starts a new statement, so its ledger row shows the stock after its own
-// change. Runs inside the caller's transaction; a failure throws DbError and
-// the caller's rollback takes every row of the batch back.
-void book(Db& db, const std::vector<StockMovement>& movements);
+// change, as the change itself handed it back. A batch that takes stock from
+// a pair (its changes of the pair add up below zero) and leaves it below
+// zero while negative stock is not allowed throws StockShortage ("<code>
+// <name> 的库存不足！"); what it does on the way (a quantity change takes
+// the old quantity back before booking the new one) does not count. Runs inside the caller's transaction; a
+// failure throws DbError and the caller's rollback takes every row of the
+// batch back.
+// Opening stock read from a sheet is what it is, below zero too: an import
+// books with Stock::AsGiven.
+enum class Stock { NotBelowZero, AsGiven };
+void book(Db& db, const std::vector<StockMovement>& movements, Stock rule = Stock::NotBelowZero);
 
 // The stock half alone: the pair's stock changes by change.
 void changeStock(Db& db, qlonglong article, qlonglong storage, double change);

@@ -117,7 +117,8 @@ void StockBookings::flush() {
     std::vector<StockMovement> batch;
     batch.reserve(pending_.size());
     for (const Change& c : pending_) batch.push_back({eventType_, docNum_, c.article, storage_, c.quantity, c.in, c.out});
-    StockBooking::book(dm_.db(), batch);
+    // An import's opening stock is booked as the sheet gives it.
+    StockBooking::book(dm_.db(), batch, StockBooking::Stock::AsGiven);
     pending_.clear();
 }
 

@@ -16,11 +16,13 @@
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -69,22 +71,27 @@ public:
     SaveOutcome run() {
         SaveOutcome out;
         try {
-            collectLines();
             if (d_.kind == DocKind::CG) out.supplierId = purchaseSupplier();
-            {
+            // Another save met at the same moment (its number, its stock, the
+            // engine's serialization) runs this one again from its checks.
+            WriteRetry::run(db_, [&] {
+                lines_.clear();
+                moves_.clear();
+                collectLines();
                 Transaction tx(db_);
                 headerChecks();
                 if (lines_.empty()) refuse(k_.emptyLinesText, DocField::Lines);
                 parseLines();
                 lineChecks();
-                number_ = dm_.NewNum(k_.headerTable);
+                number_ = unusedNumber(dm_, k_.headerTable);
                 writeHeader();
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
+                writeBills();
                 // Every stock movement of the document, in line order.
                 StockBooking::book(db_, moves_);
                 tx.commit();
-            }
+            });
         } catch (const Refused& r) {
             out.saved = false;
             out.message = r.message;
@@ -322,9 +329,28 @@ private:
     // code the register does not know creates the article, so it needs the
     // name the register requires.
     void articleChecks() {
+        // The articles named by ID, read in one statement per hundred lines
+        // (one round trip each on a server instead of one per line).
+        std::set<qlonglong> named, existing;
+        for (const Line& l : lines_)
+            if (l.aid) named.insert(l.aid);
+        QVariantList ids;
+        auto readExisting = [&] {
+            if (ids.isEmpty()) return;
+            QStringList marks;
+            for (int i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+            QSqlQuery q = db_.query(QStringLiteral("SELECT ID FROM UArticle WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
+            while (q.next()) existing.insert(q.value(0).toLongLong());
+            ids.clear();
+        };
+        for (qlonglong id : named) {
+            ids << id;
+            if (ids.size() == 100) readExisting();
+        }
+        readExisting();
         for (const Line& l : lines_) {
             if (l.aid) {
-                if (!db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE ID = ?"), {l.aid}).isValid())
+                if (!existing.count(l.aid))
                     refuse(u("第%1行 %2 的物品已被删除，请重新选择！").arg(l.d->row).arg(l.text().trimmed()), DocField::Lines, l.d->row, 1);
                 continue;
             }
@@ -444,7 +470,23 @@ private:
             add(QStringLiteral("JYID"), idOf(l.d->sourceLineId));
             add(QStringLiteral("JYT"), docKindByLines(l.d->sourceTable.trimmed())->linesTable);
         }
-        insert(k_.linesTable, c, v);
+        billColumns_ = c;
+        bills_.push_back(v);
+    }
+
+    // The lines' rows, written after every line's other changes, in line
+    // order, a hundred rows per statement (one round trip each on a server
+    // instead of one per line). Every line of a document has the same columns.
+    void writeBills() {
+        for (size_t first = 0; first < bills_.size(); first += 100) {
+            const size_t n = std::min<size_t>(100, bills_.size() - first);
+            QVariantList values;
+            for (size_t i = first; i < first + n; ++i) values += bills_[i];
+            db_.exec(QStringLiteral("INSERT INTO %1(%2) VALUES%3")
+                         .arg(k_.linesTable, billColumns_.join(QLatin1Char(',')), Db::placeholders(int(billColumns_.size()), int(n))),
+                     values);
+        }
+        bills_.clear();
     }
 
     void writeLine(Line& l, int myId) {
@@ -458,8 +500,13 @@ private:
             break;
         case DocKind::GH: {
             const DocKindInfo* src = docKindByLines(l.d->sourceTable.trimmed());
-            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ?").arg(src->linesTable, dialectOf(db_).round4(QStringLiteral("GHCount + ?"))),
-                     {l.qty, idOf(l.d->sourceLineId)});
+            // Checked and counted in one statement: of two returns against the
+            // same line at once, the second finds what the first returned.
+            const QString returned = dialectOf(db_).round4(QStringLiteral("GHCount + ?"));
+            db_.exec(QStringLiteral("UPDATE %1 SET GHCount = %2 WHERE ID = ? AND theDel = 0 AND %2 <= theCount + 0.00005")
+                         .arg(src->linesTable, returned),
+                     {l.qty, idOf(l.d->sourceLineId), l.qty});
+            if (db_.changes() != 1) refuse(l.text() + u(" 的归还数大于借用数！"), DocField::Lines, l.d->row, 6);
             move(l, l.sid, true, k_.saveType);
             writeBill(l, myId);
             break;
@@ -491,6 +538,8 @@ private:
     const DocKindInfo& k_;
     std::vector<Line> lines_;
     std::vector<StockMovement> moves_;
+    QStringList billColumns_;
+    std::vector<QVariantList> bills_;
     QString number_;
     QString storageName_, storage2Name_;
     qlonglong storageId_ = 0, storage2Id_ = 0, supplierId_ = 0;
@@ -510,6 +559,15 @@ QString shortageText(Db& db, qlonglong articleId, const QString& ending) {
     QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
     const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
     return text + ending;
+}
+
+QString unusedNumber(TfrmDM& dm, const QString& headerTable) {
+    const qint64 day = dm.rowsOfLoginDate(headerTable);
+    for (qint64 k = 1;; ++k) {
+        const QString number = TfrmDM::numberOf(day + k);
+        if (!dm.db().scalar(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? LIMIT 1").arg(headerTable), {number}).isValid())
+            return number;
+    }
 }
 
 SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft) {

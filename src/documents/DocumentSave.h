@@ -102,6 +102,13 @@ struct SaveOutcome {
 // DbError after rolling everything back.
 SaveOutcome saveDocument(TfrmDM& dm, const DocumentDraft& draft);
 
+// The number of a new document of the header table: NewNum's (the login
+// date and the day's count of rows plus one), or the next after it that no
+// row holds yet. Each header table holds a number once (a unique index); of
+// two saves drawing the same number at once, the second is refused by the
+// index and runs again with the next.
+QString unusedNumber(TfrmDM& dm, const QString& headerTable);
+
 // ---- Stock that a change takes away --------------------------------------
 
 // Whether taking `taken` out of an article's stock in a storage leaves the

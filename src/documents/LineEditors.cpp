@@ -76,67 +76,82 @@ QString remarkCanonical(const QString& table) {
 
 bool changeStockRow(qlonglong id, double q) {
     Db& db = DM().db();
-    Transaction tx(db);
-    QSqlQuery r = db.query(QStringLiteral("select AID, SID, WCount from UWare where ID=?"), {id});
-    if (!r.next()) {
-        refuse(QStringLiteral("该库存记录已不存在，未作修改！"));
-        return false;
-    }
-    const qlonglong aid = r.value(0).toLongLong(), sid = r.value(1).toLongLong();
-    const double c = Money::round4(r.value(2).toDouble());
-    r.finish();
-    db.exec(QStringLiteral("update UWare Set WCount=? Where ID=?"), {q, id});
-    // The stock is set, not changed: the ledger row alone tells by how much.
-    const double d = Money::round4(q - c);
-    if (d > 0)
-        StockBooking::appendLedger(db, QStringLiteral("库存调整"), QString(), sid, aid, d, 0);
-    else if (d < 0)
-        StockBooking::appendLedger(db, QStringLiteral("库存调整"), QString(), sid, aid, 0, -d);
-    tx.commit();
-    return true;
+    // A change that meets another write on the same stock runs again.
+    return WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        QSqlQuery r = db.query(QStringLiteral("select AID, SID, WCount from UWare where ID=?"), {id});
+        if (!r.next()) {
+            refuse(QStringLiteral("该库存记录已不存在，未作修改！"));
+            return false;
+        }
+        const qlonglong aid = r.value(0).toLongLong(), sid = r.value(1).toLongLong();
+        const double c = Money::round4(r.value(2).toDouble());
+        r.finish();
+        // Set from the stock as it was read: the ledger row tells the difference.
+        db.exec(QStringLiteral("update UWare Set WCount=? Where ID=? and abs(WCount-?) < 0.00005"), {q, id, c});
+        if (db.changes() != 1) throw WriteConflict(QStringLiteral("该库存记录已被其他用户修改，请重试！"));
+        // The stock is set, not changed: the ledger row alone tells by how much.
+        const double d = Money::round4(q - c);
+        if (d > 0)
+            StockBooking::appendLedger(db, QStringLiteral("库存调整"), QString(), sid, aid, d, 0);
+        else if (d < 0)
+            StockBooking::appendLedger(db, QStringLiteral("库存调整"), QString(), sid, aid, 0, -d);
+        tx.commit();
+        return true;
+    });
 }
 
 bool changeLineCount(const CountKind& k, qlonglong id, double q) {
     Db& db = DM().db();
     const QString& table = k.table;
-    Transaction tx(db);
-    const QString returned = k.hasReturns ? QStringLiteral("GHCount") : QStringLiteral("0");
-    const QString storage = k.direction != 0 ? QStringLiteral("SID") : QStringLiteral("0");
-    QSqlQuery r = db.query(QStringLiteral("select AID, %1, theCount, %2, theNum from %3 where ID=? and theDel=0")
-                               .arg(storage, returned, table),
-                           {id});
-    if (!r.next()) {
-        refuse(lineGone());
-        return false;
-    }
-    const QString aid = r.value(0).toString(), sid = r.value(1).toString();
-    const double o = Money::round4(r.value(2).toDouble());
-    const double gh = Money::round4(r.value(3).toDouble());
-    const QString num = r.value(4).toString();
-    r.finish();
-    if (k.hasReturns && q < gh && !Money::equal(q, gh)) {
-        refuse(QStringLiteral("修改后的数量不能小于已归还数量 %1！").arg(Money::text(gh)));
-        return false;
-    }
-    // What the change takes out of the storage beyond what the line took or
-    // brought before must be there, unless negative stock is allowed.
-    const double taken = Money::round4(k.direction > 0 ? o - q : q - o);
-    if (k.direction != 0 && taken > 0 && stockShort(db, aid.toLongLong(), sid.toLongLong(), taken)) {
-        refuse(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
-        return false;
-    }
-    if (k.direction != 0) {
-        const QString& type = k.ledgerType;
-        const qlonglong a = idOf(aid), s = idOf(sid);
-        // The old quantity's effect taken back, then the new one applied.
-        if (k.direction > 0)
-            StockBooking::book(db, {StockMovement::outOf(type, num, a, s, o), StockMovement::into(type, num, a, s, Money::round4(q))});
-        else
-            StockBooking::book(db, {StockMovement::into(type, num, a, s, o), StockMovement::outOf(type, num, a, s, Money::round4(q))});
-    }
-    db.exec(QStringLiteral("update %1 Set theCount=? Where ID=? and theDel=0").arg(table), {q, id});
-    tx.commit();
-    return true;
+    // A change that meets another write on the same line or stock runs again.
+    return WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        const QString returned = k.hasReturns ? QStringLiteral("GHCount") : QStringLiteral("0");
+        const QString storage = k.direction != 0 ? QStringLiteral("SID") : QStringLiteral("0");
+        QSqlQuery r = db.query(QStringLiteral("select AID, %1, theCount, %2, theNum from %3 where ID=? and theDel=0")
+                                   .arg(storage, returned, table),
+                               {id});
+        if (!r.next()) {
+            refuse(lineGone());
+            return false;
+        }
+        const QString aid = r.value(0).toString(), sid = r.value(1).toString();
+        const double o = Money::round4(r.value(2).toDouble());
+        const double gh = Money::round4(r.value(3).toDouble());
+        const QString num = r.value(4).toString();
+        r.finish();
+        if (k.hasReturns && q < gh && !Money::equal(q, gh)) {
+            refuse(QStringLiteral("修改后的数量不能小于已归还数量 %1！").arg(Money::text(gh)));
+            return false;
+        }
+        // What the change takes out of the storage beyond what the line took or
+        // brought before must be there, unless negative stock is allowed.
+        const double taken = Money::round4(k.direction > 0 ? o - q : q - o);
+        if (k.direction != 0 && taken > 0 && stockShort(db, aid.toLongLong(), sid.toLongLong(), taken)) {
+            refuse(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
+            return false;
+        }
+        // The line changes from the quantity read (and, for a line that
+        // lends, while what was returned stays within it).
+        const QString within = k.hasReturns ? QStringLiteral(" and GHCount <= ? + 0.00005") : QString();
+        QVariantList params = {q, id, o};
+        if (k.hasReturns) params << q;
+        db.exec(QStringLiteral("update %1 Set theCount=? Where ID=? and theDel=0 and abs(theCount-?) < 0.00005%2").arg(table, within),
+                params);
+        if (db.changes() != 1) throw WriteConflict(lineGone());
+        if (k.direction != 0) {
+            const QString& type = k.ledgerType;
+            const qlonglong a = idOf(aid), s = idOf(sid);
+            // The old quantity's effect taken back, then the new one applied.
+            if (k.direction > 0)
+                StockBooking::book(db, {StockMovement::outOf(type, num, a, s, o), StockMovement::into(type, num, a, s, Money::round4(q))});
+            else
+                StockBooking::book(db, {StockMovement::into(type, num, a, s, o), StockMovement::outOf(type, num, a, s, Money::round4(q))});
+        }
+        tx.commit();
+        return true;
+    });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
@@ -47,75 +48,86 @@ bool cancelLine(const Member& m, const QString& lineId) {
     bool ok = false;
     const qlonglong id = lineId.trimmed().toLongLong(&ok);
     Db& db = DM().db();
-    Transaction tx(db);
-    QString cols = QStringLiteral("AID, theCount, theNum");
-    switch (m.cancel()) {
-    case CancelKind::Transfer: cols += QStringLiteral(", DBID, RKID"); break;
-    case CancelKind::Return: cols += QStringLiteral(", SID, JYID, JYT"); break;
-    case CancelKind::Request: break;
-    default: cols += m.hasReturns() ? QStringLiteral(", SID, GHCount") : QStringLiteral(", SID"); break;
-    }
-    QSqlQuery r = db.query(QStringLiteral("select %1 from %2 where ID=? and theDel=0").arg(cols, m.lines()), {ok ? id : -1});
-    if (!r.next()) {
-        showMessage(lineGone());
-        return false;
-    }
-    const qlonglong aid = idOf(r.value(0).toString());
-    const double q = Money::round4(r.value(1).toDouble());
-    const QString num = r.value(2).toString();
-    const QString type = m.cancelType();
-    const QString markCancelled = QStringLiteral("update %1 Set theDel=1 Where ID=? and theDel=0").arg(m.lines());
-    switch (m.cancel()) {
-    case CancelKind::StockIn: {
-        const QString sid = r.value(3).toString();
-        r.finish();
-        if (refusedForStock(db, aid, sid, q)) return false;
-        StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(sid), q)});
-        db.exec(markCancelled, {id});
-        break;
-    }
-    case CancelKind::StockOut: {
-        const QString sid = r.value(3).toString();
-        const double returned = m.hasReturns() ? Money::round4(r.value(4).toDouble()) : 0.0;
-        r.finish();
-        if (returned > 0) {
-            showMessage(m.returnsRefusal.arg(Money::text(returned)));
+    // A cancel that meets another write on the same line or stock runs
+    // again from its first read.
+    return WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        QString cols = QStringLiteral("AID, theCount, theNum");
+        switch (m.cancel()) {
+        case CancelKind::Transfer: cols += QStringLiteral(", DBID, RKID"); break;
+        case CancelKind::Return: cols += QStringLiteral(", SID, JYID, JYT"); break;
+        case CancelKind::Request: break;
+        default: cols += m.hasReturns() ? QStringLiteral(", SID, GHCount") : QStringLiteral(", SID"); break;
+        }
+        QSqlQuery r = db.query(QStringLiteral("select %1 from %2 where ID=? and theDel=0").arg(cols, m.lines()), {ok ? id : -1});
+        if (!r.next()) {
+            showMessage(lineGone());
             return false;
         }
-        StockBooking::book(db, {StockMovement::into(type, num, aid, idOf(sid), q)});
-        db.exec(markCancelled, {id});
-        break;
-    }
-    case CancelKind::Return: {
-        const QString sid = r.value(3).toString();
-        const qlonglong source = r.value(4).toLongLong();
-        const QString table = sourceTable(r.value(5).toString());
-        r.finish();
-        if (refusedForStock(db, aid, sid, q)) return false;
-        StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(sid), q)});
-        db.exec(markCancelled, {id});
-        // The source line is outstanding again by the quantity returned here.
-        if (!table.isEmpty())
-            db.exec(QStringLiteral("update %1 Set GHCount=%2 Where ID=?").arg(table, dialectOf(db).round4(QStringLiteral("GHCount-?"))),
-                    {q, source});
-        break;
-    }
-    case CancelKind::Transfer: {
-        const QString from = r.value(3).toString(), to = r.value(4).toString();
-        r.finish();
-        if (refusedForStock(db, aid, to, q)) return false;
-        StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(to), q),
-                                StockMovement::into(type, num, aid, idOf(from), q)});
-        db.exec(markCancelled, {id});
-        break;
-    }
-    case CancelKind::Request:
-        r.finish();
-        db.exec(markCancelled, {id});
-        break;
-    }
-    tx.commit();
-    return true;
+        const qlonglong aid = idOf(r.value(0).toString());
+        const double q = Money::round4(r.value(1).toDouble());
+        const QString num = r.value(2).toString();
+        const QString type = m.cancelType();
+        // The line is cancelled as it was read: live, and for a line that lends,
+        // with nothing returned against it. Another write that changed it since
+        // makes this cancel run again.
+        const QString unreturned = m.cancel() == CancelKind::StockOut && m.hasReturns() ? QStringLiteral(" and GHCount=0") : QString();
+        auto markCancelled = [&] {
+            db.exec(QStringLiteral("update %1 Set theDel=1 Where ID=? and theDel=0%2").arg(m.lines(), unreturned), {id});
+            if (db.changes() != 1) throw WriteConflict(lineGone());
+        };
+        switch (m.cancel()) {
+        case CancelKind::StockIn: {
+            const QString sid = r.value(3).toString();
+            r.finish();
+            if (refusedForStock(db, aid, sid, q)) return false;
+            markCancelled();
+            StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(sid), q)});
+            break;
+        }
+        case CancelKind::StockOut: {
+            const QString sid = r.value(3).toString();
+            const double returned = m.hasReturns() ? Money::round4(r.value(4).toDouble()) : 0.0;
+            r.finish();
+            if (returned > 0) {
+                showMessage(m.returnsRefusal.arg(Money::text(returned)));
+                return false;
+            }
+            markCancelled();
+            StockBooking::book(db, {StockMovement::into(type, num, aid, idOf(sid), q)});
+            break;
+        }
+        case CancelKind::Return: {
+            const QString sid = r.value(3).toString();
+            const qlonglong source = r.value(4).toLongLong();
+            const QString table = sourceTable(r.value(5).toString());
+            r.finish();
+            if (refusedForStock(db, aid, sid, q)) return false;
+            markCancelled();
+            StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(sid), q)});
+            // The source line is outstanding again by the quantity returned here.
+            if (!table.isEmpty())
+                db.exec(QStringLiteral("update %1 Set GHCount=%2 Where ID=?").arg(table, dialectOf(db).round4(QStringLiteral("GHCount-?"))),
+                        {q, source});
+            break;
+        }
+        case CancelKind::Transfer: {
+            const QString from = r.value(3).toString(), to = r.value(4).toString();
+            r.finish();
+            if (refusedForStock(db, aid, to, q)) return false;
+            markCancelled();
+            StockBooking::book(db, {StockMovement::outOf(type, num, aid, idOf(to), q),
+                                    StockMovement::into(type, num, aid, idOf(from), q)});
+            break;
+        }
+        case CancelKind::Request:
+            r.finish();
+            markCancelled();
+            break;
+        }
+        tx.commit();
+        return true;
+    });
 }
 
 bool hasLiveLines(const Member& m, const QString& number) {

@@ -1,4 +1,5 @@
 #include "maintenance/Maintenance.h"
+#include "maintenance/ServerBackup.h"
 
 #include "app/DocKinds.h"
 #include "app/LoginService.h"
@@ -38,18 +39,13 @@ void removeCompanions(const QString& database) {
 // Replaces to by from in one step (rename(2) overwrites atomically; QFile::rename would refuse).
 bool replaceFile(const QString& from, const QString& to, QString* err) { return TempFiles::replace(from, to, err); }
 
-// Makes the renames in folder durable (best effort: some file systems refuse).
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies the committed state of src into a new file tmp (which must not be in
 // use): one read of src, so the copy is one consistent snapshot, and one
 // self-contained file. The engine's reason comes explained, naming shown.
 void snapshot(Db& src, const QString& tmp, const QString& shown) {
+    // A server's database is written into the file by the server backup.
+    static const bool serverWriter = (ServerBackup::installBackupWriter(), true);
+    Q_UNUSED(serverWriter);
     try {
         dialectOf(src).backup(src, tmp);
     } catch (const DbError& e) {
@@ -65,6 +61,13 @@ std::function<void()>& endHook() {
 }
 
 } // namespace
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 // ---- backup --------------------------------------------------------------
 
@@ -170,6 +173,13 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
 
 void restore(TfrmDM& dm, const QString& file) {
     Db& db = dm.db();
+    if (db.isServer()) {
+        // The server's data replaced in one transaction, on a connection of
+        // its own; the program's connection goes on with the restored rows.
+        if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
+        ServerBackup::restoreFrom(file, db.serverConfig());
+        return;
+    }
     const QString opened = db.fileName();
     if (opened.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
     if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));

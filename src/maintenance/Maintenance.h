@@ -45,6 +45,9 @@ QString backupFileName(const QString& folder, const QString& date);
 // own open (the copy would hold its uncommitted rows).
 void backupTo(Db& source, const QString& target);
 
+// Makes the renames in folder durable (best effort: some file systems refuse).
+void syncFolder(const QString& folder);
+
 // The reason a folder cannot take a backup ("" when it can): missing, not a
 // folder, not writable.
 QString folderProblem(const QString& folder);

@@ -4,8 +4,11 @@
 #include "platform/Gbk.h"
 #include "platform/PostgresDialect.h"
 #include "platform/SqliteDialect.h"
+#include "platform/Ui.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -92,7 +95,49 @@ std::function<void()>& processHook() {
 }
 } // namespace
 
-DbError::DbError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+DbError::DbError(const QString& text, const QString& engineCode)
+    : std::runtime_error(text.toStdString()), text_(text), code_(engineCode) {}
+
+namespace {
+int busyLimitOverride = 0;
+
+// Ends the Ui's busy state when a statement is done, however it ended.
+struct WaitEnd {
+    std::function<void()> end;
+    ~WaitEnd() { end(); }
+};
+} // namespace
+
+void Db::setBusyLimitMs(int ms) { busyLimitOverride = ms; }
+
+QString Db::busyText() { return QStringLiteral("数据库正忙，请稍后再试。"); }
+
+// The engine's busy handler: sleeps a little longer each time up to 5 ms
+// (a writer that is done should not leave the file idle while the others
+// sleep), shows the busy state after busyCursorAfterMs and gives
+// up (0) past the limit.
+int Db::busyWait(void* self, int tries) {
+    Db* db = static_cast<Db*>(self);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (tries == 0) db->waitStarted_ = now;
+    const qint64 waited = now - db->waitStarted_;
+    const int limit = busyLimitOverride > 0 ? busyLimitOverride : dialectOf(*db).busyTimeoutMs();
+    if (waited >= limit) return 0;
+    if (!db->waiting_ && waited >= busyCursorAfterMs) {
+        db->waiting_ = true;
+        Ui::get().busy(true);
+    }
+    static const int steps[] = {1, 1, 2, 2, 3, 4};
+    const int step = tries < 6 ? steps[tries] : 5;
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(step, limit - waited)));
+    return 1;
+}
+
+void Db::endWait() {
+    if (!waiting_) return;
+    waiting_ = false;
+    Ui::get().busy(false);
+}
 
 Db::Db() : name_(QStringLiteral("kelvora-%1").arg(counter.fetchAndAddRelaxed(1))), dialect_(&sqliteDialect()) {
     liveConnections().insert(this);
@@ -118,7 +163,8 @@ void Db::openConnection(const QString& mode) {
     // immutable=1: the engine reads the file alone and leaves no file beside it.
     const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
     db_.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode + extra);
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(dialect_->busyTimeoutMs());
+    // Waiting for another writer is the busy handler's (busyWait).
+    QString options = QStringLiteral("QSQLITE_OPEN_URI");
     if (mode == QLatin1String("ro")) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db_.setConnectOptions(options);
     if (!db_.open()) {
@@ -127,6 +173,7 @@ void Db::openConnection(const QString& mode) {
     }
     registerCollations(handle());
     if (mode != QLatin1String("ro")) watchCommits();
+    if (void* h = handle()) sqlite3_busy_handler(static_cast<sqlite3*>(h), &Db::busyWait, this);
 }
 
 void Db::watchCommits() {
@@ -169,7 +216,7 @@ void Db::validate(const QString& file, const OpenCheck& check) {
     } catch (const DbError& e) {
         probe.close();
         if (e.text().contains(shown) || e.text().contains(file)) throw;
-        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(shown, e.text()));
+        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(shown, e.text()), e.engineCode());
     }
     probe.close();
 }
@@ -190,6 +237,7 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
     }
     stamp_ = dialect_->logStamp(*this);
     committed_ = false;
+    endWait();
     if (afterOpen_) {
         try {
             afterOpen_(*this);
@@ -315,6 +363,7 @@ void Db::createNew(const QString& file) {
     if (!db_.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(db_.lastError()), file_));
     registerCollations(handle());
     watchCommits();
+    if (void* h = handle()) sqlite3_busy_handler(static_cast<sqlite3*>(h), &Db::busyWait, this);
     QSqlQuery setup(db_);
     // As an existing file is opened (foreign keys are off by default).
     for (const QString& st : dialect_->writableSetup()) setup.exec(st);
@@ -354,7 +403,16 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
-    throw DbError(EngineText::explained(engineText(err), where()));
+    // SQLite's extended code tells a unique index from a CHECK; the driver
+    // gives the primary one. A server's driver gives its SQLSTATE.
+    QString code = err.nativeErrorCode();
+    if (void* h = handle()) code = QString::number(sqlite3_extended_errcode(static_cast<sqlite3*>(h)));
+    failWith(engineText(err), code);
+}
+
+void Db::failWith(const QString& engine, const QString& code) {
+    if (dialectOf(*this).failureOf(code) == SqlDialect::Failure::Busy) throw DbError(busyText(), code);
+    throw DbError(EngineText::explained(engine, where()), code);
 }
 
 void Db::holdReader(const void* owner, std::function<void()> finish) {
@@ -399,6 +457,7 @@ void Db::failAt(qint64 k) {
 
 QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly, bool stream) {
     countStatement();
+    const WaitEnd done{[this] { endWait(); }};
     if (!isOpen()) reopen();
     QSqlQuery q(db_);
     // On the server a forward-only query streams its rows, and the next
@@ -434,6 +493,7 @@ QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwa
 
 QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
     countStatement();
+    const WaitEnd done{[this] { endWait(); }};
     // The connection opens on demand; a file that cannot be opened fails here.
     if (!isOpen()) reopen();
     if (server_ && params.isEmpty()) {
@@ -486,6 +546,7 @@ void Db::exec(const QString& sql, const QVariantList& params) {
 
 sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row) {
     countStatement();
+    const WaitEnd done{[this] { endWait(); }};
     if (!isOpen()) reopen();
     auto* h = static_cast<sqlite3*>(handle());
     if (!h) throw DbError(QStringLiteral("数据库未打开"));
@@ -506,8 +567,9 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(h, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+            const QString code = QString::number(sqlite3_extended_errcode(h));
             sqlite3_finalize(st);
-            throw DbError(EngineText::explained(why, file_));
+            failWith(why, code);
         }
         bulk_.insert(sql, st);
     }
@@ -540,16 +602,18 @@ sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row
         }
         if (rc != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+            const QString code = QString::number(sqlite3_extended_errcode(h));
             sqlite3_reset(st);
-            throw DbError(EngineText::explained(why, file_));
+            failWith(why, code);
         }
     }
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         // The engine's own text (a failed CHECK names its column).
         const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+        const QString code = QString::number(sqlite3_extended_errcode(h));
         sqlite3_reset(st);
-        throw DbError(EngineText::explained(why, file_));
+        failWith(why, code);
     }
     *row = rc == SQLITE_ROW;
     return st;
@@ -625,7 +689,7 @@ void Db::bulkRows(const QString& sql, const QVariantList& params, const std::fun
             for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) values << columnValue(st, i);
             each(values);
             const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWith(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(sqlite3_extended_errcode(h)));
             row = rc == SQLITE_ROW;
         }
     } catch (...) {
@@ -836,6 +900,7 @@ void Db::rollback() {
     finishReader();
     if (depth_ <= 0) return;
     --depth_;
+    const WaitEnd done{[this] { endWait(); }};
     QSqlQuery q(db_);
     if (depth_ == 0) {
         q.exec(dialect_->rollback());

@@ -22,11 +22,16 @@ class SqlDialect;
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text);
+    // engineCode: the engine's own code of the failure (SQLite's extended
+    // result code, a server's SQLSTATE), "" when the program refused itself;
+    // dialectOf(db).failureOf(code) tells what it means.
+    explicit DbError(const QString& text, const QString& engineCode = QString());
     QString text() const { return text_; }
+    QString engineCode() const { return code_; }
 
 private:
     QString text_;
+    QString code_;
 };
 
 class Db {
@@ -184,10 +189,25 @@ public:
     // handler wrapper after an error).
     static void rollbackEverything();
 
+    // Waiting for another writer: a statement that finds the data held by
+    // another connection waits up to the dialect's busyTimeoutMs() (tests may
+    // set another limit; 0 restores it). Once it has waited busyCursorAfterMs
+    // the Ui shows that the program is busy (Ui::busy), until the statement
+    // is done. Past the limit it fails with busyText() and the caller's
+    // transaction writes nothing.
+    static constexpr int busyCursorAfterMs = 1000;
+    static void setBusyLimitMs(int ms);
+    static QString busyText();  // "数据库正忙，请稍后再试。"
+
 private:
     // stream: on a server too, the rows are read as they come (see scan).
     QSqlQuery prepare(const QString& sql, const QVariantList& params, bool forwardOnly = true, bool stream = false);
     [[noreturn]] void fail(const QSqlError& err, const QString& sql);
+    // The engine's text and code as a DbError: busy as busyText(), the
+    // others explained (EngineText).
+    [[noreturn]] void failWith(const QString& engine, const QString& code);
+    static int busyWait(void* self, int tries);
+    void endWait();
 
     // Prepared statements of exec/scalar/count, reused by their text.
     QSqlQuery& cached(const QString& sql, const QVariantList& params);
@@ -238,6 +258,8 @@ private:
     QStringList tables_;
     QSqlDatabase db_;
     int depth_ = 0;
+    qint64 waitStarted_ = 0;  // when the current busy wait began (ms since the epoch)
+    bool waiting_ = false;    // the Ui shows the busy state
 };
 
 // Scoped transaction: commits when commit() is called, rolls back otherwise.

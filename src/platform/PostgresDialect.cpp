@@ -26,15 +26,23 @@ QString PostgresDialect::gbkKeyFunction() {
     // small letters. A text holding a character GBK lacks (or one outside the
     // basic plane) is converted character by character, such a character as
     // '?', so the function never fails. NULL stays NULL.
+    // The usual texts, ASCII and the common Chinese characters (U+4E00 to
+    // U+9FA5, every one of them in GBK), take the direct way: no exception
+    // block, which costs a subtransaction per call. No subtransaction can
+    // start while a statement runs in parallel (in its workers nor in the
+    // leading process), so a statement using the key never runs in parallel
+    // (PARALLEL UNSAFE): marked safe, a large sorted statement the planner
+    // splits over workers fails.
     return QStringLiteral(
         "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
-        "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$\n"
+        "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL UNSAFE AS $f$\n"
         "DECLARE\n"
         "  s text := translate(t, '%1', '%2');\n"
         "  r bytea := '\\x'::bytea;\n"
         "  c text;\n"
         "BEGIN\n"
         "  IF s ~ '^[\\x01-\\x7f]*$' THEN RETURN convert_to(s, 'UTF8'); END IF;\n"
+        "  IF s ~ '^[\\x01-\\x7f\u4e00-\u9fa5]*$' THEN RETURN convert_to(s, 'GBK'); END IF;\n"
         "  BEGIN\n"
         "    RETURN convert_to(s, 'GBK');\n"
         "  EXCEPTION WHEN others THEN\n"
@@ -135,7 +143,17 @@ QStringList PostgresDialect::writableSetup() const {
             QStringLiteral("SET client_min_messages = warning")};
 }
 
-int PostgresDialect::busyTimeoutMs() const { return 5000; }
+int PostgresDialect::busyTimeoutMs() const { return 30000; }
+
+SqlDialect::Failure PostgresDialect::failureOf(const QString& engineCode) const {
+    // SQLSTATE: lock_not_available (the lock_timeout ran out), query_canceled
+    // (a statement_timeout); serialization_failure, deadlock_detected;
+    // unique_violation.
+    if (engineCode == QLatin1String("55P03") || engineCode == QLatin1String("57014")) return Failure::Busy;
+    if (engineCode == QLatin1String("40001") || engineCode == QLatin1String("40P01")) return Failure::Conflict;
+    if (engineCode == QLatin1String("23505")) return Failure::Duplicate;
+    return Failure::Other;
+}
 
 QStringList PostgresDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
     QStringList s = {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};

@@ -38,6 +38,7 @@ public:
 
     QStringList writableSetup() const override;
     int busyTimeoutMs() const override;
+    Failure failureOf(const QString& engineCode) const override;
     QStringList bulkLoadSetup(int cacheKiB, bool durable) const override;
     // The server keeps its own cache: sorts and hashes of the reading
     // statements get cacheKiB of memory each.

@@ -48,3 +48,8 @@ QStringList ScriptedUi::texts() const {
     for (const auto& m : messages) t << m.text;
     return t;
 }
+
+void ScriptedUi::busy(bool on) {
+    busyStates << on;
+    if (onBusy) onBusy(on);
+}

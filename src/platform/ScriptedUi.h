@@ -29,6 +29,8 @@ public:
     QString folderName(const QString& caption, const QString& dir) override;
     bool openExternal(const QUrl& url) override;
     void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) override;
+    // Records the busy state in busyStates; onBusy (when set) runs after.
+    void busy(bool on) override;
 
     QList<Message> messages;        // every box, in order (questions too)
     QQueue<bool> answers;           // answers to questions
@@ -38,6 +40,8 @@ public:
     QStringList previews;           // titles of print previews
     // Called for every preview with a device writing PDF into previewPdf (when set).
     QString previewPdf;
+    QList<bool> busyStates;         // every busy(on), in order
+    std::function<void(bool)> onBusy;
 
     // Texts of the recorded boxes.
     QStringList texts() const;

@@ -220,7 +220,7 @@ void commit(QSqlDatabase& db) {
 }
 
 namespace {
-// A value in COPY's text format: \N for null, a backslash before the
+// A value in COPY's text format: \\N for null, a backslash before the
 // characters that would end a value or a row.
 void appendCopyValue(QByteArray& buf, const QVariant& v) {
     if (v.isNull()) {
@@ -228,7 +228,25 @@ void appendCopyValue(QByteArray& buf, const QVariant& v) {
         return;
     }
     const QByteArray text = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'f', 4) : v.toString().toUtf8();
-    for (char c : text) {
+    appendEscaped(buf, text.constData(), text.size());
+}
+} // namespace
+
+namespace {
+PGconn* pgconn(QSqlDatabase& db, const QString& what) {
+    const QVariant h = db.driver()->handle();
+    PGconn* conn = (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+                       ? *static_cast<PGconn* const*>(h.constData())
+                       : nullptr;
+    if (!conn)
+        throw DbError(QStringLiteral("数据库服务器连接不可用，无法%1（%2）。").arg(what, QString::fromLatin1(h.typeName())));
+    return conn;
+}
+} // namespace
+
+void appendEscaped(QByteArray& buf, const char* text, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
         switch (c) {
         case '\\': buf += "\\\\"; break;
         case '\n': buf += "\\n"; break;
@@ -238,45 +256,175 @@ void appendCopyValue(QByteArray& buf, const QVariant& v) {
         }
     }
 }
-} // namespace
 
 void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
             const std::function<bool(QVariantList& row)>& next) {
-    const QVariant h = db.driver()->handle();
-    PGconn* conn = (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
-    if (!conn) throw DbError(QStringLiteral("数据库服务器连接不可用，无法批量写入表 %1（%2）。").arg(table, QString::fromLatin1(h.typeName())));
+    QVariantList row;
+    copyInText(db, table, columns, [&](QByteArray& buf) {
+        row.clear();
+        if (!next(row)) return false;
+        for (int i = 0; i < row.size(); ++i) {
+            if (i) buf += '\t';
+            appendCopyValue(buf, row.at(i));
+        }
+        buf += '\n';
+        return true;
+    });
+}
+
+void copyInText(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                const std::function<bool(QByteArray& buf)>& fill) {
+    PGconn* conn = pgconn(db, QStringLiteral("批量写入表 %1").arg(table));
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     auto serverText = [conn] { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); };
     PGresult* r = PQexec(conn, sql.constData());
     const bool started = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
     if (!started) throw DbError(QStringLiteral("数据库服务器拒绝了批量写入表 %1：%2").arg(table, serverText()));
+    // Ends the bulk load and collects the server's verdict; the connection is
+    // then ready for the next statement (the ROLLBACK after a failure).
+    auto finish = [conn](const char* abortReason) {
+        PQputCopyEnd(conn, abortReason);
+        QString failure;
+        while (PGresult* res = PQgetResult(conn)) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK && failure.isEmpty())
+                failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            PQclear(res);
+        }
+        return failure;
+    };
     QByteArray buf;
-    QVariantList row;
+    buf.reserve(512 * 1024);
     bool sendFailed = false;
-    while (!sendFailed) {
-        row.clear();
-        if (!next(row)) break;
-        for (int i = 0; i < row.size(); ++i) {
-            if (i) buf += '\t';
-            appendCopyValue(buf, row.at(i));
+    try {
+        while (!sendFailed) {
+            if (!fill(buf)) break;
+            if (buf.size() >= 256 * 1024) {
+                sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
+                buf.resize(0);
+            }
         }
-        buf += '\n';
-        if (buf.size() >= 256 * 1024) {
-            sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
-            buf.clear();
-        }
+    } catch (...) {
+        // A row the caller could not produce: the load is abandoned, not left open.
+        finish("kelvora: row refused");
+        throw;
     }
     if (!sendFailed && !buf.isEmpty()) sendFailed = PQputCopyData(conn, buf.constData(), int(buf.size())) != 1;
-    PQputCopyEnd(conn, sendFailed ? "kelvora: sending failed" : nullptr);
+    QString failure = finish(sendFailed ? "kelvora: sending failed" : nullptr);
+    if (sendFailed && failure.isEmpty()) failure = serverText();
+    if (!failure.isEmpty()) throw DbError(QStringLiteral("数据库服务器拒绝了写入表 %1 的数据：%2").arg(table, failure));
+}
+
+CopyOut::CopyOut(QSqlDatabase& db, const QString& select) {
+    PGconn* conn = pgconn(db, QStringLiteral("读取数据"));
+    conn_ = conn;
+    const QByteArray sql = QStringLiteral("COPY (%1) TO STDOUT").arg(select).toUtf8();
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
+    PQclear(r);
+    if (!started) {
+        done_ = true;
+        throw DbError(QStringLiteral("数据库服务器拒绝了读取：%1\n%2").arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), select.left(300)));
+    }
+}
+
+CopyOut::~CopyOut() {
+    if (line_) PQfreemem(line_);
+    if (!done_) {
+        // Left before the end: the rest is read and dropped, so the connection can go on.
+        auto* conn = static_cast<PGconn*>(conn_);
+        char* rest = nullptr;
+        while (PQgetCopyData(conn, &rest, 0) > 0) PQfreemem(rest);
+        finish(false);
+    }
+}
+
+void CopyOut::finish(bool report) {
+    done_ = true;
+    auto* conn = static_cast<PGconn*>(conn_);
     QString failure;
     while (PGresult* res = PQgetResult(conn)) {
         if (PQresultStatus(res) != PGRES_COMMAND_OK && failure.isEmpty())
             failure = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
         PQclear(res);
     }
-    if (sendFailed && failure.isEmpty()) failure = serverText();
-    if (!failure.isEmpty()) throw DbError(QStringLiteral("数据库服务器拒绝了写入表 %1 的数据：%2").arg(table, failure));
+    if (report && !failure.isEmpty())
+        throw DbError(QStringLiteral("数据库服务器读取数据失败：%1").arg(failure));
+}
+
+bool CopyOut::next() {
+    if (done_) return false;
+    if (line_) {
+        PQfreemem(line_);
+        line_ = nullptr;
+    }
+    cells_.clear();
+    auto* conn = static_cast<PGconn*>(conn_);
+    const int n = PQgetCopyData(conn, &line_, 0);
+    if (n == -1) {
+        finish(true);
+        return false;
+    }
+    if (n < 0) {
+        done_ = true;
+        throw DbError(QStringLiteral("数据库服务器读取数据失败：%1").arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    }
+    // One row: values separated by tabs, ended by a newline (tabs inside values are escaped).
+    qsizetype len = n;
+    if (len > 0 && line_[len - 1] == '\n') --len;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= len; ++i) {
+        if (i == len || line_[i] == '\t') {
+            cells_.append(QByteArrayView(line_ + start, i - start));
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+bool CopyOut::isNull(int i) const { return cells_.at(i) == QByteArrayView("\\N", 2); }
+
+QByteArrayView CopyOut::raw(int i) const { return cells_.at(i); }
+
+QByteArray CopyOut::text(int i) const {
+    const QByteArrayView v = cells_.at(i);
+    if (!v.contains('\\')) return v.toByteArray();
+    QByteArray out;
+    out.reserve(v.size());
+    for (qsizetype k = 0; k < v.size(); ++k) {
+        char c = v[k];
+        if (c != '\\' || k + 1 == v.size()) {
+            out += c;
+            continue;
+        }
+        c = v[++k];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        default: {
+            // \ooo (octal) or \xhh (hex) byte values; anything else stands for itself.
+            if (c >= '0' && c <= '7') {
+                int val = c - '0';
+                for (int d = 0; d < 2 && k + 1 < v.size() && v[k + 1] >= '0' && v[k + 1] <= '7'; ++d) val = val * 8 + (v[++k] - '0');
+                out += char(val);
+            } else if (c == 'x' && k + 1 < v.size() && isxdigit(uchar(v[k + 1]))) {
+                int val = 0;
+                for (int d = 0; d < 2 && k + 1 < v.size() && isxdigit(uchar(v[k + 1])); ++d) {
+                    const char h = v[++k];
+                    val = val * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                }
+                out += char(val);
+            } else {
+                out += c;
+            }
+        }
+        }
+    }
+    return out;
 }
 
 } // namespace ServerConnection

@@ -64,5 +64,39 @@ void commit(QSqlDatabase& db);
 // rolled back.
 void copyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
             const std::function<bool(QVariantList& row)>& next);
+// The same with the rows written by the caller in COPY's text format: fill
+// appends one or more whole rows (values separated by a tab, each row ended
+// by a newline, \N for null, text escaped with appendEscaped) and returns
+// false when there are no more.
+void copyInText(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                const std::function<bool(QByteArray& buf)>& fill);
+// Appends a text value escaped for COPY's text format.
+void appendEscaped(QByteArray& buf, const char* text, qsizetype size);
+
+// Reads the rows of a query through the server's bulk read (COPY ... TO
+// STDOUT) in the caller's transaction, one row at a time in COPY's text
+// format. Throws DbError when the server refuses the query.
+class CopyOut {
+public:
+    CopyOut(QSqlDatabase& db, const QString& select);
+    ~CopyOut();
+    CopyOut(const CopyOut&) = delete;
+    CopyOut& operator=(const CopyOut&) = delete;
+    // The next row's values (escaped text, or \N); false after the last row.
+    bool next();
+    int size() const { return int(cells_.size()); }
+    bool isNull(int i) const;
+    // The value's text unescaped (for a text column).
+    QByteArray text(int i) const;
+    // The value's text as sent (numbers need no unescaping).
+    QByteArrayView raw(int i) const;
+
+private:
+    void finish(bool report);
+    void* conn_ = nullptr;
+    char* line_ = nullptr;
+    QList<QByteArrayView> cells_;
+    bool done_ = false;
+};
 
 } // namespace ServerConnection

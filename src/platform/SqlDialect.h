@@ -105,6 +105,16 @@ public:
     // connection's lock before a statement gives up.
     virtual QStringList writableSetup() const = 0;
     virtual int busyTimeoutMs() const = 0;
+
+    // What a failed statement's engine code (DbError::engineCode()) means to
+    // the program. Busy: another connection held what the statement needed
+    // past the wait; the user is told the database is busy and nothing is
+    // written. Conflict: the engine gave the transaction up so that another
+    // could go on (a serialization failure, a deadlock); the whole write may
+    // run again. Duplicate: a unique index refused a second row of its key.
+    // Other: anything else, told as the engine's error.
+    enum class Failure { Other, Busy, Conflict, Duplicate };
+    virtual Failure failureOf(const QString& engineCode) const = 0;
     // Statements for a connection that loads many rows at once and may lose
     // them on a crash (the demo generator): a page cache of cacheKiB and no
     // flush at commits when durable is false.

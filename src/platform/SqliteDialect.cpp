@@ -169,7 +169,23 @@ QStringList SqliteDialect::writableSetup() const {
             QStringLiteral("PRAGMA foreign_keys=OFF")};
 }
 
-int SqliteDialect::busyTimeoutMs() const { return 5000; }
+// Writers wait for each other (the write lock is held only while a save
+// writes); a wait this long means something holds the file far longer.
+int SqliteDialect::busyTimeoutMs() const { return 30000; }
+
+SqlDialect::Failure SqliteDialect::failureOf(const QString& engineCode) const {
+    // The extended result code: its low byte is the primary code.
+    bool ok = false;
+    const int code = engineCode.toInt(&ok);
+    if (!ok) return Failure::Other;
+    if (code == SQLITE_BUSY_SNAPSHOT) return Failure::Conflict;
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) return Failure::Duplicate;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Failure::Busy;
+    default: return Failure::Other;
+    }
+}
 
 QStringList SqliteDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
     QStringList s = {QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB)};

@@ -31,6 +31,7 @@ public:
 
     QStringList writableSetup() const override;
     int busyTimeoutMs() const override;
+    Failure failureOf(const QString& engineCode) const override;
     QStringList bulkLoadSetup(int cacheKiB, bool durable) const override;
     QStringList scanSetup(int cacheKiB) const override;
 

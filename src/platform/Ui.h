@@ -57,6 +57,10 @@ public:
         return nullptr;
     }
 
+    // The program waits for another writer (on) and is done waiting (off):
+    // the windows show the busy cursor meanwhile. Called in pairs.
+    virtual void busy(bool on) { (void)on; }
+
     // The installed implementation (the default unless a test or tool installed another).
     static Ui& get();
     // Installs ui (not owned); nullptr restores the default.

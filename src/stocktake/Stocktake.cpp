@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 #include "stocktake/StocktakeSql.h"
 
 #include <QHash>
@@ -223,47 +224,51 @@ Outcome start(TfrmDM& dm, const StartOptions& o) {
     if (o.remark.size() > RemarkWidth) return refused(u("备注 不能超过 %1 个字！").arg(RemarkWidth));
     const QString date = empty(o.date) ? s.LoginDate : o.date.trimmed();
 
-    Outcome out;
-    Transaction tx(db);
-    out.number = dm.NewNum(QStringLiteral("UPD"));
-    const qlonglong mark = db.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM UWList")).toLongLong();
-    db.exec(QStringLiteral("INSERT INTO UPD(theNum, myDate, theDate, theUser, theBGPro, thePZPro, Remark, SID, SName, AType, PName, "
-                           "theZero, theBlind, theStatus, theMark, theZeroUn, theBS, theBY, thePostDate) "
-                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', '')"),
-            {out.number, date, s.LoginDate, s.UserName, o.handler.trimmed(), o.approver.trimmed(), o.remark,
-             o.storageId.toLongLong(), storageName, o.type.trimmed(), o.place.trimmed(), o.includeZero ? 1 : 0,
-             o.blind ? 1 : 0, statusCounting(), mark});
-    // The snapshot: one statement over the storage's stock rows.
-    QString sql = QStringLiteral("INSERT INTO UPD_Bill(theNum, AID, theExpect, theCount, theCounted, theExtra, thePrice) "
-                                 "SELECT ?, w.AID, w.WCount, 0, 0, 0, 0 FROM UWare w JOIN UArticle a ON a.ID = w.AID "
-                                 "WHERE w.SID = ?");
-    QVariantList params = {out.number, o.storageId.toLongLong()};
-    if (!empty(o.type)) {
-        sql += QStringLiteral(" AND a.AType = ?");
-        params << o.type.trimmed();
-    }
-    if (!empty(o.place)) {
-        sql += QStringLiteral(" AND a.PName = ?");
-        params << o.place.trimmed();
-    }
-    if (!o.includeZero) sql += QStringLiteral(" AND w.WCount <> 0");
-    db.exec(sql, params);
-    out.lines = db.changes();
-    // No article may be in two open counts of the storage at once.
-    QSqlQuery overlap = db.query(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
-                                                "JOIN UPD_Bill o ON o.theNum = h.theNum "
-                                                "JOIN UPD_Bill b ON b.theNum = ? AND b.AID = o.AID "
-                                                "LEFT JOIN UArticle a ON a.ID = o.AID "
-                                                "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum LIMIT 1"),
-                                 {out.number, o.storageId.toLongLong(), statusCounting(), out.number});
-    if (overlap.next())
-        return refused(u("物品 %1 %2 正在盘点单 %3 中盘点，请先过账或作废该盘点单！")
-                           .arg(overlap.value(1).toString(), overlap.value(2).toString(), overlap.value(0).toString()));
-    overlap.finish();
-    tx.commit();
-    out.ok = true;
-    out.message = u("库存盘点单 %1 已开始，共 %2 种物品！").arg(out.number).arg(out.lines);
-    return out;
+    // Of two stocktakes started at once, the second to draw a number finds
+    // it taken (a unique index) and starts again with the next.
+    return WriteRetry::run(db, [&] {
+        Outcome out;
+        Transaction tx(db);
+        out.number = unusedNumber(dm, QStringLiteral("UPD"));
+        const qlonglong mark = db.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM UWList")).toLongLong();
+        db.exec(QStringLiteral("INSERT INTO UPD(theNum, myDate, theDate, theUser, theBGPro, thePZPro, Remark, SID, SName, AType, PName, "
+                               "theZero, theBlind, theStatus, theMark, theZeroUn, theBS, theBY, thePostDate) "
+                               "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', '')"),
+                {out.number, date, s.LoginDate, s.UserName, o.handler.trimmed(), o.approver.trimmed(), o.remark,
+                 o.storageId.toLongLong(), storageName, o.type.trimmed(), o.place.trimmed(), o.includeZero ? 1 : 0,
+                 o.blind ? 1 : 0, statusCounting(), mark});
+        // The snapshot: one statement over the storage's stock rows.
+        QString sql = QStringLiteral("INSERT INTO UPD_Bill(theNum, AID, theExpect, theCount, theCounted, theExtra, thePrice) "
+                                     "SELECT ?, w.AID, w.WCount, 0, 0, 0, 0 FROM UWare w JOIN UArticle a ON a.ID = w.AID "
+                                     "WHERE w.SID = ?");
+        QVariantList params = {out.number, o.storageId.toLongLong()};
+        if (!empty(o.type)) {
+            sql += QStringLiteral(" AND a.AType = ?");
+            params << o.type.trimmed();
+        }
+        if (!empty(o.place)) {
+            sql += QStringLiteral(" AND a.PName = ?");
+            params << o.place.trimmed();
+        }
+        if (!o.includeZero) sql += QStringLiteral(" AND w.WCount <> 0");
+        db.exec(sql, params);
+        out.lines = db.changes();
+        // No article may be in two open counts of the storage at once.
+        QSqlQuery overlap = db.query(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
+                                                    "JOIN UPD_Bill o ON o.theNum = h.theNum "
+                                                    "JOIN UPD_Bill b ON b.theNum = ? AND b.AID = o.AID "
+                                                    "LEFT JOIN UArticle a ON a.ID = o.AID "
+                                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum LIMIT 1"),
+                                     {out.number, o.storageId.toLongLong(), statusCounting(), out.number});
+        if (overlap.next())
+            return refused(u("物品 %1 %2 正在盘点单 %3 中盘点，请先过账或作废该盘点单！")
+                               .arg(overlap.value(1).toString(), overlap.value(2).toString(), overlap.value(0).toString()));
+        overlap.finish();
+        tx.commit();
+        out.ok = true;
+        out.message = u("库存盘点单 %1 已开始，共 %2 种物品！").arg(out.number).arg(out.lines);
+        return out;
+    });
 }
 
 Header header(Db& db, const QString& number) {
@@ -503,29 +508,33 @@ PostOutcome post(TfrmDM& dm, const QString& number, bool zeroUncounted) {
         return out;
     }
     try {
-        Transaction tx(db);
-        // The status is taken inside the transaction: of two users posting
-        // one stocktake at once, the second finds it posted and books nothing.
-        db.exec(QStringLiteral("UPDATE UPD SET theStatus = ?, theZeroUn = ?, thePostDate = ? WHERE theNum = ? AND theStatus = ?"),
-                {statusPosted(), zeroUncounted ? 1 : 0, session().LoginDate, h.number, statusCounting()});
-        if (db.changes() == 0) throw PostRefused{u("盘点单 %1 已不在盘点中，不能过账！").arg(h.number)};
-        // The prices are fixed at posting, and the differences are read with them.
-        db.exec(QStringLiteral("UPDATE UPD_Bill SET thePrice = coalesce((SELECT a.APrice FROM UArticle a WHERE a.ID = UPD_Bill.AID), 0) "
-                               "WHERE theNum = ?"),
-                {h.number});
-        Header posted = h;
-        posted.status = statusPosted();
-        posted.zeroUncounted = zeroUncounted;
-        const Differences d = readDifferences(db, posted, {}, true);
-        std::vector<const Line*> shortages, overs;
-        for (const Line& l : d.lines) {
-            if (l.difference < 0) shortages.push_back(&l);
-            else if (l.difference > 0) overs.push_back(&l);
-        }
-        out.writeOff = book(dm, h, DocKind::BS, shortages);
-        out.surplus = book(dm, h, DocKind::BY, overs);
-        db.exec(QStringLiteral("UPDATE UPD SET theBS = ?, theBY = ? WHERE theNum = ?"), {out.writeOff, out.surplus, h.number});
-        tx.commit();
+        // A posting that meets another write runs again, whole.
+        WriteRetry::run(db, [&] {
+            out = PostOutcome{};
+            Transaction tx(db);
+            // The status is taken inside the transaction: of two users posting
+            // one stocktake at once, the second finds it posted and books nothing.
+            db.exec(QStringLiteral("UPDATE UPD SET theStatus = ?, theZeroUn = ?, thePostDate = ? WHERE theNum = ? AND theStatus = ?"),
+                    {statusPosted(), zeroUncounted ? 1 : 0, session().LoginDate, h.number, statusCounting()});
+            if (db.changes() == 0) throw PostRefused{u("盘点单 %1 已不在盘点中，不能过账！").arg(h.number)};
+            // The prices are fixed at posting, and the differences are read with them.
+            db.exec(QStringLiteral("UPDATE UPD_Bill SET thePrice = coalesce((SELECT a.APrice FROM UArticle a WHERE a.ID = UPD_Bill.AID), 0) "
+                                   "WHERE theNum = ?"),
+                    {h.number});
+            Header posted = h;
+            posted.status = statusPosted();
+            posted.zeroUncounted = zeroUncounted;
+            const Differences d = readDifferences(db, posted, {}, true);
+            std::vector<const Line*> shortages, overs;
+            for (const Line& l : d.lines) {
+                if (l.difference < 0) shortages.push_back(&l);
+                else if (l.difference > 0) overs.push_back(&l);
+            }
+            out.writeOff = book(dm, h, DocKind::BS, shortages);
+            out.surplus = book(dm, h, DocKind::BY, overs);
+            db.exec(QStringLiteral("UPDATE UPD SET theBS = ?, theBY = ? WHERE theNum = ?"), {out.writeOff, out.surplus, h.number});
+            tx.commit();
+        });
     } catch (const PostRefused& r) {
         out.writeOff.clear();
         out.surplus.clear();

@@ -15,6 +15,7 @@
 #include "tool/ToolImport.h"
 #include "tool/ToolPrint.h"
 #include "tool/ToolBackup.h"
+#include "tool/ToolBookingClient.h"
 #include "tool/ToolServer.h"
 #include "tool/ToolStocktake.h"
 #include "stocktake/Stocktake.h"
@@ -49,7 +50,10 @@ void usage() {
              "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
              "  kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
              "                                        按 Excel 中的实盘数量（物品编码、实盘数量）盘点仓库，输出差异；--post 过账\n"
-             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可）\n"
+             "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可；\n"
+             "                                        数据在服务器上时，把服务器上的数据库备份为同样的文件）\n"
+             "  kelvora-tool restore [DIR] FILE       用备份文件 FILE 恢复数据库（数据在服务器上时恢复到服务器，\n"
+             "                                        在一个事务中替换全部数据；文件不合格时不做任何改动）\n"
              "  kelvora-tool pinyin [TEXT...]         输出拼音首字母码（无参数时逐行读标准输入）\n"
              "  kelvora-tool qr [选项] TEXT            输出二维码的 PBM 文本（选项：--version N --level L|M|Q|H\n"
              "                                        --emode -1..3 --mask -1..7 --mode single|connect|plus\n"
@@ -147,6 +151,18 @@ int main(int argc, char** argv) {
         }
         Clock::setFixed(at);
     }
+    // KELVORA_BUSY_LIMIT_MS=n: how long a command waits for another program
+    // writing into the same database before it gives up (the engine's wait
+    // when unset).
+    if (const QString wait = qEnvironmentVariable("KELVORA_BUSY_LIMIT_MS"); !wait.isEmpty()) {
+        bool ok = false;
+        const int ms = wait.toInt(&ok);
+        if (!ok || ms <= 0) {
+            err() << "KELVORA_BUSY_LIMIT_MS 应为正整数（毫秒）：" << wait << "\n";
+            return 2;
+        }
+        Db::setBusyLimitMs(ms);
+    }
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
@@ -156,6 +172,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("check")) rc = check(args);
     else if (cmd == QLatin1String("copy")) rc = toolCopy(args);
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
+    else if (cmd == QLatin1String("restore")) rc = toolRestore(args);
     else if (cmd == QLatin1String("demo")) rc = Demo::main(args);
     else if (cmd == QLatin1String("report")) rc = toolReport(args);
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
@@ -164,6 +181,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);
     else if (cmd == QLatin1String("labels")) rc = toolLabels(args);
+    else if (cmd == QLatin1String("booking-client")) rc = toolBookingClient(args);
     else usage();
     out().flush();
     err().flush();

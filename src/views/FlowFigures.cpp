@@ -153,11 +153,12 @@ Figures perRow(Db& db, const RowKey& row, const Period& period) {
 std::unique_ptr<QStandardItemModel> reportRows(Db& db, const QAbstractItemModel& stockRows, const Period& period) {
     static const char* const kStock[] = {"仓库名称", "物品编码", "物品分类", "物品名称", "规格型号",
                                          "单位",     "单价",     "库存数量", "库存金额", "备注"};
+    // Fields by name ignoring case: the server gives unnamed columns in small letters ("aid").
     QHash<QString, int> fields;
     for (int c = 0; c < stockRows.columnCount(); ++c)
-        fields.insert(stockRows.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), c);
+        fields.insert(stockRows.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toLower(), c);
     auto column = [&fields](const QString& name) {
-        const auto it = fields.constFind(name);
+        const auto it = fields.constFind(name.toLower());
         if (it == fields.constEnd()) throw std::runtime_error("stock rows without " + name.toStdString());
         return *it;
     };

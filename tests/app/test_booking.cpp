@@ -45,6 +45,8 @@ protected:
 
 TEST_F(Booking, ABatchBooksEveryMovementInOrderWithTheStockAfterItsOwnChange) {
     const QString out = QStringLiteral("领用出库"), in = QStringLiteral("采购入库"), n = QStringLiteral("2403070001");
+    // One pair goes below zero, which only negative stock allows.
+    session().AllowNegativeStock = true;
     Transaction tx(dm->db());
     StockBooking::book(dm->db(), {StockMovement::into(in, n, a1, s1, 5), StockMovement::outOf(out, n, a1, s1, 2),
                                   StockMovement::into(in, n, a2, s1, 1.5), StockMovement::outOf(out, n, a1, s2, 0.5),
@@ -109,6 +111,56 @@ TEST_F(Booking, ABatchFailingAtAnyStatementLeavesStockAndLedgerAsTheyWere) {
     }
     EXPECT_EQ(scalar(QStringLiteral("select WCount from UWare where AID=? and SID=?"), {a1, s1}).toDouble(), 6);
     EXPECT_EQ(count(QStringLiteral("select * from UWList")), 4);
+}
+
+// The stock is checked by the change itself: a batch that takes stock from a
+// pair may not leave it below zero unless negative stock is allowed, what it
+// does on the way (a quantity change takes the old quantity back first) and
+// what it adds do not count.
+TEST_F(Booking, ABatchThatTakesAPairBelowZeroIsRefusedUnlessNegativeStockIsAllowed) {
+    const QString out = QStringLiteral("领用出库"), in = QStringLiteral("采购入库"), n = QStringLiteral("2403070003");
+    struct Case {
+        const char* what;
+        double start;     // a1's stock in s1 before
+        bool negative;    // negative stock allowed
+        std::vector<std::pair<bool, double>> moves;  // (into, quantity) of a1 in s1
+        bool refused;
+        const char* after;  // a1's stock in s1 after
+    };
+    const Case cases[] = {
+        {"takes all there is", 3, false, {{false, 3}}, false, "0"},
+        {"takes more than there is", 3, false, {{false, 3.0001}}, true, "3"},
+        {"two lines take more together", 3, false, {{false, 2}, {false, 2}}, true, "3"},
+        {"old quantity back, new one out", 1, false, {{false, 4}, {true, 3}}, false, "0"},
+        {"already below zero, the batch adds", -2, false, {{false, 1}, {true, 2}}, false, "-1"},
+        {"negative stock allowed", 1, true, {{false, 2}}, false, "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from UWare"));
+        exec(QStringLiteral("delete from UWList"));
+        exec(QStringLiteral("insert into UWare(AID, SID, WCount) values(?, ?, ?)"), {a1, s1, c.start});
+        session().AllowNegativeStock = c.negative;
+        std::vector<StockMovement> batch;
+        for (const auto& m : c.moves)
+            batch.push_back(m.first ? StockMovement::into(in, n, a1, s1, m.second) : StockMovement::outOf(out, n, a1, s1, m.second));
+        bool refused = false;
+        {
+            Transaction tx(dm->db());
+            try {
+                StockBooking::book(dm->db(), batch);
+                tx.commit();
+            } catch (const StockShortage& e) {
+                refused = true;
+                EXPECT_EQ(e.text(), QStringLiteral("A1 签字笔 的库存不足！"));
+                EXPECT_EQ(e.article, a1);
+                EXPECT_EQ(e.storage, s1);
+            }
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(scalar(QStringLiteral("select WCount from UWare where AID=? and SID=?"), {a1, s1}).toString(), QString::fromUtf8(c.after));
+        EXPECT_EQ(count(QStringLiteral("select * from UWList")), c.refused ? 0 : int(c.moves.size()));
+    }
 }
 
 TEST_F(Booking, TheTextFormsCheckTheirArguments) {

@@ -42,6 +42,25 @@ QMap<QString, QString> definitions(Db& db) {
 
 class SchemaHistory : public ::testing::TestWithParam<int> {};
 
+// Writes the fixture of a version into file and runs extra on it, as an
+// older program or another tool left it.
+void writeVersion(const QString& file, int version, const char* extra = nullptr) {
+    QFile sql(QStringLiteral(KELVORA_SOURCE_DIR "/tests/app/fixtures/schema_v%1.sql").arg(version));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly)) << sql.fileName().toStdString();
+    QByteArray script = sql.readAll();
+    if (extra) script += extra;
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(h, script.constData(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+class RepeatedNumbers : public ::testing::TestWithParam<int> {};
+
 } // namespace
 
 TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
@@ -96,5 +115,39 @@ TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
     EXPECT_FALSE(Schema::upgrade(db));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryReleasedVersion, SchemaHistory, ::testing::Values(1, 2, 3, 4, 5),
+INSTANTIATE_TEST_SUITE_P(EveryReleasedVersion, SchemaHistory, ::testing::Values(1, 2, 3, 4, 5, 6),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Version" + std::to_string(i.param); });
+
+// A file written before numbers were unique may hold a number twice (two
+// programs on one file, rows copied in from elsewhere). It still opens and
+// keeps every row: the first header of a number keeps it, the later ones get
+// it with "-2", "-3", ... (cut to the column's 12 characters, never one in
+// use), their lines and ledger rows stay as they were, the checks pass, and
+// the number index is unique from then on. Version 1 goes through the
+// rebuild of every table, version 6 through the step that makes the index.
+TEST_P(RepeatedNumbers, LaterHeadersOfANumberGetANumberOfTheirOwn) {
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("old.edb"));
+    writeVersion(file, GetParam(),
+                 "INSERT INTO UOut_LY(theNum, myDate, theDate, theUser, theBGPro, Remark, theDel, theLYPro, DName, SName) "
+                 "VALUES('2305020001', '2023-05-02', '2023-05-02', 'b', '王经办', '第二张', 0, '李四', '办公室', '物品仓库'), "
+                 "('230502000199', '2023-05-02', '2023-05-02', 'c', '王经办', '第三张', 0, '李四', '办公室', '物品仓库'), "
+                 "('230502000199', '2023-05-02', '2023-05-02', 'd', '王经办', '第四张', 0, '李四', '办公室', '物品仓库');");
+    TfrmDM dm;
+    dm.open(file);
+    Db& db = dm.db();
+    QStringList headers;
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum, Remark FROM UOut_LY ORDER BY ID"));
+    while (q.next()) headers << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("1 2305020001 "), QStringLiteral("2 2305020001-2 第二张"),
+                                    QStringLiteral("3 230502000199 第三张"), QStringLiteral("4 2305020001-3 第四张")}));
+    // The requisition's line and ledger row stay with the number they were booked with.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT theNum || ' ' || theCount FROM UOut_LY_Bill WHERE ID = 1")).toString(),
+              QStringLiteral("2305020001 3.0"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM UWList WHERE theNum = '2305020001'")).toInt(), 1);
+    EXPECT_EQ(Checks::all(db), QStringList());
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO UOut_LY(theNum) VALUES('2305020001-2')")), DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeUniqueNumbers, RepeatedNumbers, ::testing::Values(1, 6),
                          [](const ::testing::TestParamInfo<int>& i) { return "Version" + std::to_string(i.param); });

@@ -81,6 +81,26 @@ TEST_F(ServerDialect, NamesSortInTheFilesGbkOrder) {
     EXPECT_EQ(ordered(server, dialectOf(server)), onFile);
 }
 
+// A large statement the server splits over parallel workers still orders by
+// the key: every name, those with a character GBK lacks too, 200 times over.
+TEST_F(ServerDialect, TheGbkKeyWorksInStatementsSplitOverWorkers) {
+    server.exec(QStringLiteral("CREATE TABLE many AS SELECT n FROM names, generate_series(1, 200)"));
+    server.exec(QStringLiteral("ANALYZE many"));
+    for (const char* setting : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0",
+                                "max_parallel_workers_per_gather = 2", "parallel_leader_participation = off"})
+        server.exec(QStringLiteral("SET ") + QString::fromLatin1(setting));
+    // 23 names that are neither NULL nor empty.
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM many WHERE kelvora_gbk_key(n::text) > '\\x'::bytea")).toInt(), 4600);
+    QSqlQuery q = server.query(QStringLiteral("SELECT n FROM many ORDER BY ") + dialectOf(server).gbkOrder(QStringLiteral("n")));
+    QStringList first;
+    while (q.next() && first.size() < 402) first << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+    ASSERT_EQ(first.size(), 402);
+    EXPECT_EQ(first.at(0), QStringLiteral("<null>"));
+    EXPECT_EQ(first.at(199), QStringLiteral("<null>"));
+    EXPECT_EQ(first.at(200), QString());
+    EXPECT_EQ(first.at(400), s("9"));
+}
+
 TEST_F(ServerDialect, SearchesIgnoreTheCaseOfAsciiAndTakeWildcardsAsTyped) {
     struct Case {
         const char* typed;

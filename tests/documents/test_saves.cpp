@@ -12,6 +12,7 @@
 
 #include "platform/Money.h"
 
+#include <QDate>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -586,6 +587,64 @@ TEST_F(Saves, ALineNamesAnArticleThatExists) {
 }
 
 // ---- Any failing statement leaves the database as it was ------------------------
+
+// Another program saving a requisition at the same moment takes the number
+// this save is about to draw. Whenever that happens during the save (its
+// row appears before the statement the hook runs before), the save goes
+// through: a number found taken is passed over, a number taken after it was
+// drawn makes the unique index refuse the header and the save runs again
+// with a fresh draw. Every day's numbers stay unique and the document
+// complete under its own number.
+TEST_F(Saves, ANumberTakenByAnotherSaveAtAnyMomentIsPassedOverOrDrawnAgain) {
+    put(a1, 1, 100);
+    bool passedOver = false, drawnAgain = false;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        // A new login date for each moment, so each starts the day's numbers afresh.
+        const QDate day = QDate(2024, 4, 1).addDays(k);
+        session().LoginDate = day.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString first = day.toString(QStringLiteral("yyMMdd")) + QStringLiteral("0001");
+        int calls = 0;
+        bool inHook = false, fired = false;
+        dm->db().setStatementHook([&] {
+            if (inHook || ++calls != k) return;
+            inHook = true;
+            fired = true;
+            struct Reset { bool& b; ~Reset() { b = false; } } reset{inHook};
+            dm->db().exec(s("INSERT INTO UOut_LY(theNum, myDate, theDate, theUser, theBGPro, Remark, theDel, theLYPro, DName, SName) "
+                            "VALUES(?, ?, ?, '另一终端', '王五', '另一终端', 0, '赵六', '办公室', '物品仓库')"),
+                          {first, session().LoginDate, session().LoginDate});
+        });
+        DocumentDraft d = draft(DocKind::LY);
+        d.lines = {line(a1, QStringLiteral("1"))};
+        const SaveOutcome o = saveDocument(*dm, d);
+        dm->db().setStatementHook({});
+        ASSERT_TRUE(o.saved) << o.message.toStdString();
+        const QString day6 = session().LoginDate;
+        EXPECT_EQ(count(s("select theNum from UOut_LY where theDate=? group by theNum having count(*) > 1"), {day6}), 0);
+        EXPECT_EQ(count(s("select ID from UOut_LY_Bill where theNum=?"), {o.number}), 1);
+        EXPECT_EQ(count(s("select ID from UWList where theNum=? and theType='领用出库'"), {o.number}), 1);
+        const int headers = count(s("select ID from UOut_LY where theDate=?"), {day6});
+        if (!fired) {
+            EXPECT_EQ(o.number, first);
+            break;
+        }
+        if (headers == 2) {
+            // The other's row was there before this save drew.
+            passedOver = true;
+            EXPECT_EQ(o.number, day.toString(QStringLiteral("yyMMdd")) + QStringLiteral("0002"));
+        } else {
+            // The other's row came after: this save ran again (and the hook's
+            // row went with the first run).
+            drawnAgain = true;
+            EXPECT_EQ(headers, 1);
+            EXPECT_EQ(o.number, first);
+        }
+    }
+    EXPECT_TRUE(passedOver);
+    EXPECT_TRUE(drawnAgain);
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+}
 
 TEST_F(Saves, AFailingStatementAnywhereLeavesTheDatabaseAsItWas) {
     for (const DocKindInfo& k : docKinds()) {

@@ -125,7 +125,7 @@ TEST_F(Dialect, TheFileAsAWhole) {
     // Connection setup statements run.
     for (const QString& st : d.writableSetup()) db.exec(st);
     for (const QString& st : d.bulkLoadSetup(1024, true)) db.exec(st);
-    EXPECT_EQ(d.busyTimeoutMs(), 5000);
+    EXPECT_EQ(d.busyTimeoutMs(), 30000);
 
     // Online backup: one file holding what was committed, nothing beside it.
     const QString copy = folder.file(QStringLiteral("copy.edb"));

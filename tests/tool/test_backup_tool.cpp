@@ -83,3 +83,44 @@ TEST_F(ToolBackup, RefusesWithAMessageAndANonZeroExit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ToolBackup, RestoreReplacesTheDatabaseOrRefusesAndChangesNothing) {
+    const ToolRun b = tool({QStringLiteral("backup"), program, backups});
+    ASSERT_EQ(b.code, 0) << b.err.toStdString();
+    const QString file = b.out.trimmed();
+    {
+        Db db;
+        db.openExisting(database);
+        db.exec(QStringLiteral("insert into UArticle(theNum, AName) values('A002', '后来的物品')"));
+    }
+    QFile text(backups + QStringLiteral("/说明.edb"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("这不是数据库\n");
+    text.close();
+    struct Case { QStringList args; int code; const char* says; };
+    const Case refused[] = {
+        {{QStringLiteral("restore"), program, text.fileName()}, 1, "恢复失败：所选文件不是有效的数据库文件："},
+        {{QStringLiteral("restore"), program, database}, 1, "恢复失败：所选文件就是正在使用的数据库，不能用它恢复！"},
+        {{QStringLiteral("restore"), dir.path() + QStringLiteral("/无程序"), file}, 1, "恢复失败：数据库文件不存在："},
+        {{QStringLiteral("restore")}, 2, "用法：kelvora-tool restore [DIR] FILE"},
+    };
+    for (const Case& c : refused) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.says))) << r.err.toStdString();
+        Db db;
+        db.openReadOnly(database);
+        EXPECT_EQ(db.count(QStringLiteral("select ID from UArticle")), 2);
+    }
+
+    const ToolRun r = tool({QStringLiteral("restore"), program, file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("已用 %1 恢复数据库 %2。").arg(file, database));
+    Db db;
+    db.openReadOnly(database);
+    EXPECT_EQ(db.count(QStringLiteral("select ID from UArticle")), 1);
+}
+
+} // namespace

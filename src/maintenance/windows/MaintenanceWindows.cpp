@@ -88,6 +88,7 @@ void TfrmBackup::BitBtn1Click() {
     try {
         {
             DialogParts::WaitCursor busy;
+            // Data on a server: its database is written as the same kind of file.
             Maintenance::backupTo(DM().db(), target);
         }
         showMessage(QStringLiteral("数据备份成功！"));
@@ -136,6 +137,7 @@ void TfrmRecover::BitBtn1Click() {
     if (!Ui::get().question(QStringLiteral("确认要恢复数据吗?"), QStringLiteral("恢复数据"))) return;
     try {
         DialogParts::WaitCursor busy;
+        // Data on a server: its tables are replaced in one transaction.
         Maintenance::restore(DM(), file);
     } catch (const DbError& e) {
         showMessage(QStringLiteral("数据恢复失败！\n") + e.text());

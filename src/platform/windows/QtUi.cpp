@@ -3,6 +3,7 @@
 #include "platform/windows/ReportPreview.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -127,4 +128,9 @@ private:
 std::unique_ptr<Ui::Progress> QtUi::progress(const QString& label, const QString& cancelText, int maximum,
                                              QWidget* parent) {
     return std::make_unique<DialogProgress>(label, cancelText, maximum, parent);
+}
+
+void QtUi::busy(bool on) {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
 }

@@ -12,6 +12,8 @@ public:
     QString folderName(const QString& caption, const QString& dir) override;
     bool openExternal(const QUrl& url) override;
     void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) override;
+    // The wait cursor over every window of the program while it waits.
+    void busy(bool on) override;
     std::unique_ptr<Progress> progress(const QString& label, const QString& cancelText, int maximum,
                                        QWidget* parent) override;
 

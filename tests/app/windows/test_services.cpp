@@ -94,9 +94,10 @@ TEST_F(Services, CheckReportsAStockRowThatDiffersFromItsLedger) {
 }
 
 TEST_F(Services, NewNumCountsCancelledRowsAndPadsToFourDigits) {
+    int n = 0;
     for (int del : {0, 1, 0})
-        exec(QStringLiteral("insert into UIn_CG(theNum, theDate, theDel) values('x', '2024-03-07', ?)"), {del});
-    exec(QStringLiteral("insert into UIn_CG(theNum, theDate, theDel) values('x', '2024-03-06', 0)"));
+        exec(QStringLiteral("insert into UIn_CG(theNum, theDate, theDel) values(?, '2024-03-07', ?)"), {QStringLiteral("x%1").arg(++n), del});
+    exec(QStringLiteral("insert into UIn_CG(theNum, theDate, theDel) values('x4', '2024-03-06', 0)"));
     EXPECT_EQ(dm->NewNum(QStringLiteral("UIn_CG")), QStringLiteral("2403070004"));
     EXPECT_EQ(dm->NewNum(QStringLiteral("UOut_LY")), QStringLiteral("2403070001"));
     EXPECT_THROW(dm->NewNum(QStringLiteral("UIn_CG; drop table SUser")), DbError);

@@ -4,6 +4,7 @@
 #include "platform/windows/QtUi.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -51,4 +52,16 @@ TEST(QtUi, BoxTextBreaksLongRunsOnly) {
     QString cut = QtUi::boxText(longText);
     cut.remove(zw);
     EXPECT_EQ(cut, QString(1500, QLatin1Char('a')) + QStringLiteral("……") + QString(400, QLatin1Char('c')));
+}
+
+// Waiting for another writer shows the wait cursor over every window, and
+// only while it waits.
+TEST(QtUi, TheWaitCursorShowsWhileTheProgramWaitsForAnotherWriter) {
+    QtUi ui;
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    ui.busy(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui.busy(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
