@@ -5,8 +5,10 @@
 #include "app/Integrity.h"
 #include "app/Schema.h"
 #include "documents/DatabaseCheck.h"
+#include "app/Checks.h"
 #include "documents/DocumentSaveChecks.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 #include "BenchDatabase.h"
 
@@ -70,13 +72,32 @@ void BM_IntegrityCheckAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_IntegrityCheckAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The invariants as the check reads them: the ledger once for the stock and
+// the documents, each lines and header table once.
 void BM_InvariantsAlone(benchmark::State& state) {
     onDatabase(state, [&](Db& db) {
-        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+        for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
         benchmark::DoNotOptimize(Checks::all(db));
     });
 }
 BENCHMARK(BM_InvariantsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Its two halves alone (each reads the ledger itself).
+void BM_StockAndLedgerAlone(benchmark::State& state) {
+    onDatabase(state, [&](Db& db) {
+        for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
+        benchmark::DoNotOptimize(Checks::run(db));
+    });
+}
+BENCHMARK(BM_StockAndLedgerAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DocumentsAlone(benchmark::State& state) {
+    onDatabase(state, [&](Db& db) {
+        for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
+        benchmark::DoNotOptimize(Checks::documents(db));
+    });
+}
+BENCHMARK(BM_DocumentsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SchemaAndNumberColumns(benchmark::State& state) {
     onDatabase(state, [&](Db& db) {

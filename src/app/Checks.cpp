@@ -1,11 +1,13 @@
 #include "app/Checks.h"
 
 #include "platform/Db.h"
+#include "platform/FlatIndex.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -26,7 +28,9 @@ QString pairText(const QSqlQuery& q, int aid, int code, int name, int sid, int s
 
 } // namespace
 
-QStringList run(Db& db) {
+QStringList run(Db& db) { return run(db, {}); }
+
+QStringList run(Db& db, const std::function<void(const Db::Row& row)>& each) {
     QStringList problems;
     // The ledger is read once, in the order it was written: per article and
     // storage the running balance, the latest row's stock, and every row
@@ -42,28 +46,50 @@ QStringList run(Db& db) {
         double in, out, kc, prev;
         bool prevNull;
     };
-    std::map<std::pair<qlonglong, qlonglong>, Pair> pairs;
+    // Pairs numbered as met: ids that fit in 32 bits through the flat index,
+    // any other through a map.
+    std::vector<Pair> pairs;
+    std::vector<std::pair<qlonglong, qlonglong>> keys;
+    FlatIndex index;
+    std::map<std::pair<qlonglong, qlonglong>, int> others;
+    auto pairOf = [&](qlonglong aid, qlonglong sid) -> Pair& {
+        int n;
+        if (aid >= 0 && sid >= 0 && aid <= 0xffffffffLL && sid <= 0xffffffffLL)
+            n = index.add(quint64(aid) << 32 | quint64(sid), int(pairs.size()));
+        else
+            n = others.try_emplace({aid, sid}, int(pairs.size())).first->second;
+        if (n == int(pairs.size())) {
+            pairs.emplace_back();
+            keys.emplace_back(aid, sid);
+        }
+        return pairs[size_t(n)];
+    };
     std::vector<BadRow> bad;
-    db.bulkRows(QStringLiteral("SELECT ID, AID, SID, theIn, theOut, KCCount FROM UWList ORDER BY ID"), {}, [&](const QVariantList& row) {
-        Pair& p = pairs[{row[1].toLongLong(), row[2].toLongLong()}];
-        const bool hasPrev = p.ledger && !p.lastNull;
-        const double prev = p.last;
-        p.ledger = true;
-        const bool inOutNull = row[3].isNull() || row[4].isNull();
-        if (!inOutNull) {
-            p.balance += row[3].toDouble() - row[4].toDouble();
-            p.balanceNull = false;
-        }
-        if (!inOutNull && !row[5].isNull()) {
-            const double in = row[3].toDouble(), out = row[4].toDouble(), kc = row[5].toDouble();
-            if (std::abs(Money::round4((hasPrev ? prev : 0) + in - out - kc)) >= 0.0001)
-                bad.push_back({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), in, out, kc, prev, !hasPrev});
-        }
-        p.last = row[5].toDouble();
-        p.lastNull = row[5].isNull();
-    });
+    db.scan(QStringLiteral("SELECT ID, AID, SID, theIn, theOut, KCCount, theType, theNum FROM UWList ORDER BY ID"), {},
+            [&](const Db::Row& row) {
+                const std::pair<qlonglong, qlonglong> key{row.integer(1), row.integer(2)};
+                Pair& p = pairOf(key.first, key.second);
+                const bool hasPrev = p.ledger && !p.lastNull;
+                const double prev = p.last;
+                p.ledger = true;
+                const bool inOutNull = row.isNull(3) || row.isNull(4);
+                const double in = row.number(3), out = row.number(4);
+                if (!inOutNull) {
+                    p.balance += in - out;
+                    p.balanceNull = false;
+                }
+                const bool kcNull = row.isNull(5);
+                const double kc = row.number(5);
+                if (!inOutNull && !kcNull) {
+                    if (std::abs(Money::round4((hasPrev ? prev : 0) + in - out - kc)) >= 0.0001)
+                        bad.push_back({row.integer(0), key.first, key.second, in, out, kc, prev, !hasPrev});
+                }
+                p.last = kc;
+                p.lastNull = kcNull;
+                if (each) each(row);
+            });
     db.bulkRows(QStringLiteral("SELECT AID, SID, ID, WCount FROM UWare"), {}, [&](const QVariantList& row) {
-        Pair& p = pairs[{row[0].toLongLong(), row[1].toLongLong()}];
+        Pair& p = pairOf(row[0].toLongLong(), row[1].toLongLong());
         p.stock = true;
         p.stockId = row[2];
         p.stockCount = row[3];
@@ -76,7 +102,13 @@ QStringList run(Db& db) {
         q.next();
         return pairText(q, 0, 2, 3, 1, 4);
     };
-    for (const auto& [key, p] : pairs) {
+    // In the order of article and storage.
+    std::vector<int> order(pairs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    for (const int i : order) {
+        const auto& key = keys[size_t(i)];
+        const Pair& p = pairs[size_t(i)];
         const double stock = p.stockCount.toDouble(), balance = Money::round4(p.balance), last = p.last;
         if (p.stock && !p.ledger) {
             if (!Money::equal(stock, 0))

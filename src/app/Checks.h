@@ -2,9 +2,11 @@
 // The invariants the stored data keeps, checked over a whole database. Each
 // violation is one line naming the rows concerned.
 
+#include "platform/Db.h"
+
 #include <QStringList>
 
-class Db;
+#include <functional>
 
 namespace Checks {
 
@@ -14,6 +16,11 @@ namespace Checks {
 // stock and ledger no longer agree are named, and a stock row or ledger that
 // is missing altogether is told as deleted by hand.
 QStringList run(Db& db);
+// The same, handing every ledger row to each as it is read (in the order it
+// was written), so that the checks built on the ledger read it only once.
+// The row's columns: 0 ID, 1 AID, 2 SID, 3 theIn, 4 theOut, 5 KCCount,
+// 6 theType, 7 theNum.
+QStringList run(Db& db, const std::function<void(const Db::Row& row)>& each);
 
 } // namespace Checks
 

@@ -18,12 +18,12 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
             problems << QStringLiteral("数据库中有本程序不会建立的对象：%1").arg(f);
         const QStringList lacking = Schema::missingObjects(db);
         for (const QString& l : lacking) problems << QStringLiteral("数据库缺少本程序的%1").arg(l);
+        // Every table is read by the engine's check and again by ours.
+        for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
         problems += Integrity::problems(db, full);
         // Without all our columns the data checks cannot read the tables.
         if (lacking.isEmpty()) {
             try {
-                // The ledger is read more than once.
-                for (const QString& st : dialectOf(db).bulkLoadSetup(262144, true)) db.exec(st);
                 problems += Schema::textInNumberColumns(db);
                 problems += all(db);
                 if (more) problems += more(db);

@@ -3,10 +3,19 @@
 #include "app/Checks.h"
 #include "documents/DocumentKinds.h"
 #include "platform/Db.h"
+#include "platform/FlatIndex.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace Checks {
 
@@ -50,87 +59,202 @@ QString placeholders(int n) {
 // Files written before clearings were recorded have no UClean.
 bool hasCleared(Db& db) { return db.hasTable(QStringLiteral("UClean")); }
 
-void ledgerNets(Db& db, QStringList& problems) {
-    // The ledger once, summed per type, document, article and storage.
-    const QString sums = QStringLiteral("SELECT theType, theNum, AID, SID, sum(theIn - theOut) AS net "
-                                        "FROM UWList WHERE theNum <> '' GROUP BY theType, theNum, AID, SID");
-    // A server's check reads one read-only snapshot, where no table may be
-    // made: each kind's query sums the ledger itself there.
-    const bool server = db.isServer();
-    if (!server) {
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
-        db.exec(QStringLiteral("CREATE TEMP TABLE check_ledger AS ") + sums);
-    }
-    const QString ledger = server ? QStringLiteral("(%1) AS check_ledger").arg(sums) : QStringLiteral("temp.check_ledger");
-    const bool cleared = hasCleared(db);
-    for (const DocKindInfo& k : docKinds()) {
-        if (k.move == StockMove::None) continue;
-        const QStringList types = typesOf(k);
-        QVariantList params;
-        for (const QString& t : types) params << t;
-        // Lines and ledger rows a clearing took count as they were.
-        QString clearedRows;
-        if (cleared) {
-            clearedRows = QStringLiteral(" UNION ALL SELECT theNum, AID, SID, theLines, theLedger FROM UClean WHERE theTable = ?");
-            params << k.headerTable;
-        }
-        const SqlDialect& d = dialectOf(db);
-        QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AID, SID, %4, %5 FROM (%1 UNION ALL "
-                                              "SELECT theNum, AID, SID, 0, net FROM %7 WHERE theType IN (%2)%3) AS effects "
-                                              "GROUP BY theNum, AID, SID HAVING abs(%6) >= 0.0001 "
-                                              "ORDER BY theNum, AID, SID")
-                                   .arg(lineEffects(k), placeholders(int(types.size())), clearedRows,
-                                        d.round4(QStringLiteral("sum(e)")), d.round4(QStringLiteral("sum(a)")),
-                                        d.round4(QStringLiteral("sum(e) - sum(a)")), ledger),
-                               params);
-        while (q.next())
-            problems << u("%1 %2 物品ID=%3 仓库ID=%4：有效明细合计 %5，流水合计 %6")
-                            .arg(k.caption, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), m(q.value(3)), m(q.value(4)));
-    }
-    if (!server) db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.check_ledger"));
+// A document number as the columns compare it (NOCASE: ASCII letters without
+// regard to case), the key under which its rows meet.
+std::string numberKey(QByteArrayView utf8) {
+    std::string k(utf8.data(), size_t(utf8.size()));
+    for (char& c : k)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return k;
 }
 
-void liveHeaders(Db& db, QStringList& problems) {
-    for (const DocKindInfo& k : docKinds()) {
-        QSqlQuery q = db.query(QStringLiteral("SELECT b.ID, b.theNum FROM %1 b WHERE b.theDel = 0 AND NOT EXISTS "
-                                              "(SELECT 1 FROM %2 h WHERE h.theNum = b.theNum AND h.theDel = 0) ORDER BY b.ID")
-                                   .arg(k.linesTable, k.headerTable));
-        while (q.next())
-            problems << u("%1 %2 明细 ID=%3：有效明细没有有效的单据头").arg(k.caption, q.value(1).toString(), q.value(0).toString());
-    }
-}
+// A value that compares equal to 0 in a statement's "theDel = 0".
+bool isZero(const Db::Row& row, int i) { return !row.isNull(i) && !row.isText(i) && row.number(i) == 0; }
 
-void returned(Db& db, QStringList& problems) {
-    for (const DocKindInfo& k : docKinds()) {
-        if (!k.returnable) continue;
-        // Returns a clearing took still count as returned.
-        const bool cleared = hasCleared(db);
-        const QString returns = cleared ? QStringLiteral("SELECT JYID, theCount AS c FROM UIn_GH_Bill WHERE theDel = 0 AND JYT = ? UNION ALL "
-                                                         "SELECT JYID, theLines FROM UClean WHERE theTable = 'UIn_GH_Bill' AND JYT = ?")
-                                        : QStringLiteral("SELECT JYID, theCount AS c FROM UIn_GH_Bill WHERE theDel = 0 AND JYT = ?");
-        QVariantList params = {k.linesTable};
-        if (cleared) params << k.linesTable;
-        QSqlQuery q = db.query(QStringLiteral("SELECT b.ID, b.theNum, b.theCount, b.GHCount, coalesce(r.q, 0) FROM %1 b LEFT JOIN "
-                                              "(SELECT JYID, %3 AS q FROM (%2) AS returns GROUP BY JYID) r ON r.JYID = b.ID "
-                                              "WHERE b.GHCount < -0.00005 OR b.GHCount > b.theCount + 0.00005 "
-                                              "OR abs(b.GHCount - coalesce(r.q, 0)) >= 0.0001 ORDER BY b.ID")
-                                   .arg(k.linesTable, returns, dialectOf(db).round4(QStringLiteral("sum(c)"))),
-                               params);
-        while (q.next()) {
-            const double given = q.value(2).toDouble(), back = q.value(3).toDouble(), lines = q.value(4).toDouble();
-            QStringList what;
-            if (back < 0 && !Money::equal(back, 0)) what << u("已归还数小于0");
-            if (back > given && !Money::equal(back, given)) what << u("已归还数大于数量 %1").arg(m(q.value(2)));
-            if (!Money::equal(back, lines)) what << u("有效归还明细合计 %1").arg(m(q.value(4)));
-            problems << u("%1 %2 明细 ID=%3：已归还数 %4，%5")
-                            .arg(k.caption, q.value(1).toString(), q.value(0).toString(), m(q.value(3)), what.join(u("，")));
-        }
+// A column that may hold null, as the statements group it: null is a group of its own.
+constexpr qlonglong nullId = std::numeric_limits<qlonglong>::min();
+qlonglong idOf(const Db::Row& row, int i) { return row.isNull(i) ? nullId : row.integer(i); }
+QString idText(qlonglong id) { return id == nullId ? QString() : QString::number(id); }
+
+// The documents' invariants, gathered while the ledger is read (ledgerRow)
+// and then from one read of each header and lines table (finish).
+class DocumentTally {
+public:
+    explicit DocumentTally(Db& db) : cleared_(hasCleared(db)) {
+        const auto& kinds = docKinds();
+        for (int k = 0; k < int(kinds.size()); ++k)
+            if (kinds[k].move != StockMove::None)
+                for (const QString& t : typesOf(kinds[k])) types_[numberKey(t.toUtf8())] = k;
     }
-    QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum, JYT FROM UIn_GH_Bill WHERE JYT IS NULL OR JYT NOT IN (?, ?) ORDER BY ID"),
-                           {QStringLiteral("UOut_JC_Bill"), QStringLiteral("UOut_LY_Bill")});
-    while (q.next())
-        problems << u("归还入库单 %1 明细 ID=%2：来源表“%3”不是借用或领用明细").arg(q.value(1).toString(), q.value(0).toString(), q.value(2).toString());
-}
+
+    // A ledger row (the columns of Checks::run): its change counts toward its
+    // kind's document, article and storage.
+    void ledgerRow(const Db::Row& row) {
+        if (row.isNull(7) || row.text(7).isEmpty()) return;
+        const auto kind = types_.find(numberKey(row.text(6)));
+        if (kind == types_.end()) return;
+        const double net = row.isNull(3) || row.isNull(4) ? 0 : row.number(3) - row.number(4);
+        nets_.push_back({kind->second, doc(row.text(7)), idOf(row, 1), idOf(row, 2), 0, net});
+    }
+
+    QStringList finish(Db& db) {
+        const auto& kinds = docKinds();
+        const int n = int(kinds.size());
+        std::vector<QStringList> netProblems(n), headerProblems(n), returnProblems(n);
+        QStringList sourceProblems;
+        // Which documents have a live header, per kind (one bit each).
+        for (int k = 0; k < n; ++k) {
+            db.scan(QStringLiteral("SELECT theNum FROM %1 WHERE theDel = 0").arg(kinds[k].headerTable), {}, [&](const Db::Row& row) {
+                if (!row.isNull(0)) liveHeader_[doc(row.text(0))] |= 1u << k;  // a null number matches no line
+            });
+        }
+        // Returns per requisition or loan line: live return lines, and what a clearing took.
+        std::unordered_map<qlonglong, double> returned[2];
+        auto sourceOf = [&](const Db::Row& row, int i) {
+            if (row.isNull(i)) return -1;
+            const std::string t = numberKey(row.text(i));
+            for (int r = 0; r < 2; ++r)
+                if (t == numberKey(returnTables_[r].toUtf8())) return r;
+            return -1;
+        };
+        const DocKindInfo& gh = docKind(DocKind::GH);
+        db.scan(QStringLiteral("SELECT ID, theNum, theCount, theDel, JYT, JYID FROM %1 ORDER BY ID").arg(gh.linesTable), {},
+                [&](const Db::Row& row) {
+                    const int source = sourceOf(row, 4);
+                    if (source >= 0 && isZero(row, 3)) returned[source][row.integer(5)] += row.number(2);
+                    if (source < 0)
+                        sourceProblems << u("归还入库单 %1 明细 ID=%2：来源表“%3”不是借用或领用明细")
+                                              .arg(row.value(1).toString(), row.value(0).toString(), row.value(4).toString());
+                });
+        if (cleared_) {
+            db.scan(QStringLiteral("SELECT theTable, theNum, AID, SID, theLines, theLedger, JYT, JYID FROM UClean"), {},
+                    [&](const Db::Row& row) {
+                        const std::string table = numberKey(row.text(0));
+                        if (table == numberKey(gh.linesTable.toUtf8())) {
+                            const int source = sourceOf(row, 6);
+                            if (source >= 0) returned[source][row.integer(7)] += row.number(4);
+                            return;
+                        }
+                        for (int k = 0; k < n; ++k)
+                            if (kinds[k].move != StockMove::None && table == numberKey(kinds[k].headerTable.toUtf8()))
+                                nets_.push_back({k, doc(row.text(1), row.isNull(1)), idOf(row, 2), idOf(row, 3), row.number(4), row.number(5)});
+                    });
+        }
+        // Every kind's lines once: their stock effect, live lines without a
+        // live header, and the returned quantities of requisitions and loans.
+        for (int k = 0; k < n; ++k) {
+            const DocKindInfo& kind = kinds[k];
+            const bool moves = kind.move != StockMove::None;
+            const bool transfer = kind.move == StockMove::Transfer;
+            const int source = kind.returnable ? (kind.linesTable == returnTables_[0] ? 0 : 1) : -1;
+            // 0 ID, 1 theNum, 2 theDel, 3 theCount, 4 AID, 5 storage, 6 second storage or GHCount
+            QString columns = QStringLiteral("ID, theNum, theDel, theCount, AID, %1").arg(moves ? kind.lineStorageColumn : QStringLiteral("NULL"));
+            if (transfer) columns += QStringLiteral(", ") + kind.lineStorage2Column;
+            else if (kind.returnable) columns += QStringLiteral(", GHCount");
+            const double sign = kind.move == StockMove::Out || transfer ? -1 : 1;
+            db.scan(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns, kind.linesTable), {}, [&](const Db::Row& row) {
+                const bool live = isZero(row, 2);
+                const int d = doc(row.text(1), row.isNull(1));
+                if (live && !(liveHeader_[d] & (1u << k)))
+                    headerProblems[k] << u("%1 %2 明细 ID=%3：有效明细没有有效的单据头").arg(kind.caption, row.value(1).toString(), row.value(0).toString());
+                if (live && moves) {
+                    const double count = row.number(3);
+                    nets_.push_back({k, d, idOf(row, 4), idOf(row, 5), sign * count, 0});
+                    if (transfer) nets_.push_back({k, d, idOf(row, 4), idOf(row, 6), count, 0});
+                }
+                if (source >= 0) {
+                    const double given = row.number(3), back = row.number(6);
+                    const auto r = returned[source].find(row.integer(0));
+                    const double lines = Money::round4(r == returned[source].end() ? 0 : r->second);
+                    if (back < -0.00005 || back > given + 0.00005 || std::abs(back - lines) >= 0.0001) {
+                        QStringList what;
+                        if (back < 0 && !Money::equal(back, 0)) what << u("已归还数小于0");
+                        if (back > given && !Money::equal(back, given)) what << u("已归还数大于数量 %1").arg(Money::text(given));
+                        if (!Money::equal(back, lines)) what << u("有效归还明细合计 %1").arg(Money::text(lines));
+                        returnProblems[k] << u("%1 %2 明细 ID=%3：已归还数 %4，%5")
+                                                 .arg(kind.caption, row.value(1).toString(), row.value(0).toString(), Money::text(back), what.join(u("，")));
+                    }
+                }
+            });
+        }
+        // Per kind, document, article and storage: the lines' effect against the ledger's net.
+        std::sort(nets_.begin(), nets_.end(), [](const Net& a, const Net& b) {
+            return std::tie(a.kind, a.doc, a.aid, a.sid) < std::tie(b.kind, b.doc, b.aid, b.sid);
+        });
+        struct Found {
+            std::string key;
+            qlonglong aid, sid;
+            QString text;
+        };
+        std::vector<std::vector<Found>> found(n);
+        for (size_t i = 0; i < nets_.size();) {
+            const Net& first = nets_[i];
+            double lines = 0, ledger = 0;
+            size_t j = i;
+            for (; j < nets_.size() && nets_[j].kind == first.kind && nets_[j].doc == first.doc && nets_[j].aid == first.aid
+                   && nets_[j].sid == first.sid;
+                 ++j) {
+                lines += nets_[j].lines;
+                ledger += nets_[j].ledger;
+            }
+            if (std::abs(Money::round4(lines - ledger)) >= 0.0001)
+                found[first.kind].push_back({numberKey(names_[first.doc].toUtf8()), first.aid, first.sid,
+                                             u("%1 %2 物品ID=%3 仓库ID=%4：有效明细合计 %5，流水合计 %6")
+                                                 .arg(kinds[first.kind].caption, names_[first.doc], idText(first.aid), idText(first.sid),
+                                                      Money::text(Money::round4(lines)), Money::text(Money::round4(ledger)))});
+            i = j;
+        }
+        for (int k = 0; k < n; ++k) {
+            std::sort(found[k].begin(), found[k].end(),
+                      [](const Found& a, const Found& b) { return std::tie(a.key, a.aid, a.sid) < std::tie(b.key, b.aid, b.sid); });
+            for (const Found& f : found[k]) netProblems[k] << f.text;
+        }
+        QStringList problems;
+        for (const QStringList& p : netProblems) problems += p;
+        for (const QStringList& p : headerProblems) problems += p;
+        for (const QStringList& p : returnProblems) problems += p;
+        problems += sourceProblems;
+        return problems;
+    }
+
+private:
+    struct Net {
+        int kind, doc;
+        qlonglong aid, sid;
+        double lines, ledger;
+    };
+
+    // The document of a number (null its own document), numbered as met. A
+    // number of digits alone (the program's numbers) is found through the flat
+    // index by its value and length, any other by its text.
+    int doc(QByteArrayView number, bool null = false) {
+        const int next = int(names_.size());
+        int d;
+        quint64 value = 0;
+        bool digits = !null && number.size() > 0 && number.size() <= 18;
+        for (qsizetype i = 0; digits && i < number.size(); ++i) {
+            const char c = number[i];
+            digits = c >= '0' && c <= '9';
+            value = value * 10 + quint64(c - '0');
+        }
+        if (digits) d = numbers_.add(quint64(number.size()) << 60 | value, next);
+        else d = texts_.try_emplace(null ? std::string("\0null", 5) : numberKey(number), next).first->second;
+        if (d == next) {
+            names_ << (null ? QString() : QString::fromUtf8(number));
+            liveHeader_.push_back(0);
+        }
+        return d;
+    }
+
+    bool cleared_;
+    const QString returnTables_[2] = {docKind(DocKind::LY).linesTable, docKind(DocKind::JC).linesTable};
+    std::unordered_map<std::string, int> types_;
+    FlatIndex numbers_;
+    std::unordered_map<std::string, int> texts_;
+    QStringList names_;
+    std::vector<quint32> liveHeader_;
+    std::vector<Net> nets_;
+};
 
 void requestCounters(Db& db, QStringList& problems) {
     QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum, theCG, theLY, theJY FROM USQ_Bill "
@@ -143,15 +267,22 @@ void requestCounters(Db& db, QStringList& problems) {
 } // namespace
 
 QStringList documents(Db& db) {
-    QStringList problems;
-    ledgerNets(db, problems);
-    liveHeaders(db, problems);
-    returned(db, problems);
+    DocumentTally tally(db);
+    db.scan(QStringLiteral("SELECT ID, AID, SID, theIn, theOut, KCCount, theType, theNum FROM UWList"), {},
+            [&](const Db::Row& row) { tally.ledgerRow(row); });
+    QStringList problems = tally.finish(db);
     requestCounters(db, problems);
     return problems;
 }
 
-QStringList all(Db& db) { return run(db) + documents(db); }
+QStringList all(Db& db) {
+    // The ledger once, for the stock and the documents alike.
+    DocumentTally tally(db);
+    QStringList problems = run(db, [&](const Db::Row& row) { tally.ledgerRow(row); });
+    problems += tally.finish(db);
+    requestCounters(db, problems);
+    return problems;
+}
 
 void recordClearing(Db& db, const QString& date, const QStringList& headerTables, bool ledger) {
     const SqlDialect& d = dialectOf(db);

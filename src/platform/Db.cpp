@@ -82,6 +82,17 @@ void registerCollations(void* handle) {
     if (!handle) return;
     sqlite3_create_collation_v2(static_cast<sqlite3*>(handle), "GBK", SQLITE_UTF8, nullptr, gbkCompare, nullptr);
 }
+
+// Tells a connection that the engine committed, whichever statement did it.
+int noteCommit(void* committed) {
+    *static_cast<bool*>(committed) = true;
+    return 0;  // let the commit go on
+}
+
+std::function<void()>& processHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 } // namespace
 
 DbError::DbError(const QString& text, const QString& engineCode)
@@ -161,8 +172,27 @@ void Db::openConnection(const QString& mode) {
         throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(file_), text));
     }
     registerCollations(handle());
+    if (mode != QLatin1String("ro")) watchCommits();
     if (void* h = handle()) sqlite3_busy_handler(static_cast<sqlite3*>(h), &Db::busyWait, this);
 }
+
+void Db::watchCommits() {
+    committed_ = false;
+    if (auto* h = static_cast<sqlite3*>(handle())) sqlite3_commit_hook(h, noteCommit, &committed_);
+}
+
+void Db::stampAutocommit() {
+    // A write outside a transaction committed on its own without the mark:
+    // the mark follows at once, in a commit of its own.
+    if (!committed_ || depth_ > 0) return;
+    committed_ = false;
+    if (stamp_.isEmpty()) return;
+    QSqlQuery q(db_);
+    q.exec(stamp_);
+    committed_ = false;
+}
+
+void Db::setProcessStatementHook(std::function<void()> hook) { processHook() = std::move(hook); }
 
 void Db::validate(const QString& file, const OpenCheck& check) {
     const QString shown = QDir::toNativeSeparators(file);
@@ -171,6 +201,9 @@ void Db::validate(const QString& file, const OpenCheck& check) {
     if (!fi.isFile()) throw DbError(QStringLiteral("不是数据库文件：%1").arg(shown));
     // The engine would take an empty file for a new database and write one into it.
     if (fi.size() == 0) throw DbError(QStringLiteral("数据库文件是空的（0 字节），不是本程序的数据库：%1").arg(shown));
+    // Before the engine opens the file, which would merge a foreign log into
+    // it; a file read as it is written ignores its log.
+    if (!immutable_) sqliteDialect().checkLog(file);
     Db probe;
     probe.file_ = file;
     probe.readOnly_ = true;
@@ -202,6 +235,8 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
         QSqlQuery setup(db_);
         for (const QString& st : dialect_->writableSetup()) setup.exec(st);
     }
+    stamp_ = dialect_->logStamp(*this);
+    committed_ = false;
     endWait();
     if (afterOpen_) {
         try {
@@ -327,10 +362,15 @@ void Db::createNew(const QString& file) {
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db_.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(db_.lastError()), file_));
     registerCollations(handle());
+    watchCommits();
     if (void* h = handle()) sqlite3_busy_handler(static_cast<sqlite3*>(h), &Db::busyWait, this);
     QSqlQuery setup(db_);
     // As an existing file is opened (foreign keys are off by default).
     for (const QString& st : dialect_->writableSetup()) setup.exec(st);
+    // A new file carries its mark from the start.
+    stamp_ = dialect_->logStamp(*this);
+    if (!stamp_.isEmpty()) exec(stamp_);
+    committed_ = false;
 }
 
 void Db::forgetStatements() {
@@ -345,9 +385,12 @@ void Db::close() {
     tables_.clear();
     if (db_.isValid() && db_.isOpen()) {
         while (depth_ > 0) rollback();
+        if (auto* h = static_cast<sqlite3*>(handle())) sqlite3_commit_hook(h, nullptr, nullptr);
         db_.close();
     }
     depth_ = 0;
+    stamp_.clear();
+    committed_ = false;
 }
 
 bool Db::isOpen() const { return db_.isValid() && db_.isOpen(); }
@@ -393,9 +436,12 @@ void Db::finishReader() {
 }
 
 void Db::countStatement() {
+    // Nothing runs beside a scan (on a server it would end the stream part way).
+    if (scanning_) throw DbError(QStringLiteral("逐行读取表时不能执行其他语句"));
     // Transaction control too: nothing runs beside a held read.
     finishReader();
     if (control_) return;
+    if (processHook()) processHook()();
     if (statementHook_) statementHook_();
     ++statements_;
     if (failAt_ > 0 && statements_ == failAt_) {
@@ -409,7 +455,7 @@ void Db::failAt(qint64 k) {
     failAt_ = k;
 }
 
-QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly) {
+QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly, bool stream) {
     countStatement();
     const WaitEnd done{[this] { endWait(); }};
     if (!isOpen()) reopen();
@@ -417,7 +463,7 @@ QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwa
     // On the server a forward-only query streams its rows, and the next
     // statement on the connection would drop those not yet read: the whole
     // result is fetched instead, so loops may run statements as they read.
-    q.setForwardOnly(forwardOnly && !server_);
+    q.setForwardOnly(forwardOnly && (!server_ || stream));
     if (server_) {
         // The server prepares only queries and writes: other statements
         // (schema, settings) and those without parameters go as they are.
@@ -491,9 +537,11 @@ void Db::exec(const QString& sql, const QVariantList& params) {
         tables_.clear();
         QSqlQuery q = prepare(sql, params);
         q.finish();
+        stampAutocommit();
         return;
     }
     cached(sql, params).finish();
+    stampAutocommit();
 }
 
 sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row) {
@@ -581,6 +629,7 @@ void Db::bulkExec(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = bulk(sql, params, &row);
     // A write with RETURNING has made all its changes at its first row.
     sqlite3_reset(st);
+    stampAutocommit();
 }
 
 namespace {
@@ -614,6 +663,7 @@ QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = bulk(sql, params, &row);
     const QVariant v = row ? columnValue(st, 0) : QVariant();
     sqlite3_reset(st);
+    stampAutocommit();
     return v;
 }
 
@@ -684,6 +734,95 @@ QStringList Db::fieldNames(const QSqlQuery& query) {
     for (int c = 0; c < rec.count(); ++c)
         names.append(folded ? statementSpelling(sql, rec.fieldName(c)) : rec.fieldName(c));
     return names;
+}
+
+bool Db::Row::isNull(int i) const {
+    if (q_) return q_->isNull(i);
+    return sqlite3_column_type(st_, i) == SQLITE_NULL;
+}
+bool Db::Row::isText(int i) const {
+    if (q_) {
+        // The driver gives a null text column as a null QString: no text.
+        if (q_->isNull(i)) return false;
+        const int t = q_->value(i).typeId();
+        return t == QMetaType::QString || t == QMetaType::QByteArray;
+    }
+    const int t = sqlite3_column_type(st_, i);
+    return t == SQLITE_TEXT || t == SQLITE_BLOB;
+}
+qint64 Db::Row::integer(int i) const {
+    if (q_) {
+        // As the file's engine reads a number as an integer: its whole part.
+        const QVariant v = q_->value(i);
+        return v.typeId() == QMetaType::Double ? qint64(v.toDouble()) : v.toLongLong();
+    }
+    return sqlite3_column_int64(st_, i);
+}
+double Db::Row::number(int i) const {
+    if (q_) return q_->value(i).toDouble();
+    return sqlite3_column_double(st_, i);
+}
+QByteArrayView Db::Row::text(int i) const {
+    if (q_) {
+        if (!made_[i]) {
+            texts_[i] = q_->isNull(i) ? QByteArray("") : q_->value(i).toString().toUtf8();
+            made_[i] = true;
+        }
+        return QByteArrayView(texts_[i]);
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(st_, i)) : QByteArrayView("", 0);
+}
+QVariant Db::Row::value(int i) const { return q_ ? serverColumn(*q_, i) : columnValue(st_, i); }
+
+void Db::Row::next() const {
+    const int n = q_->record().count();
+    if (made_.size() != n) {
+        texts_.resize(n);
+        made_.resize(n);
+    }
+    made_.fill(false);
+}
+
+void Db::scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each) {
+    if (server_) {
+        // Streamed row by row (a forward-only query): a table of a million
+        // rows is never held whole.
+        QSqlQuery q = prepare(sql, params, true, true);
+        const Row r(&q);
+        scanning_ = true;
+        try {
+            while (q.next()) {
+                r.next();
+                each(r);
+            }
+        } catch (...) {
+            scanning_ = false;
+            throw;
+        }
+        scanning_ = false;
+        if (q.lastError().isValid()) fail(q.lastError(), sql);
+        return;
+    }
+    bool row = false;
+    sqlite3_stmt* st = bulk(sql, params, &row);
+    auto* h = static_cast<sqlite3*>(handle());
+    const Row r(st);
+    scanning_ = true;
+    try {
+        while (row) {
+            each(r);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
+            row = rc == SQLITE_ROW;
+        }
+    } catch (...) {
+        scanning_ = false;
+        sqlite3_reset(st);
+        throw;
+    }
+    scanning_ = false;
+    sqlite3_reset(st);
 }
 
 QString Db::likePattern(const QString& text) {
@@ -757,7 +896,11 @@ int Db::changes() const {
 void Db::begin() {
     control_ = true;
     try {
-        if (depth_ == 0) exec(dialect_->beginWrite());
+        if (depth_ == 0) {
+            exec(dialect_->beginWrite());
+            auto* h = static_cast<sqlite3*>(handle());
+            changesAtBegin_ = h ? sqlite3_total_changes64(h) : 0;
+        }
         else exec(dialect_->savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
         control_ = false;
@@ -771,7 +914,14 @@ void Db::commit() {
     if (depth_ <= 0) return;
     control_ = true;
     try {
-        if (depth_ == 1) exec(dialect_->commit());
+        if (depth_ == 1) {
+            // The mark rides in a transaction that wrote rows: its log pages
+            // carry it (only a file connection has a mark).
+            auto* h = static_cast<sqlite3*>(handle());
+            if (!stamp_.isEmpty() && h && sqlite3_total_changes64(h) != changesAtBegin_) exec(stamp_);
+            exec(dialect_->commit());
+            committed_ = false;
+        }
         else exec(dialect_->releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;

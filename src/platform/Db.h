@@ -117,6 +117,36 @@ public:
     QVariant bulkScalar(const QString& sql, const QVariantList& params = {});
     // Every row the statement yields, one call of each per row, in the engine's order.
     void bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each);
+    // A row of scan, read straight from the engine without copying (a file)
+    // or from the server's result as it streams in; valid only inside the
+    // call that receives it.
+    class Row {
+    public:
+        bool isNull(int i) const;
+        // Text or bytes: a value that is no number.
+        bool isText(int i) const;
+        qint64 integer(int i) const;
+        double number(int i) const;
+        // The value as UTF-8 text ("" for null).
+        QByteArrayView text(int i) const;
+        QVariant value(int i) const;
+
+    private:
+        friend class Db;
+        explicit Row(sqlite3_stmt* st) : st_(st) {}
+        explicit Row(const QSqlQuery* q) : q_(q) {}
+        // The server's row: each column's UTF-8 text is made once per row.
+        void next() const;
+        sqlite3_stmt* st_ = nullptr;
+        const QSqlQuery* q_ = nullptr;
+        mutable QList<QByteArray> texts_;
+        mutable QList<bool> made_;
+    };
+    // Every row of a select, one call of each per row, for reading a large
+    // table once (the data checks) at the engine's own cost per value. each
+    // runs no statement on this connection (one throws DbError): on a server
+    // the rows stream in while it runs.
+    void scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each);
     // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
     static QString placeholders(int columns, int rows);
     // Typed text matched anywhere in a column, every character as itself:
@@ -149,6 +179,9 @@ public:
     qint64 statementsRun() const { return statements_; }
     // For tests: runs hook before every counted statement (empty: none).
     void setStatementHook(std::function<void()> hook) { statementHook_ = std::move(hook); }
+    // For tests: the same for every connection of the process, those opened
+    // inside a service included (a child process that kills itself part way).
+    static void setProcessStatementHook(std::function<void()> hook);
 
     // A forward-only read that its owner keeps open between calls (a grid
     // reading on from where it stopped). finish ends it; it runs before any
@@ -175,7 +208,8 @@ public:
     static QString busyText();  // "数据库正忙，请稍后再试。"
 
 private:
-    QSqlQuery prepare(const QString& sql, const QVariantList& params, bool forwardOnly = true);
+    // stream: on a server too, the rows are read as they come (see scan).
+    QSqlQuery prepare(const QString& sql, const QVariantList& params, bool forwardOnly = true, bool stream = false);
     [[noreturn]] void fail(const QSqlError& err, const QString& sql);
     // The engine's text and code as a DbError: busy as busyText(), the
     // others explained (EngineText).
@@ -199,6 +233,10 @@ private:
     void openConnection(const QString& mode);
     void openServerConnection();
     void reopen();
+    // The log's mark (SqlDialect::logStamp): the engine tells every commit,
+    // and a write that committed outside a transaction is marked after it.
+    void watchCommits();
+    void stampAutocommit();
     // Values as the server's driver takes them (a flag as 0 or 1, a null text as the empty text).
     static QVariant serverValue(const QVariant& v);
 
@@ -218,6 +256,11 @@ private:
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;
+    // A scan is handing out its rows.
+    bool scanning_ = false;
+    QString stamp_;
+    bool committed_ = false;
+    qint64 changesAtBegin_ = 0;
     QHash<QString, QSqlQuery> cache_;
     QHash<QString, sqlite3_stmt*> bulk_;
     QStringList tables_;

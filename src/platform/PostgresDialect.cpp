@@ -161,6 +161,10 @@ QStringList PostgresDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
     return s;
 }
 
+QStringList PostgresDialect::scanSetup(int cacheKiB) const {
+    return {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};
+}
+
 int PostgresDialect::schemaVersion(Db& db) const {
     return db.scalar(QStringLiteral("SELECT coalesce(max(version), 0) FROM kelvora_version")).toInt();
 }
@@ -227,3 +231,7 @@ void PostgresDialect::backup(Db& source, const QString& newFile) const {
 void PostgresDialect::writeBackLog(Db&) const {}
 
 QStringList PostgresDialect::companionSuffixes() const { return {}; }
+
+void PostgresDialect::checkLog(const QString&) const {}
+
+QString PostgresDialect::logStamp(Db&) const { return {}; }

@@ -40,6 +40,9 @@ public:
     int busyTimeoutMs() const override;
     Failure failureOf(const QString& engineCode) const override;
     QStringList bulkLoadSetup(int cacheKiB, bool durable) const override;
+    // The server keeps its own cache: sorts and hashes of the reading
+    // statements get cacheKiB of memory each.
+    QStringList scanSetup(int cacheKiB) const override;
 
     int schemaVersion(Db& db) const override;
     void setSchemaVersion(Db& db, int version) const override;
@@ -56,6 +59,9 @@ public:
     // Nothing to do: the server writes its own log back.
     void writeBackLog(Db& db) const override;
     QStringList companionSuffixes() const override;
+    // No file and no log beside it: nothing to refuse, nothing to mark.
+    void checkLog(const QString& file) const override;
+    QString logStamp(Db& db) const override;
 
     using BackupWriter = std::function<void(Db& source, const QString& newFile)>;
     static void setBackupWriter(BackupWriter writer);

@@ -119,6 +119,10 @@ public:
     // them on a crash (the demo generator): a page cache of cacheKiB and no
     // flush at commits when durable is false.
     virtual QStringList bulkLoadSetup(int cacheKiB, bool durable) const = 0;
+    // Statements for a connection that reads whole tables, some more than
+    // once (the data checks): a page cache of cacheKiB, and the file read
+    // without copying each page where the engine can.
+    virtual QStringList scanSetup(int cacheKiB) const = 0;
 
     // ---- on a connection -------------------------------------------------------
 
@@ -156,6 +160,23 @@ public:
     // The files an engine keeps beside a database file while it is open
     // ("-wal", "-shm", "-journal").
     virtual QStringList companionSuffixes() const = 0;
+
+    // ---- the log beside a database file ----------------------------------------
+
+    // Refuses, with a DbError naming both files, a database file whose log
+    // beside it belongs to another database or to another state of this one;
+    // the engine would otherwise merge that log into the file when it opens
+    // it. Reads the two files only, before the engine opens either, so a
+    // refused file and its log stay exactly as they were. A log the program
+    // left behind when it was killed (committed saves not yet written back)
+    // belongs and passes.
+    virtual void checkLog(const QString& file) const = 0;
+    // The statement that marks a write transaction as this database's own (run
+    // just before its commit), so that the log it leaves is told from a
+    // foreign one; gives a file that has no mark of its own one first. Empty
+    // when the engine keeps no log beside the file or the file cannot be
+    // written.
+    virtual QString logStamp(Db& db) const = 0;
 };
 
 // The SQLite dialect.

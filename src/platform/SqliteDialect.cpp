@@ -2,14 +2,18 @@
 
 #include "platform/Db.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 QString SqlDialect::gbkOrder(const QStringList& exprs, const QString& separator) const {
     QStringList terms;
@@ -189,6 +193,11 @@ QStringList SqliteDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
     return s;
 }
 
+QStringList SqliteDialect::scanSetup(int cacheKiB) const {
+    // The file mapped into memory (up to 1 GiB): pages are read in place, not copied.
+    return {QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), QStringLiteral("PRAGMA mmap_size = 1073741824")};
+}
+
 int SqliteDialect::schemaVersion(Db& db) const { return db.scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
 
 void SqliteDialect::setSchemaVersion(Db& db, int version) const {
@@ -285,4 +294,147 @@ void SqliteDialect::writeBackLog(Db& db) const {
 
 QStringList SqliteDialect::companionSuffixes() const {
     return {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+}
+
+// ---- the log beside the file ---------------------------------------------------
+//
+// The write-ahead log ("<file>-wal") is a 32-byte header (magic, format,
+// page size, checkpoint sequence, two salts, a checksum of the first 24
+// bytes) and frames, each a 24-byte header (page number, the file's size in
+// pages after the commit on a commit frame, else 0, the header's two salts,
+// a running checksum) and the page. The engine replays the frames up to the
+// last commit frame whose salts and checksums hold, whatever file the log
+// came from. The file's own header holds its page size (offset 16), its
+// change counter (24) and a four-byte application id (68).
+//
+// The mark: every write transaction of this program writes the file's first
+// page with an application id of its own, random per database, so each
+// commit in a log carries the id of the database it belongs to, and the
+// change counter the engine writes with that page.
+
+namespace {
+
+quint32 bigEndian(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]); }
+quint32 word(const uchar* p, bool big) { return big ? bigEndian(p) : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | quint32(p[0]); }
+
+// The log's running checksum over n bytes (a multiple of 8).
+void addChecksum(const uchar* p, qsizetype n, bool big, quint32& s0, quint32& s1) {
+    for (qsizetype i = 0; i + 8 <= n; i += 8) {
+        s0 += word(p + i, big) + s1;
+        s1 += word(p + i + 4, big) + s0;
+    }
+}
+
+QByteArray readStart(const QString& file, qint64 n) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.read(n);
+}
+
+// What the committed part of a log holds: its page size and the application
+// id and change counter of every copy of the first page in it.
+struct LogContent {
+    bool valid = false;       // a header the engine accepts
+    quint32 pageSize = 0;
+    bool committed = false;   // at least one commit the engine would replay
+    QList<quint32> ids, counters;
+};
+
+LogContent readLog(QFile& log) {
+    LogContent c;
+    const QByteArray head = log.read(32);
+    if (head.size() < 32) return c;
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    const quint32 magic = bigEndian(h);
+    if (magic != 0x377f0682 && magic != 0x377f0683) return c;
+    const bool big = magic & 1;
+    const quint32 pageSize = bigEndian(h + 8);
+    if (bigEndian(h + 4) != 3007000 || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1))) return c;
+    quint32 s0 = 0, s1 = 0;
+    addChecksum(h, 24, big, s0, s1);
+    if (s0 != bigEndian(h + 24) || s1 != bigEndian(h + 28)) return c;
+    c.valid = true;
+    c.pageSize = pageSize;
+    // Frames up to the first one the engine would stop at; the first page's
+    // copies count once their commit frame has been read.
+    QList<quint32> ids, counters;
+    QByteArray frame;
+    frame.resize(qsizetype(24 + pageSize));
+    auto* f = reinterpret_cast<uchar*>(frame.data());
+    for (;;) {
+        if (log.read(frame.data(), frame.size()) != frame.size()) break;
+        if (bigEndian(f + 8) != bigEndian(h + 16) || bigEndian(f + 12) != bigEndian(h + 20)) break;
+        addChecksum(f, 8, big, s0, s1);
+        addChecksum(f + 24, pageSize, big, s0, s1);
+        if (s0 != bigEndian(f + 16) || s1 != bigEndian(f + 20)) break;
+        if (bigEndian(f) == 1) {
+            ids << bigEndian(f + 24 + 68);
+            counters << bigEndian(f + 24 + 24);
+        }
+        if (bigEndian(f + 4) != 0) {
+            c.committed = true;
+            c.ids += ids;
+            c.counters += counters;
+            ids.clear();
+            counters.clear();
+        }
+    }
+    return c;
+}
+
+// Why the log does not belong to the file with that header; empty when it does.
+QString foreignLog(const QByteArray& fileHead, const LogContent& log) {
+    if (!log.valid || !log.committed) return {};  // the engine replays nothing of it
+    const auto* h = reinterpret_cast<const uchar*>(fileHead.constData());
+    const quint32 pageSize = (quint32(h[16]) << 8 | h[17]) == 1 ? 65536 : (quint32(h[16]) << 8 | h[17]);
+    if (pageSize != log.pageSize)
+        return QStringLiteral("日志的页大小 %1 字节与数据库的 %2 字节不同").arg(log.pageSize).arg(pageSize);
+    const quint32 id = bigEndian(h + 68);
+    // A file of an earlier build takes its mark with its first write, which
+    // may still be in the log: it cannot be told apart.
+    if (id == 0) return {};
+    for (const quint32 logId : log.ids)
+        if (logId != id) return QStringLiteral("日志是另一个数据库的（标识 %1，本数据库 %2）").arg(logId).arg(id);
+    // Every commit of this program that writes rows marks its log.
+    if (log.ids.isEmpty()) return QStringLiteral("日志中没有本数据库的标识");
+    // The file holds the first page as the log began or as one of the log's
+    // commits wrote it: a file changed less or more than that is another state.
+    const quint32 counter = bigEndian(h + 24);
+    const quint32 first = *std::min_element(log.counters.begin(), log.counters.end());
+    const quint32 last = *std::max_element(log.counters.begin(), log.counters.end());
+    if (counter + 1 < first || counter > last)
+        return QStringLiteral("日志记录的是这个文件另一时刻的状态（文件修改计数 %1，日志 %2–%3）").arg(counter).arg(first).arg(last);
+    return {};
+}
+
+} // namespace
+
+void SqliteDialect::checkLog(const QString& file) const {
+    const QString logFile = file + QStringLiteral("-wal");
+    // A program that has the file open may write back and restart its log
+    // while it is read: read until the file's header and the log's header
+    // stay the same around a whole reading.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QFile log(logFile);
+        if (!log.exists() || !log.open(QIODevice::ReadOnly)) return;  // no log, or one the engine cannot read either
+        const QByteArray before = readStart(file, 100);
+        if (before.size() < 100) return;  // the engine refuses such a file by itself
+        const QByteArray logHead = readStart(logFile, 32);
+        const LogContent content = readLog(log);
+        if (before != readStart(file, 100) || logHead != readStart(logFile, 32)) continue;
+        const QString why = foreignLog(before, content);
+        if (why.isEmpty()) return;
+        throw DbError(QStringLiteral("数据库文件旁的日志文件 %1 不属于这个数据库：%2。若把日志并入，数据会被改乱，"
+                                     "程序不打开这个文件，数据库文件和日志文件都未做任何改动：%3")
+                          .arg(QDir::toNativeSeparators(logFile), why, QDir::toNativeSeparators(file)));
+    }
+    // Still changing after every reading: a program writes it right now, as its own log.
+}
+
+QString SqliteDialect::logStamp(Db& db) const {
+    // A file of an earlier build has none: it gets one with its first write
+    // (opening alone changes nothing).
+    qint64 id = db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+    if (id == 0) id = QRandomGenerator::system()->bounded(1, 0x7fffffff);
+    return QStringLiteral("PRAGMA application_id = %1").arg(id);
 }

@@ -33,6 +33,7 @@ public:
     int busyTimeoutMs() const override;
     Failure failureOf(const QString& engineCode) const override;
     QStringList bulkLoadSetup(int cacheKiB, bool durable) const override;
+    QStringList scanSetup(int cacheKiB) const override;
 
     int schemaVersion(Db& db) const override;
     void setSchemaVersion(Db& db, int version) const override;
@@ -41,4 +42,6 @@ public:
     void backup(Db& source, const QString& newFile) const override;
     void writeBackLog(Db& db) const override;
     QStringList companionSuffixes() const override;
+    void checkLog(const QString& file) const override;
+    QString logStamp(Db& db) const override;
 };

@@ -21,6 +21,10 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct Stamp {
@@ -180,4 +184,141 @@ TEST(OpeningFiles, CommitsAreDurable) {
     // 2 = FULL: the log is flushed at every commit, so a save reported as done survives a power cut.
     EXPECT_EQ(dm.db().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     EXPECT_EQ(dm.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+namespace {
+
+// A writer that commits departments one save at a time and is then killed
+// (SIGKILL: nothing is closed, the log keeps what was not yet written back).
+void killedWriter(const QString& file, const QStringList& departments) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        {
+            Db db;
+            db.openExisting(file);
+            for (const QString& d : departments) {
+                Transaction tx(db);
+                db.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES(?, '', '')"), {d});
+                tx.commit();
+            }
+            ::kill(::getpid(), SIGKILL);
+        }
+        ::_exit(3);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "the writer left no log";
+}
+
+// A database file of ours with no log beside it.
+void closedDatabase(const QString& file, const QStringList& departments = {}) {
+    Schema::createFile(file);
+    if (departments.isEmpty()) return;
+    Db db;
+    db.openExisting(file);
+    for (const QString& d : departments)
+        db.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES(?, '', '')"), {d});
+    db.close();
+    ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+}
+
+QStringList departmentsOf(Db& db) {
+    QStringList out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT DName FROM SDepartment ORDER BY ID"));
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+// A log the program left when it was killed holds committed saves: opening
+// the file again (the tool's check, then the program) finds them.
+TEST(OpeningFiles, TheLogOfAKilledWriterIsRecovered) {
+    TempFolder dir;
+    const QString file = dir.file(QStringLiteral("Data/db.edb"));
+    closedDatabase(file);
+    killedWriter(file, {QStringLiteral("仓储部"), QStringLiteral("后勤部"), QStringLiteral("财务部")});
+
+    const ToolRun run = runTool({QStringLiteral("check"), dir.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("数据一致。\n"));
+    TfrmDM dm;
+    dm.open(file);
+    EXPECT_EQ(departmentsOf(dm.db()), QStringList({QStringLiteral("仓储部"), QStringLiteral("后勤部"), QStringLiteral("财务部")}));
+}
+
+// A log beside the file that belongs to another database, or to another
+// state of this one, is never merged: the tool and the program refuse the
+// file, naming the log, and neither file changes.
+TEST(OpeningFiles, ALogThatIsNotTheFilesOwnIsRefusedAndNothingChanges) {
+    struct LogCase {
+        const char* name;
+        // Makes file and puts a log beside it that is not its own.
+        std::function<void(const QString& file, const QString& other)> make;
+        const char* why;
+    };
+    auto copyLog = [](const QString& from, const QString& to) {
+        QFile::remove(to + QStringLiteral("-wal"));
+        ASSERT_TRUE(QFile::copy(from + QStringLiteral("-wal"), to + QStringLiteral("-wal")));
+    };
+    const QList<LogCase> cases = {
+        {"another database's log",
+         [&](const QString& file, const QString& other) {
+             closedDatabase(file, {QStringLiteral("本库部门")});
+             closedDatabase(other);
+             killedWriter(other, {QStringLiteral("他库部门")});
+             copyLog(other, file);
+         },
+         "另一个数据库"},
+        {"the log of a later state over an older copy",
+         [&](const QString& file, const QString& other) {
+             closedDatabase(file, {QStringLiteral("一部")});
+             ASSERT_TRUE(QFile::copy(file, other));  // the older copy
+             {
+                 Db db;
+                 db.openExisting(file);
+                 for (const char* d : {"二部", "三部"}) db.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES(?, '', '')"), {QString::fromUtf8(d)});
+             }
+             killedWriter(file, {QStringLiteral("四部")});
+             // The older copy takes the file's place; the later log stays beside it.
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QFile::copy(other, file));
+         },
+         "另一时刻"},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const QString file = dir.file(QStringLiteral("Data/db.edb"));
+        const QString other = dir.file(QStringLiteral("other.edb"));
+        QDir().mkpath(dir.file(QStringLiteral("Data")));
+        c.make(file, other);
+        const QString log = file + QStringLiteral("-wal");
+        const QString shm = file + QStringLiteral("-shm");
+        const Stamp fileBefore = stampOf(file), logBefore = stampOf(log), shmBefore = stampOf(shm);
+        const bool hadShm = QFileInfo::exists(shm);
+        ASSERT_FALSE(logBefore.sha.isEmpty());
+
+        const ToolRun run = runTool({QStringLiteral("check"), dir.path()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("日志文件 %1 不属于这个数据库").arg(QDir::toNativeSeparators(log))))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.why))) << run.err.toStdString();
+        {
+            TfrmDM dm;
+            try {
+                dm.open(file);
+                ADD_FAILURE() << "the file was opened with a log that is not its own: " << departmentsOf(dm.db()).join(',').toStdString();
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("不属于这个数据库"))) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(file))) << e.text().toStdString();
+            }
+        }
+        EXPECT_TRUE(stampOf(file) == fileBefore) << "the file changed";
+        EXPECT_TRUE(stampOf(log) == logBefore) << "the log changed";
+        EXPECT_EQ(QFileInfo::exists(shm), hadShm);
+        EXPECT_TRUE(stampOf(shm) == shmBefore) << "the engine's shared memory file changed";
+    }
 }

@@ -1,7 +1,8 @@
 // The PostgreSQL dialect and the connection on a server, beside the file's:
 // names sort in the same GBK order on both engines, searches ignore the case
 // of ASCII letters, figures round alike, and the connection's transactions,
-// savepoints, counters and fault injection behave as on the file.
+// savepoints, counters and fault injection behave as on the file, and a
+// scan reads the same values on both.
 
 #include "PgTest.h"
 #include "TempFolder.h"
@@ -183,6 +184,35 @@ TEST_F(ServerDialect, TransactionsSavepointsAndFaultsAsOnTheFile) {
                      [&](const QVariantList& r) { rows << r.at(0).toString() + QLatin1Char('/') + QString::number(r.at(1).toDouble()); });
         EXPECT_EQ(rows, (QStringList{s("张/0"), s("张三/0")})) << engine;
         EXPECT_TRUE(db->hasTable(QStringLiteral("NAMES"))) << engine;
+    }
+}
+
+TEST_F(ServerDialect, ScanReadsEveryValueAsOnTheFile) {
+    for (Db* db : {&file, &server}) {
+        const SqlDialect& d = dialectOf(*db);
+        const std::string engine = d.name().toStdString();
+        for (const QString& st : d.scanSetup(65536)) db->exec(st);
+        db->exec(QStringLiteral("UPDATE names SET q = ? WHERE ID = ?"), {2.75, 6});
+        // id | n null | n text | n | n's value | q text | q | q's whole part
+        QStringList rows;
+        db->scan(QStringLiteral("SELECT ID, n, q FROM names WHERE ID IN (?, ?, ?) ORDER BY ID"), {1, 4, 6}, [&](const Db::Row& r) {
+            rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                        .arg(r.integer(0))
+                        .arg(int(r.isNull(1)))
+                        .arg(int(r.isText(1)))
+                        .arg(QString::fromUtf8(r.text(1)), r.value(1).isNull() ? s("<null>") : r.value(1).toString())
+                        .arg(int(r.isText(2)))
+                        .arg(r.number(2))
+                        .arg(r.integer(2));
+        });
+        EXPECT_EQ(rows, (QStringList{s("1|0|1|波|波|0|0|0"), s("4|1|0||<null>|0|0|0"), s("6|0|1|𠀀|𠀀|0|2.75|2")})) << engine;
+
+        // Nothing runs beside a scan; the connection goes on afterwards.
+        EXPECT_THROW(db->scan(QStringLiteral("SELECT ID FROM names ORDER BY ID"), {},
+                              [db](const Db::Row&) { db->scalar(QStringLiteral("SELECT count(*) FROM names")); }),
+                     DbError)
+            << engine;
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM names")).toInt(), 25) << engine;
     }
 }
 

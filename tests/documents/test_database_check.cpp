@@ -6,6 +6,7 @@
 
 #include "app/Session.h"
 #include "documents/DatabaseCheck.h"
+#include "documents/DocumentSaveChecks.h"
 #include "documents/DocumentSave.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
@@ -67,4 +68,33 @@ TEST_F(DatabaseCheck, DocumentsSavedWhileItReadsAreNotTakenForDamage) {
     // The next check sees them all, and they add up.
     EXPECT_EQ(Checks::database(reader, true), QStringList());
     EXPECT_EQ(reader.scalar(s("select WCount from UWare where AID = ?"), {article}).toDouble(), 3.0 * (saves + 1));
+}
+
+// Document numbers meet as the columns compare them: ASCII letters without
+// regard to case, and digits as text ("0012" is not "12"). The purchase's
+// header, line and ledger row are renumbered by hand.
+TEST_F(DatabaseCheck, DocumentNumbersMeetAsTheColumnsCompareThem) {
+    struct NumberCase {
+        const char* name;
+        const char *header, *line, *ledger;
+        QStringList expected;  // %1: the article's ID
+    };
+    const QList<NumberCase> cases = {
+        {"letters in another case", "CG-1", "cg-1", "Cg-1", {}},
+        {"the ledger under another number", "CG-1", "CG-1", "CG-2",
+         {s("采购入库单 CG-1 物品ID=%1 仓库ID=1：有效明细合计 3，流水合计 0"), s("采购入库单 CG-2 物品ID=%1 仓库ID=1：有效明细合计 0，流水合计 3")}},
+        {"a leading zero", "0012", "0012", "12",
+         {s("采购入库单 0012 物品ID=%1 仓库ID=1：有效明细合计 3，流水合计 0"), s("采购入库单 12 物品ID=%1 仓库ID=1：有效明细合计 0，流水合计 3")}},
+        {"the line under another header", "CG-9", "CG-1", "CG-1", {s("采购入库单 CG-1 明细 ID=1：有效明细没有有效的单据头")}},
+    };
+    purchase();
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(s("update UIn_CG set theNum = ?"), {s(c.header)});
+        exec(s("update UIn_CG_Bill set theNum = ?"), {s(c.line)});
+        exec(s("update UWList set theNum = ?"), {s(c.ledger)});
+        QStringList expected;
+        for (const QString& e : c.expected) expected << e.arg(article);
+        EXPECT_EQ(Checks::all(dm->db()), expected);
+    }
 }

@@ -1,10 +1,13 @@
 // Every command on a program folder whose Data/server.conf names a server
 // database: the demo data copied up from a file gives byte for byte the
-// reports of the file, check passes there, and a folder naming a database
+// reports of the file, check passes there and finds a line written by hand,
+// and a folder naming a database
 // that cannot be used is refused with the server and database named.
 
 #include "PgTest.h"
 #include "TempFolder.h"
+
+#include "platform/Db.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,25 @@ TEST_F(ServerCommands, DemoAndCheckRunOnAFolderMadeWithInitServer) {
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Data/db.edb")));
     const ToolOutput check = tool({QStringLiteral("check"), program});
     EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+}
+
+TEST_F(ServerCommands, CheckOnAServerFindsALiveLineWithoutItsDocument) {
+    PgTestDatabase pg;
+    const QString program = dir.file(QStringLiteral("程序"));
+    ASSERT_EQ(tool({QStringLiteral("init"), program, QStringLiteral("--server"), pg.uri()}).code, 0);
+    ASSERT_EQ(tool({QStringLiteral("demo"), program, QStringLiteral("--scale"), QStringLiteral("1")}).code, 0);
+    {
+        // A line written by hand: no header, no ledger rows.
+        Db db;
+        db.openServer(pg.config());
+        db.exec(QStringLiteral("INSERT INTO UIn_CG_Bill(ID, theNum, AID, SID, theCount, theDel) VALUES(900001, ?, 1, 1, 3, 0)"),
+                {QStringLiteral("手改-1")});
+    }
+    const ToolOutput check = tool({QStringLiteral("check"), program});
+    EXPECT_EQ(check.code, 1) << check.err.toStdString();
+    const QString out = QString::fromUtf8(check.out);
+    EXPECT_TRUE(out.contains(QStringLiteral("采购入库单 手改-1 物品ID=1 仓库ID=1：有效明细合计 3，流水合计 0\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("采购入库单 手改-1 明细 ID=900001：有效明细没有有效的单据头\n"))) << out.toStdString();
 }
 
 TEST_F(ServerCommands, AFolderNamingAnUnusableDatabaseIsRefusedNamingIt) {

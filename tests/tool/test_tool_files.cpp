@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
@@ -118,4 +122,74 @@ TEST_F(ToolFiles, AWrittenFileReplacesTheOldOneAndLeavesNoTemporary) {
     EXPECT_TRUE(r.text.contains(s("已写入"))) << r.text.toStdString();
     EXPECT_TRUE(bytes(file).startsWith("%PDF"));
     EXPECT_EQ(outFiles(), QStringList{s("l.pdf")});
+}
+
+namespace {
+
+// Builds a new database as init does, in a child process that is killed
+// (SIGKILL, nothing cleaned up) just before its statement number killAt.
+void initKilledAt(const QString& file, qint64 killAt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        qint64 statements = 0;
+        Db::setProcessStatementHook([&] {
+            if (++statements == killAt) ::kill(::getpid(), SIGKILL);
+        });
+        try {
+            Schema::createFile(file);
+        } catch (...) {
+        }
+        ::_exit(3);  // finished before the moment: the test asks for too late a moment
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed at statement " << killAt;
+}
+
+} // namespace
+
+// A killed init leaves nothing that blocks the next init or any command:
+// the database is built under a temporary name, and what a killed run left
+// is removed by the next one.
+TEST(ToolInit, AKilledInitLeavesNothingThatBlocksTheNextOne) {
+    // How many statements a whole init runs, counted in a child of its own.
+    qint64 total = 0;
+    {
+        TempFolder probe;
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            qint64 statements = 0;
+            Db::setProcessStatementHook([&] { ++statements; });
+            Schema::createFile(probe.file(s("Data/db.edb")));
+            (void)!::write(pipeFds[1], &statements, sizeof statements);
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        ASSERT_EQ(::read(pipeFds[0], &total, sizeof total), ssize_t(sizeof total));
+        ::close(pipeFds[0]);
+        ::waitpid(child, nullptr, 0);
+    }
+    ASSERT_GT(total, 20);
+    // At the first statement, with the schema half written, near the end,
+    // and at the last (the log not yet folded into the file).
+    for (const qint64 at : {qint64(1), total / 3, total / 2, total - 5, total}) {
+        SCOPED_TRACE(at);
+        TempFolder dir;
+        const QString file = dir.file(s("Data/db.edb"));
+        initKilledAt(file, at);
+        EXPECT_FALSE(QFileInfo::exists(file)) << "a killed init left a file under the database's name";
+
+        const ToolRun init = tool({s("init"), dir.path()});
+        EXPECT_EQ(init.code, 0) << init.text.toStdString();
+        EXPECT_EQ(init.text, s("已创建数据库：%1\n").arg(file));
+        // The killed run's temporaries are gone; the database stands alone.
+        EXPECT_EQ(QDir(dir.file(s("Data"))).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({s("db.edb")}));
+        const ToolRun check = tool({s("check"), dir.path()});
+        EXPECT_EQ(check.code, 0) << check.text.toStdString();
+        EXPECT_EQ(check.text, s("数据一致。\n"));
+    }
 }
