@@ -131,19 +131,7 @@ int AppFixture::count(const QString& sql, const QVariantList& params) { return d
 
 QString AppFixture::rowsText(const QString& sql, const QVariantList& params, const QString& columnSep,
                              const QString& rowSep) {
-    QStringList rows;
-    QSqlQuery q = dm->db().query(sql, params);
-    while (q.next()) {
-        QStringList cells;
-        for (int c = 0; c < q.record().count(); ++c) {
-            const QVariant v = q.value(c);
-            if (v.isNull()) cells << QString();
-            else if (v.typeId() == QMetaType::Double) cells << Money::text(v.toDouble());
-            else cells << v.toString();
-        }
-        rows << cells.join(columnSep);
-    }
-    return rows.join(rowSep);
+    return ::rowsText(dm->db(), sql, params, columnSep, rowSep);
 }
 
 qlonglong AppFixture::addArticle(const QString& num, const QString& name) {

@@ -35,7 +35,7 @@ protected:
     // each row's columns joined by columnSep, the rows joined by rowSep; a
     // number as the program shows it (12.5, 3, never 12.5000), null as "".
     // The same on another connection (the free function of TableDump.h,
-    // which the member above would otherwise hide in a fixture's tests).
+    // which the member below would otherwise hide in a fixture's tests).
     static QString rowsText(Db& db, const QString& sql, const QVariantList& params = {}) {
         return ::rowsText(db, sql, params);
     }

@@ -34,10 +34,11 @@ inline QString dumpEveryTable(Db& db) {
     return out;
 }
 
-// The rows of a select as one text: the cells of a row joined by '|', the
-// rows by ',', numbers without binary noise (7 and 7.0 both "7"), so that a
-// figure reads the same on every engine.
-inline QString rowsText(Db& db, const QString& sql, const QVariantList& params = {}) {
+// The rows of a select as one text: the cells of a row joined by columnSep,
+// the rows by rowSep, numbers without binary noise (7 and 7.0 both "7"),
+// null as "", so that a figure reads the same on every engine.
+inline QString rowsText(Db& db, const QString& sql, const QVariantList& params = {},
+                        const QString& columnSep = QStringLiteral("|"), const QString& rowSep = QStringLiteral(",")) {
     QStringList rows;
     QSqlQuery q = db.query(sql, params);
     while (q.next()) {
@@ -49,7 +50,7 @@ inline QString rowsText(Db& db, const QString& sql, const QVariantList& params =
                           ? Money::text(v.toDouble())
                           : v.toString());
         }
-        rows << cells.join(QLatin1Char('|'));
+        rows << cells.join(columnSep);
     }
-    return rows.join(QLatin1Char(','));
+    return rows.join(rowSep);
 }
