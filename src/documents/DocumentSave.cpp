@@ -259,18 +259,20 @@ private:
             return QString::number(supplierId_);
         }
         if (empty(d_.supplierName)) refuse(u("商家名称 不能为空！请录入 商家名称！"), DocField::Supplier);
-        Transaction tx(db_);
-        const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID LIMIT 1"), {d_.supplierName});
-        if (found.isValid()) {
-            supplierId_ = found.toLongLong();
-        } else {
-            db_.exec(QStringLiteral("INSERT INTO UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) VALUES(?, ?, ?, ?, ?, ?)"),
-                     {d_.supplierName, d_.supplierPhone, d_.supplierContact, d_.supplierAddress, d_.supplierRemark,
-                      PinyinCodeOf(d_.supplierName)});
-            supplierId_ = db_.lastInsertId();
-        }
-        tx.commit();
-        return QString::number(supplierId_);
+        return WriteRetry::run(db_, [&] {
+            Transaction tx(db_);
+            const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID LIMIT 1"), {d_.supplierName});
+            if (found.isValid()) {
+                supplierId_ = found.toLongLong();
+            } else {
+                db_.exec(QStringLiteral("INSERT INTO UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) VALUES(?, ?, ?, ?, ?, ?)"),
+                         {d_.supplierName, d_.supplierPhone, d_.supplierContact, d_.supplierAddress, d_.supplierRemark,
+                          PinyinCodeOf(d_.supplierName)});
+                supplierId_ = db_.lastInsertId();
+            }
+            tx.commit();
+            return QString::number(supplierId_);
+        });
     }
 
     // ---- Lines -------------------------------------------------------------

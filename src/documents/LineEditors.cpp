@@ -7,6 +7,7 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
@@ -201,14 +202,16 @@ bool changeCount(const CountTarget& target, const QString& newCountText) {
 static bool setLiveLineColumn(const QString& table, const QString& lineId, const QString& column, const QVariant& value) {
     qlonglong id = 0;
     Db& db = DM().db();
-    Transaction tx(db);
-    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(table), {id}) != 1) {
-        refuse(lineGone());
-        return false;
-    }
-    db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE (ID = ?) and theDel=0").arg(table, column), {value, id});
-    tx.commit();
-    return true;
+    return WriteRetry::run(db, [&]() -> bool {
+        Transaction tx(db);
+        if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from %1 where ID=? and theDel=0").arg(table), {id}) != 1) {
+            refuse(lineGone());
+            return false;
+        }
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE (ID = ?) and theDel=0").arg(table, column), {value, id});
+        tx.commit();
+        return true;
+    });
 }
 
 bool changePrice(const QString& table, const QString& lineId, const QString& priceText) {
@@ -251,14 +254,16 @@ bool addLoanDays(const QString& lineId, const QString& daysText) {
     }
     qlonglong id = 0;
     Db& db = DM().db();
-    Transaction tx(db);
-    if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from UOut_JC_Bill where ID=? and theDel=0"), {id}) != 1) {
-        refuse(lineGone());
-        return false;
-    }
-    db.exec(QStringLiteral("UPDATE UOut_JC_Bill SET theGH = theGH + ? WHERE (ID = ?) and theDel=0"), {days, id});
-    tx.commit();
-    return true;
+    return WriteRetry::run(db, [&]() -> bool {
+        Transaction tx(db);
+        if (!rowId(lineId, &id) || db.count(QStringLiteral("select ID from UOut_JC_Bill where ID=? and theDel=0"), {id}) != 1) {
+            refuse(lineGone());
+            return false;
+        }
+        db.exec(QStringLiteral("UPDATE UOut_JC_Bill SET theGH = theGH + ? WHERE (ID = ?) and theDel=0"), {days, id});
+        tx.commit();
+        return true;
+    });
 }
 
 } // namespace LineEdits

@@ -136,18 +136,20 @@ bool hasLiveLines(const Member& m, const QString& number) {
 
 bool cancelDocument(const Member& m, const QString& number) {
     Db& db = DM().db();
-    Transaction tx(db);
-    if (db.count(QStringLiteral("select ID from %1 where theNum=? and theDel=0").arg(m.header()), {number}) == 0) {
-        showMessage(QStringLiteral("该单据已删除或不存在！"));
-        return false;
-    }
-    if (hasLiveLines(m, number)) {
-        showMessage(m.hasLinesMessage);
-        return false;
-    }
-    db.exec(QStringLiteral("update %1 Set theDel=1 Where theNum=? and theDel=0").arg(m.header()), {number});
-    tx.commit();
-    return true;
+    return WriteRetry::run(db, [&]() -> bool {
+        Transaction tx(db);
+        if (db.count(QStringLiteral("select ID from %1 where theNum=? and theDel=0").arg(m.header()), {number}) == 0) {
+            showMessage(QStringLiteral("该单据已删除或不存在！"));
+            return false;
+        }
+        if (hasLiveLines(m, number)) {
+            showMessage(m.hasLinesMessage);
+            return false;
+        }
+        db.exec(QStringLiteral("update %1 Set theDel=1 Where theNum=? and theDel=0").arg(m.header()), {number});
+        tx.commit();
+        return true;
+    });
 }
 
 bool askCancelLine(const Member& m, const QString& lineId, const QString& articleName) {

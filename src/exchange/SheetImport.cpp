@@ -8,6 +8,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/Gbk.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -266,54 +267,59 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
         list.push_back(std::move(a));
     }
 
-    Transaction tx(db);
-    Register types(db, QStringLiteral("Select ID from UAType Where theName=?"),
-                   QStringLiteral("Insert InTo UAType(theName,Remark) Values(?,'')"));
-    Register places(db, QStringLiteral("Select ID from SPlace Where PName=?"),
-                    QStringLiteral("Insert InTo SPlace(PName,Remark) Values(?,'')"));
-    // First which article each row is: one carrying its code, one an earlier
-    // row makes, or a new one. New articles are inserted in the rows' order.
-    NumberSeries numbers(dm, QStringLiteral("UArticle"));
-    ArticleCodes codes(db);
-    std::vector<qint64> articleOf(list.size());  // an article ID, or -1 - the row making it
-    std::vector<int> newRows;
-    for (size_t r = 0; r < list.size(); ++r) {
-        Article& a = list[r];
-        if (a.code.isEmpty()) {
-            // A row without a code gets the next article number of the login
-            // date; a number some article already carries is passed over, so
-            // the row is always a new article and never books onto another.
-            a.code = numbers.next();
-            while (codes.find(a.code) != ArticleCodes::kNone) {
-                numbers.skip();
-                a.code = numbers.next();
-            }
-        } else if (const qint64 found = codes.find(a.code); found != ArticleCodes::kNone) {
-            articleOf[r] = found;
-            continue;
-        }
-        types.ensure(a.type, {a.type});
-        places.ensure(a.place, {a.place});
-        articleOf[r] = -1 - static_cast<qint64>(r);
-        codes.add(a.code, articleOf[r]);
-        newRows.push_back(static_cast<int>(r));
-        numbers.rowAdded();
-    }
-    insertArticles(db, list, newRows, articleOf);
-
-    // The opening stock is booked for new and existing articles alike.
-    if (options.saveStock) {
-        StockBookings stock(dm, QStringLiteral("物品导入"), QString(), options.storageId);
+    // A run that waited for another's lock runs again from the rows as read.
+    const std::vector<Article> read = std::move(list);
+    return WriteRetry::run(db, [&]() -> int {
+        std::vector<Article> list = read;
+        Transaction tx(db);
+        Register types(db, QStringLiteral("Select ID from UAType Where theName=?"),
+                       QStringLiteral("Insert InTo UAType(theName,Remark) Values(?,'')"));
+        Register places(db, QStringLiteral("Select ID from SPlace Where PName=?"),
+                        QStringLiteral("Insert InTo SPlace(PName,Remark) Values(?,'')"));
+        // First which article each row is: one carrying its code, one an earlier
+        // row makes, or a new one. New articles are inserted in the rows' order.
+        NumberSeries numbers(dm, QStringLiteral("UArticle"));
+        ArticleCodes codes(db);
+        std::vector<qint64> articleOf(list.size());  // an article ID, or -1 - the row making it
+        std::vector<int> newRows;
         for (size_t r = 0; r < list.size(); ++r) {
-            const qint64 id = articleOf[r] >= 0 ? articleOf[r] : articleOf[static_cast<size_t>(-1 - articleOf[r])];
-            const QString q = Money::text(list[r].quantity);
-            stock.add(QString::number(id), q, q, QStringLiteral("0"));
+            Article& a = list[r];
+            if (a.code.isEmpty()) {
+                // A row without a code gets the next article number of the login
+                // date; a number some article already carries is passed over, so
+                // the row is always a new article and never books onto another.
+                a.code = numbers.next();
+                while (codes.find(a.code) != ArticleCodes::kNone) {
+                    numbers.skip();
+                    a.code = numbers.next();
+                }
+            } else if (const qint64 found = codes.find(a.code); found != ArticleCodes::kNone) {
+                articleOf[r] = found;
+                continue;
+            }
+            types.ensure(a.type, {a.type});
+            places.ensure(a.place, {a.place});
+            articleOf[r] = -1 - static_cast<qint64>(r);
+            codes.add(a.code, articleOf[r]);
+            newRows.push_back(static_cast<int>(r));
+            numbers.rowAdded();
         }
-        stock.flush();
-    }
-    tx.commit();
-    if (stockRows && options.saveStock) *stockRows = static_cast<int>(list.size());
-    return static_cast<int>(newRows.size());
+        insertArticles(db, list, newRows, articleOf);
+
+        // The opening stock is booked for new and existing articles alike.
+        if (options.saveStock) {
+            StockBookings stock(dm, QStringLiteral("物品导入"), QString(), options.storageId);
+            for (size_t r = 0; r < list.size(); ++r) {
+                const qint64 id = articleOf[r] >= 0 ? articleOf[r] : articleOf[static_cast<size_t>(-1 - articleOf[r])];
+                const QString q = Money::text(list[r].quantity);
+                stock.add(QString::number(id), q, q, QStringLiteral("0"));
+            }
+            stock.flush();
+        }
+        tx.commit();
+        if (stockRows && options.saveStock) *stockRows = static_cast<int>(list.size());
+        return static_cast<int>(newRows.size());
+    });
 }
 
 int importPersons(TfrmDM& dm, const SheetTable& table) {
@@ -344,21 +350,23 @@ int importPersons(TfrmDM& dm, const SheetTable& table) {
         list.push_back(std::move(p));
     }
 
-    Transaction tx(db);
-    Register departments(db, QStringLiteral("Select ID from SDepartment Where DName=?"),
-                         QStringLiteral("Insert InTo SDepartment(DName,thePY,Remark) Values(?,?,'')"));
-    int inserted = 0;
-    for (const Person& p : list) {
-        // Staff numbers are unique; a row whose number exists (the empty one included) is skipped.
-        if (db.scalar(QStringLiteral("select ID from SPerson Where theNum=?"), {p.num}).isValid()) continue;
-        departments.ensure(p.dept, {p.dept, PinyinCodeOf(p.dept)});
-        db.exec(QStringLiteral("Insert InTo SPerson(DName,PName,theJob,thePhone,theIDCard,theAddress,Remark,thePY,theNum) "
-                               "Values(?,?,?,?,?,?,?,?,?)"),
-                {p.dept, p.name, p.job, p.phone, p.idCard, p.address, p.remark, p.py, p.num});
-        ++inserted;
-    }
-    tx.commit();
-    return inserted;
+    return WriteRetry::run(db, [&]() -> int {
+        Transaction tx(db);
+        Register departments(db, QStringLiteral("Select ID from SDepartment Where DName=?"),
+                             QStringLiteral("Insert InTo SDepartment(DName,thePY,Remark) Values(?,?,'')"));
+        int inserted = 0;
+        for (const Person& p : list) {
+            // Staff numbers are unique; a row whose number exists (the empty one included) is skipped.
+            if (db.scalar(QStringLiteral("select ID from SPerson Where theNum=?"), {p.num}).isValid()) continue;
+            departments.ensure(p.dept, {p.dept, PinyinCodeOf(p.dept)});
+            db.exec(QStringLiteral("Insert InTo SPerson(DName,PName,theJob,thePhone,theIDCard,theAddress,Remark,thePY,theNum) "
+                                   "Values(?,?,?,?,?,?,?,?,?)"),
+                    {p.dept, p.name, p.job, p.phone, p.idCard, p.address, p.remark, p.py, p.num});
+            ++inserted;
+        }
+        tx.commit();
+        return inserted;
+    });
 }
 
 int importSuppliers(TfrmDM& dm, const SheetTable& table) {
@@ -384,16 +392,18 @@ int importSuppliers(TfrmDM& dm, const SheetTable& table) {
         list.push_back(std::move(s));
     }
 
-    Transaction tx(db);
-    int inserted = 0;
-    for (const Supplier& s : list) {
-        if (db.scalar(QStringLiteral("select ID from UMerchant Where MName=?"), {s.name}).isValid()) continue;
-        db.exec(QStringLiteral("Insert InTo UMerchant(MName,MPhone,MProson,MAddress,Remark,thePY) Values(?,?,?,?,?,?)"),
-                {s.name, s.phone, s.contact, s.address, s.remark, s.py});
-        ++inserted;
-    }
-    tx.commit();
-    return inserted;
+    return WriteRetry::run(db, [&]() -> int {
+        Transaction tx(db);
+        int inserted = 0;
+        for (const Supplier& s : list) {
+            if (db.scalar(QStringLiteral("select ID from UMerchant Where MName=?"), {s.name}).isValid()) continue;
+            db.exec(QStringLiteral("Insert InTo UMerchant(MName,MPhone,MProson,MAddress,Remark,thePY) Values(?,?,?,?,?,?)"),
+                    {s.name, s.phone, s.contact, s.address, s.remark, s.py});
+            ++inserted;
+        }
+        tx.commit();
+        return inserted;
+    });
 }
 
 } // namespace SheetImport

@@ -12,6 +12,7 @@
 #include "platform/EngineText.h"
 #include "platform/SqlDialect.h"
 #include "platform/TempFiles.h"
+#include "platform/WriteRetry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -292,20 +293,22 @@ const QList<CleanGroup>& cleanGroups() {
 }
 
 void clean(Db& db, const QStringList& captions) {
-    Transaction tx(db);
-    for (const CleanGroup& g : cleanGroups()) {
-        if (!captions.contains(g.caption)) continue;
-        // What the documents and the ledger lose is recorded first, so that
-        // what stays still adds up (the data checks count it as it was).
-        QStringList headers;
-        for (const QString& t : g.tables)
-            if (Schema::documentTables().contains(t)) headers << t;
-        const bool ledger = g.tables.contains(QStringLiteral("UWList"));
-        if (!headers.isEmpty() || ledger) Checks::recordClearing(db, Clock::todayText(), headers, ledger);
-        // The table names come from the list above, never from input.
-        for (const QString& t : g.tables) db.exec(QStringLiteral("DELETE FROM ") + t);
-    }
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        for (const CleanGroup& g : cleanGroups()) {
+            if (!captions.contains(g.caption)) continue;
+            // What the documents and the ledger lose is recorded first, so that
+            // what stays still adds up (the data checks count it as it was).
+            QStringList headers;
+            for (const QString& t : g.tables)
+                if (Schema::documentTables().contains(t)) headers << t;
+            const bool ledger = g.tables.contains(QStringLiteral("UWList"));
+            if (!headers.isEmpty() || ledger) Checks::recordClearing(db, Clock::todayText(), headers, ledger);
+            // The table names come from the list above, never from input.
+            for (const QString& t : g.tables) db.exec(QStringLiteral("DELETE FROM ") + t);
+        }
+        tx.commit();
+    });
 }
 
 // ---- ending the program -------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "platform/Db.h"
+#include "platform/WriteRetry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,19 +59,21 @@ Problem checkDefaults(const Defaults& d) {
 void saveDefaults(Db& db, const Defaults& d) {
     const Problem p = checkDefaults(d);
     if (!p.ok()) throw DbError(p.message);
-    Transaction tx(db);
-    if (db.count(QStringLiteral("select ID from SMRX where ID=1")) == 0)
-        db.exec(QStringLiteral("insert into SMRX(ID) values(1)"));
-    db.exec(QStringLiteral("Update SMRX Set theCK=?,theJBR=?,theCGR=?,theFKC=?,theTX=?,theGH=?,YJMin=?,YJMax=?,thePZR=?,"
-                           "Z_LY=?,Z_JY=?,Z_GH=?,Z_DB=?,ImgPath=? Where ID=1"),
-            {d.storageId.toLongLong(), d.handler, d.buyer, int(d.negativeStock), int(d.remindOverdue),
-             d.returnDays.trimmed().toInt(), int(d.warnBelowMin), int(d.warnAboveMax), d.approver, int(d.zeroLY),
-             int(d.zeroJY), int(d.zeroGH), int(d.zeroDB), d.pictureFolder});
-    tx.commit();
-    Session& s = session();
-    s.DefStorageID = d.storageId;
-    s.DefHandler = d.handler;
-    s.DefBuyer = d.buyer;
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        if (db.count(QStringLiteral("select ID from SMRX where ID=1")) == 0)
+            db.exec(QStringLiteral("insert into SMRX(ID) values(1)"));
+        db.exec(QStringLiteral("Update SMRX Set theCK=?,theJBR=?,theCGR=?,theFKC=?,theTX=?,theGH=?,YJMin=?,YJMax=?,thePZR=?,"
+                               "Z_LY=?,Z_JY=?,Z_GH=?,Z_DB=?,ImgPath=? Where ID=1"),
+                {d.storageId.toLongLong(), d.handler, d.buyer, int(d.negativeStock), int(d.remindOverdue),
+                 d.returnDays.trimmed().toInt(), int(d.warnBelowMin), int(d.warnAboveMax), d.approver, int(d.zeroLY),
+                 int(d.zeroJY), int(d.zeroGH), int(d.zeroDB), d.pictureFolder});
+        tx.commit();
+        Session& s = session();
+        s.DefStorageID = d.storageId;
+        s.DefHandler = d.handler;
+        s.DefBuyer = d.buyer;
+    });
 }
 
 QString loadUnitName(Db& db) {
@@ -87,12 +90,14 @@ QString checkUnitName(const QString& name) {
 void saveUnitName(Db& db, const QString& name) {
     const QString problem = checkUnitName(name);
     if (!problem.isEmpty()) throw DbError(problem);
-    Transaction tx(db);
-    if (db.count(QStringLiteral("select ID from SUnit")) == 0)
-        db.exec(QStringLiteral("insert into SUnit(UName) values(?)"), {name});
-    else
-        db.exec(QStringLiteral("Update SUnit Set UName=?"), {name});
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        if (db.count(QStringLiteral("select ID from SUnit")) == 0)
+            db.exec(QStringLiteral("insert into SUnit(UName) values(?)"), {name});
+        else
+            db.exec(QStringLiteral("Update SUnit Set UName=?"), {name});
+        tx.commit();
+    });
 }
 
 QString backgroundFile(const QString& appPath) { return appPath + QStringLiteral("bj.jpg"); }

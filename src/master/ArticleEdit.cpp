@@ -4,6 +4,7 @@
 #include "app/TfrmDM.h"
 #include "pinyin/IMCode.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
@@ -83,27 +84,31 @@ Outcome update(const QString& id, const Fields& f) {
     if (!o.ok()) return o;
     const qlonglong key = requireId(id);
     Db& db = DM().db();
-    Transaction tx(db);
-    if (!exists(db, key)) return missing();
-    // Two articles with one code could no longer be told apart by the finders.
-    if (db.count(QStringLiteral("select ID from UArticle Where theNum=? AND ID<>?"), {f.code, key}) > 0)
-        return {Field::Code, QStringLiteral("物品编码 重复！该编码已被其他物品使用！")};
-    db.exec(QStringLiteral("UPDATE UArticle SET theNum = ?, AType = ?, AName = ?, AStandard = ?, AUnit = ?, "
-                           "APrice = ?, Remark = ?, thePY = ?, PName = ? WHERE (ID = ?)"),
-            {f.code, f.type, f.name, f.standard, f.unit, price, f.remark, PinyinCodeOf(f.name), f.place, key});
-    tx.commit();
-    return {};
+    return WriteRetry::run(db, [&]() -> Outcome {
+        Transaction tx(db);
+        if (!exists(db, key)) return missing();
+        // Two articles with one code could no longer be told apart by the finders.
+        if (db.count(QStringLiteral("select ID from UArticle Where theNum=? AND ID<>?"), {f.code, key}) > 0)
+            return {Field::Code, QStringLiteral("物品编码 重复！该编码已被其他物品使用！")};
+        db.exec(QStringLiteral("UPDATE UArticle SET theNum = ?, AType = ?, AName = ?, AStandard = ?, AUnit = ?, "
+                               "APrice = ?, Remark = ?, thePY = ?, PName = ? WHERE (ID = ?)"),
+                {f.code, f.type, f.name, f.standard, f.unit, price, f.remark, PinyinCodeOf(f.name), f.place, key});
+        tx.commit();
+        return {};
+    });
 }
 
 Outcome updatePinyin(const QString& id, const QString& code) {
     if (blank(code)) return {Field::Pinyin, QStringLiteral("拼音码 不能为空！")};
     const qlonglong key = requireId(id);
     Db& db = DM().db();
-    Transaction tx(db);
-    if (!exists(db, key)) return missing();
-    db.exec(QStringLiteral("UPDATE UArticle SET thePY = ? WHERE (ID = ?)"), {code, key});
-    tx.commit();
-    return {};
+    return WriteRetry::run(db, [&]() -> Outcome {
+        Transaction tx(db);
+        if (!exists(db, key)) return missing();
+        db.exec(QStringLiteral("UPDATE UArticle SET thePY = ? WHERE (ID = ?)"), {code, key});
+        tx.commit();
+        return {};
+    });
 }
 
 QString proposeCode() {
@@ -123,17 +128,19 @@ Outcome create(const Fields& f, qlonglong* newId) {
     Outcome o = check(f, &price);
     if (!o.ok()) return o;
     Db& db = DM().db();
-    Transaction tx(db);
-    if (DM().myRetCount(QStringLiteral("select ID from UArticle Where theNum=?"), {f.code}) > 0)
-        return {Field::Code, QStringLiteral("物品编码 添加重复！")};
-    db.exec(QStringLiteral("INSERT INTO UArticle (theNum, theDate, AType, AName, AStandard, AUnit, APrice, thePY, Remark, "
-                           "YJMin, YJMax, theYJ, PName, FJCount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 9, 99, '否', ?, 0)"),
-            {f.code, session().LoginDate, f.type, f.name, f.standard, f.unit, price, PinyinCodeOf(f.name), f.remark,
-             f.place});
-    const qlonglong id = db.lastInsertId();
-    tx.commit();
-    if (newId) *newId = id;
-    return {};
+    return WriteRetry::run(db, [&]() -> Outcome {
+        Transaction tx(db);
+        if (DM().myRetCount(QStringLiteral("select ID from UArticle Where theNum=?"), {f.code}) > 0)
+            return {Field::Code, QStringLiteral("物品编码 添加重复！")};
+        db.exec(QStringLiteral("INSERT INTO UArticle (theNum, theDate, AType, AName, AStandard, AUnit, APrice, thePY, Remark, "
+                               "YJMin, YJMax, theYJ, PName, FJCount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 9, 99, '否', ?, 0)"),
+                {f.code, session().LoginDate, f.type, f.name, f.standard, f.unit, price, PinyinCodeOf(f.name), f.remark,
+                 f.place});
+        const qlonglong id = db.lastInsertId();
+        tx.commit();
+        if (newId) *newId = id;
+        return {};
+    });
 }
 
 Outcome saveWarnings(const QString& id, const QString& minimum, const QString& maximum, bool enabled) {
@@ -145,12 +152,14 @@ Outcome saveWarnings(const QString& id, const QString& minimum, const QString& m
         return {Field::Maximum, QStringLiteral("最高库存 必须是不超过四位的整数！")};
     const qlonglong key = requireId(id);
     Db& db = DM().db();
-    Transaction tx(db);
-    if (!exists(db, key)) return missing();
-    db.exec(QStringLiteral("UPDATE UArticle SET YJMin=?,YJMax=?,theYJ=? WHERE (ID = ?)"),
-            {lo.toInt(), hi.toInt(), enabled ? QStringLiteral("是") : QStringLiteral("否"), key});
-    tx.commit();
-    return {};
+    return WriteRetry::run(db, [&]() -> Outcome {
+        Transaction tx(db);
+        if (!exists(db, key)) return missing();
+        db.exec(QStringLiteral("UPDATE UArticle SET YJMin=?,YJMax=?,theYJ=? WHERE (ID = ?)"),
+                {lo.toInt(), hi.toInt(), enabled ? QStringLiteral("是") : QStringLiteral("否"), key});
+        tx.commit();
+        return {};
+    });
 }
 
 } // namespace ArticleEdit

@@ -4,6 +4,7 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/SqlDialect.h"
+#include "platform/WriteRetry.h"
 
 namespace ArticleQuery {
 
@@ -46,12 +47,14 @@ QString statement(const QString& condition) {
 
 void removeArticles(const QList<qlonglong>& ids) {
     Db& db = DM().db();
-    Transaction tx(db);
-    for (qlonglong id : ids) {
-        db.exec(QStringLiteral("Delete from UWare Where AID=?"), {id});
-        db.exec(QStringLiteral("Delete From UArticle Where ID = ?"), {id});
-    }
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        for (qlonglong id : ids) {
+            db.exec(QStringLiteral("Delete from UWare Where AID=?"), {id});
+            db.exec(QStringLiteral("Delete From UArticle Where ID = ?"), {id});
+        }
+        tx.commit();
+    });
 }
 
 QString qrText(const FieldValues& row) {

@@ -3,6 +3,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
@@ -64,14 +65,16 @@ SaveResult save(TfrmDM& dm, const QString& pack, const QList<PackLine>& lines) {
     if (rows.isEmpty()) return {false, QStringLiteral("物品明细 不能为空！")};
 
     Db& db = dm.db();
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM UAPList WHERE (theName = ?) "), {pack});
-    int n = 0;
-    for (const Row& r : rows)
-        db.exec(QStringLiteral("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) Values(?,?,?,?,?,?)"),
-                {pack, r.aid, Money::round4(r.price), Money::round4(r.count), r.remark, ++n});
-    tx.commit();
-    return {true, QStringLiteral("物品包 物品明细 保存成功！")};
+    return WriteRetry::run(db, [&]() -> SaveResult {
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM UAPList WHERE (theName = ?) "), {pack});
+        int n = 0;
+        for (const Row& r : rows)
+            db.exec(QStringLiteral("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) Values(?,?,?,?,?,?)"),
+                    {pack, r.aid, Money::round4(r.price), Money::round4(r.count), r.remark, ++n});
+        tx.commit();
+        return {true, QStringLiteral("物品包 物品明细 保存成功！")};
+    });
 }
 
 } // namespace PackContents

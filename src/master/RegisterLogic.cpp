@@ -6,6 +6,7 @@
 #include "pinyin/IMCode.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
 
@@ -129,13 +130,16 @@ RegisterResult RegisterLogic::saveNew(const RegisterValues& typed) {
         params << p.second;
     }
     Db& db = dm_.db();
-    Transaction tx(db);
-    db.exec(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(spec_.table, cols.join(QLatin1Char(',')),
-                                                              marks.join(QLatin1Char(','))),
-            params);
-    const qlonglong id = db.lastInsertId();
-    if (spec_.afterInsert) spec_.afterInsert(db, values, id);
-    tx.commit();
+    const qlonglong id = WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(spec_.table, cols.join(QLatin1Char(',')),
+                                                                  marks.join(QLatin1Char(','))),
+                params);
+        const qlonglong id = db.lastInsertId();
+        if (spec_.afterInsert) spec_.afterInsert(db, values, id);
+        tx.commit();
+        return id;
+    });
     if (spec_.afterInsertCommitted) spec_.afterInsertCommitted();
     return {true, QString(), QString(), id};
 }
@@ -153,16 +157,18 @@ RegisterResult RegisterLogic::saveEdit(qlonglong id, const RegisterValues& typed
     }
     params << id;
     Db& db = dm_.db();
-    Transaction tx(db);
-    if (!spec_.uniqueColumn.isEmpty() && !spec_.editDuplicateMessage.isEmpty() &&
-        db.count(QStringLiteral("select ID from %1 Where %2=? AND ID<>?").arg(spec_.table, spec_.uniqueColumn),
-                 {values.value(spec_.uniqueColumn), id}) > 0) {
-        const RegisterEditor* e = spec_.editorForColumn(spec_.uniqueColumn);
-        return {false, spec_.editDuplicateMessage, e ? e->name : QString(), 0};
-    }
-    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(spec_.table, sets.join(QLatin1Char(','))), params);
-    tx.commit();
-    return {true, QString(), QString(), id};
+    return WriteRetry::run(db, [&]() -> RegisterResult {
+        Transaction tx(db);
+        if (!spec_.uniqueColumn.isEmpty() && !spec_.editDuplicateMessage.isEmpty() &&
+            db.count(QStringLiteral("select ID from %1 Where %2=? AND ID<>?").arg(spec_.table, spec_.uniqueColumn),
+                     {values.value(spec_.uniqueColumn), id}) > 0) {
+            const RegisterEditor* e = spec_.editorForColumn(spec_.uniqueColumn);
+            return {false, spec_.editDuplicateMessage, e ? e->name : QString(), 0};
+        }
+        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(spec_.table, sets.join(QLatin1Char(','))), params);
+        tx.commit();
+        return {true, QString(), QString(), id};
+    });
 }
 
 bool RegisterLogic::mayStartEdit(bool hasRow, const QString& keyText) const {
@@ -192,18 +198,20 @@ RegisterResult RegisterLogic::remove(const RegisterRow& row, const std::function
     if (!confirm()) return r;
     const QVariant id = row.value(spec_.idField);
     Db& db = dm_.db();
-    Transaction tx(db);
-    // Nothing may have changed during the question, but the guard and the
-    // delete belong together.
-    const QString late = deleteRefusal(row);
-    if (!late.isEmpty()) {
-        r.message = late;
+    return WriteRetry::run(db, [&]() -> RegisterResult {
+        Transaction tx(db);
+        // Nothing may have changed during the question, but the guard and the
+        // delete belong together.
+        const QString late = deleteRefusal(row);
+        if (!late.isEmpty()) {
+            r.message = late;
+            return r;
+        }
+        for (const QString& sql : spec_.alsoDelete) db.exec(sql, {id});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(spec_.table), {id});
+        tx.commit();
+        r.ok = true;
+        r.id = id.toLongLong();
         return r;
-    }
-    for (const QString& sql : spec_.alsoDelete) db.exec(sql, {id});
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(spec_.table), {id});
-    tx.commit();
-    r.ok = true;
-    r.id = id.toLongLong();
-    return r;
+    });
 }

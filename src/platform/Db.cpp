@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +112,38 @@ struct WaitEnd {
 void Db::setBusyLimitMs(int ms) { busyLimitOverride = ms; }
 
 QString Db::busyText() { return QStringLiteral("数据库正忙，请稍后再试。"); }
+
+int Db::busyLimitMs() const { return busyLimitOverride > 0 ? busyLimitOverride : dialect_->busyTimeoutMs(); }
+
+Db::LockWait::LockWait(Db& db) : db_(db) {
+    active_ = db.isServer() && db.transactionDepth() == 0 && !db.lockWait_;
+    if (active_) db.lockWait_ = this;
+}
+
+Db::LockWait::~LockWait() {
+    if (!active_) return;
+    db_.lockWait_ = nullptr;
+    if (shown_) Ui::get().busy(false);
+}
+
+int Db::LockWait::timeoutMs() const {
+    const int limit = db_.busyLimitMs();
+    if (started_ == 0) return std::min(busyCursorAfterMs, limit);
+    return int(std::max<qint64>(1, limit - (QDateTime::currentMSecsSinceEpoch() - started_)));
+}
+
+bool Db::LockWait::again(const DbError& e) {
+    if (!active_ || dialectOf(db_).failureOf(e.engineCode()) != SqlDialect::Failure::Busy) return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The run that gave up had waited its whole lock timeout.
+    if (started_ == 0) started_ = now - std::min(busyCursorAfterMs, db_.busyLimitMs());
+    if (now - started_ >= db_.busyLimitMs()) return false;
+    if (!shown_) {
+        shown_ = true;
+        Ui::get().busy(true);
+    }
+    return true;
+}
 
 // The engine's busy handler: sleeps a little longer each time up to 5 ms
 // (a writer that is done should not leave the file idle while the others
@@ -257,6 +290,8 @@ void Db::openServerConnection() {
     db_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     QSqlQuery setup(db_);
     for (const QString& st : dialect_->writableSetup()) setup.exec(st);
+    // A limit of the tests or the tool: a statement outside a transaction waits as long.
+    if (busyLimitOverride > 0) setup.exec(QStringLiteral("SET lock_timeout = %1").arg(busyLimitOverride));
     if (readOnly_)
         setup.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
 }
@@ -896,7 +931,13 @@ int Db::changes() const {
 void Db::begin() {
     control_ = true;
     try {
-        if (depth_ == 0) {
+        if (depth_ == 0 && server_) {
+            // The transaction's wait for a lock: the rest of a write's wait
+            // that runs again (LockWait), else the whole limit. One round
+            // trip: the server takes both statements as one text.
+            const int wait = lockWait_ ? lockWait_->timeoutMs() : busyLimitMs();
+            exec(dialect_->beginWrite() + QStringLiteral("; SET LOCAL lock_timeout = %1").arg(wait));
+        } else if (depth_ == 0) {
             exec(dialect_->beginWrite());
             auto* h = static_cast<sqlite3*>(handle());
             changesAtBegin_ = h ? sqlite3_total_changes64(h) : 0;
@@ -946,6 +987,43 @@ void Db::rollback() {
         q.exec(dialect_->rollbackToSavepoint(name));
         q.exec(dialect_->releaseSavepoint(name));
     }
+}
+
+void Db::attempt(const std::function<void()>& statements) {
+    // A transaction begun by a statement of the caller's (a check's BEGIN)
+    // counts as well as one of begin().
+    bool inTransaction = depth_ > 0;
+    if (server_ && !inTransaction) {
+        const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
+        if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            inTransaction = PQtransactionStatus(*static_cast<PGconn* const*>(h.constData())) != PQTRANS_IDLE;
+    }
+    if (!server_ || !inTransaction) {
+        statements();
+        return;
+    }
+    const auto control = [this](const QString& sql) {
+        control_ = true;
+        try {
+            exec(sql);
+        } catch (...) {
+            control_ = false;
+            throw;
+        }
+        control_ = false;
+    };
+    const QString name = QStringLiteral("attempt%1").arg(depth_);
+    control(dialect_->savepoint(name));
+    try {
+        statements();
+    } catch (...) {
+        finishReader();
+        QSqlQuery q(db_);
+        q.exec(dialect_->rollbackToSavepoint(name));
+        q.exec(dialect_->releaseSavepoint(name));
+        throw;
+    }
+    control(dialect_->releaseSavepoint(name));
 }
 
 void Db::rollbackEverything() {

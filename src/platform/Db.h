@@ -170,6 +170,13 @@ public:
     void commit();
     void rollback();
     int transactionDepth() const { return depth_; }
+    // Runs statements that may fail by design (a probe of a table or column
+    // that may be missing, an insert a unique index may refuse) so that the
+    // transaction around them goes on after their failure: on a server under
+    // a savepoint of their own, which the failure rolls back (there a failed
+    // statement would end the whole transaction); on a file, and outside a
+    // transaction, as they are. The DbError still goes up to the caller.
+    void attempt(const std::function<void()>& statements);
 
     // Fault injection for tests: counting from now, the k-th statement run
     // through exec/query/modelQuery/scalar/count throws DbError instead of
@@ -206,6 +213,39 @@ public:
     static constexpr int busyCursorAfterMs = 1000;
     static void setBusyLimitMs(int ms);
     static QString busyText();  // "数据库正忙，请稍后再试。"
+    // The whole wait: the tests' or the tool's limit, else the dialect's.
+    int busyLimitMs() const;
+
+    // The same wait on a server, for a write that runs again whole
+    // (WriteRetry). A server's driver waits for a lock inside the engine and
+    // tells nothing meanwhile, so the write's first run waits at most
+    // busyCursorAfterMs for a lock (its transaction's lock timeout); when it
+    // gives up on the wait, again() shows the busy state and the write runs
+    // again, its transaction waiting for the rest of the limit; past the
+    // limit the write fails with busyText() and nothing of it stays. The
+    // busy state ends with the wait, in pairs, however the write ended. A
+    // write that does not run again (a transaction outside such a wait)
+    // waits for the whole limit without the busy state. Does nothing on a
+    // file (its busy handler waits) and inside a transaction (the outermost
+    // write waits).
+    class LockWait {
+    public:
+        explicit LockWait(Db& db);
+        ~LockWait();
+        LockWait(const LockWait&) = delete;
+        LockWait& operator=(const LockWait&) = delete;
+        // After a run failed with e: true when it gave up on a lock and the
+        // limit is not yet reached (the busy state is shown; run again).
+        bool again(const DbError& e);
+        // How long the next run's transaction waits for a lock.
+        int timeoutMs() const;
+
+    private:
+        Db& db_;
+        bool active_ = false;
+        bool shown_ = false;
+        qint64 started_ = 0;  // when the wait began (ms since the epoch), 0 before
+    };
 
 private:
     // stream: on a server too, the rows are read as they come (see scan).
@@ -267,6 +307,7 @@ private:
     QSqlDatabase db_;
     int depth_ = 0;
     qint64 waitStarted_ = 0;  // when the current busy wait began (ms since the epoch)
+    LockWait* lockWait_ = nullptr;  // the write running again on a server, if any
     bool waiting_ = false;    // the Ui shows the busy state
 };
 

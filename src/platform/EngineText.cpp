@@ -22,6 +22,8 @@ const Known known[] = {
     {"database is locked", "数据库文件正被其他程序占用，请稍后再试"},
     {"database table is locked", "数据库文件正被其他程序占用，请稍后再试"},
     {"is a directory", "这是一个文件夹，不是文件"},
+    // A server's login that the administrator did not grant the table.
+    {"permission denied for", "数据库服务器不允许本登录用户访问这些数据（没有权限）"},
 };
 } // namespace
 

@@ -210,7 +210,8 @@ QStringList PostgresDialect::integrityCheck(Db& db, int limit, bool full) const 
     QStringList out;
     for (const QString& t : db.tables()) {
         try {
-            db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t));
+            // Under a savepoint: the next tables are read after a refusal.
+            db.attempt([&] { db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)); });
         } catch (const DbError& e) {
             out << QStringLiteral("表 %1 无法读取：%2").arg(t, e.text());
             if (limit > 0 && out.size() >= limit) break;

@@ -14,6 +14,10 @@
 // transaction it runs once and the error goes up, so that the outermost
 // write repeats.
 //
+// On a server a write that waited past a moment for another's lock runs
+// again as well, showing the busy state, until the wait's limit
+// (Db::LockWait); those runs do not count as attempts.
+//
 //   return WriteRetry::run(db, [&] {
 //       Transaction tx(db);
 //       ...                    // checks, writes
@@ -41,10 +45,15 @@ void pauseBefore(int attempt);
 
 template <class F>
 auto run(Db& db, F&& write) -> decltype(write()) {
+    Db::LockWait wait(db);
     for (int attempt = 1;; ++attempt) {
         try {
             return write();
         } catch (const DbError& e) {
+            if (wait.again(e)) {
+                --attempt;
+                continue;
+            }
             if (db.transactionDepth() > 0 || attempt >= attempts || !repeatable(db, e)) throw;
         }
         pauseBefore(attempt);

@@ -338,34 +338,36 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
     out.unit = a.unit;
     out.place = a.place;
 
-    Transaction tx(db);
-    if (!holdOpen(db, h.number)) {
-        out.message = closedText(header(db, h.number));
+    return WriteRetry::run(db, [&]() -> CountOutcome {
+        Transaction tx(db);
+        if (!holdOpen(db, h.number)) {
+            out.message = closedText(header(db, h.number));
+            return out;
+        }
+        if (!writeCount(db, h.number, a.id, qty, mode)) {
+            if (!allowOutside) {
+                out.result = CountResult::Outside;
+                out.message = u("物品 %1 %2 不在本盘点单的范围内！").arg(a.code, a.name);
+                return out;
+            }
+            const QString other = otherOpen(db, h.number, h.storageId, a.id);
+            if (!other.isEmpty()) {
+                out.message = u("物品 %1 %2 正在盘点单 %3 中盘点！").arg(a.code, a.name, other);
+                return out;
+            }
+            out.added = addLine(db, h.number, a.id);
+            writeCount(db, h.number, a.id, qty, mode);
+        }
+        QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect FROM UPD_Bill WHERE theNum = ? AND AID = ?"), {h.number, a.id});
+        if (q.next()) {
+            out.counted = q.value(0).toDouble();
+            out.expected = q.value(1).toDouble();
+        }
+        q.finish();
+        tx.commit();
+        out.result = CountResult::Counted;
         return out;
-    }
-    if (!writeCount(db, h.number, a.id, qty, mode)) {
-        if (!allowOutside) {
-            out.result = CountResult::Outside;
-            out.message = u("物品 %1 %2 不在本盘点单的范围内！").arg(a.code, a.name);
-            return out;
-        }
-        const QString other = otherOpen(db, h.number, h.storageId, a.id);
-        if (!other.isEmpty()) {
-            out.message = u("物品 %1 %2 正在盘点单 %3 中盘点！").arg(a.code, a.name, other);
-            return out;
-        }
-        out.added = addLine(db, h.number, a.id);
-        writeCount(db, h.number, a.id, qty, mode);
-    }
-    QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect FROM UPD_Bill WHERE theNum = ? AND AID = ?"), {h.number, a.id});
-    if (q.next()) {
-        out.counted = q.value(0).toDouble();
-        out.expected = q.value(1).toDouble();
-    }
-    q.finish();
-    tx.commit();
-    out.result = CountResult::Counted;
-    return out;
+    });
 }
 
 std::vector<Candidate> find(Db& db, const QString& number, const QString& text, int limit) {
@@ -442,16 +444,18 @@ int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
         }
     }
     if (order.empty()) throw SheetError(u("Excel 文件中没有实盘数据！"));
-    Transaction tx(db);
-    if (!holdOpen(db, h.number)) throw SheetError(closedText(header(db, h.number)));
-    for (qlonglong id : order) {
-        if (!writeCount(db, h.number, id, counts[id], Mode::Set)) {
-            addLine(db, h.number, id);
-            writeCount(db, h.number, id, counts[id], Mode::Set);
+    return WriteRetry::run(db, [&]() -> int {
+        Transaction tx(db);
+        if (!holdOpen(db, h.number)) throw SheetError(closedText(header(db, h.number)));
+        for (qlonglong id : order) {
+            if (!writeCount(db, h.number, id, counts[id], Mode::Set)) {
+                addLine(db, h.number, id);
+                writeCount(db, h.number, id, counts[id], Mode::Set);
+            }
         }
-    }
-    tx.commit();
-    return static_cast<int>(order.size());
+        tx.commit();
+        return static_cast<int>(order.size());
+    });
 }
 
 // ---- Differences -------------------------------------------------------------
@@ -554,15 +558,17 @@ Outcome voidStocktake(TfrmDM& dm, const QString& number) {
     const Header h = header(db, number);
     const QString closed = closedText(h);
     if (!closed.isEmpty()) return refused(closed);
-    Transaction tx(db);
-    db.exec(QStringLiteral("UPDATE UPD SET theStatus = ? WHERE theNum = ? AND theStatus = ?"), {statusVoid(), h.number, statusCounting()});
-    if (db.changes() == 0) return refused(u("盘点单 %1 已不在盘点中，不能作废！").arg(h.number));
-    tx.commit();
-    Outcome o;
-    o.ok = true;
-    o.number = h.number;
-    o.message = u("盘点单 %1 已作废！").arg(h.number);
-    return o;
+    return WriteRetry::run(db, [&]() -> Outcome {
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE UPD SET theStatus = ? WHERE theNum = ? AND theStatus = ?"), {statusVoid(), h.number, statusCounting()});
+        if (db.changes() == 0) return refused(u("盘点单 %1 已不在盘点中，不能作废！").arg(h.number));
+        tx.commit();
+        Outcome o;
+        o.ok = true;
+        o.number = h.number;
+        o.message = u("盘点单 %1 已作废！").arg(h.number);
+        return o;
+    });
 }
 
 // ---- Lists and checks ------------------------------------------------------------

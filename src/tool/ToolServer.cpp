@@ -119,7 +119,7 @@ int toolInitServer(const QString& dir, const QString& uri) {
         // A password written in the URI stays in a file only its owner can read.
         QSaveFile f(conf);
         if (!f.open(QIODevice::WriteOnly)) {
-            err() << "数据库已在" << c.where() << "创建，但无法写入服务器连接文件：" << QDir::toNativeSeparators(conf) << "\n";
+            err() << "已在" << c.where() << " 中建好本程序的数据表，但无法写入服务器连接文件：" << QDir::toNativeSeparators(conf) << "\n";
             return 1;
         }
         const QString line = c.password.isEmpty() ? c.uri() : uri.trimmed();
@@ -129,10 +129,10 @@ int toolInitServer(const QString& dir, const QString& uri) {
                              ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
                              : (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         if (!f.commit()) {
-            err() << "数据库已在" << c.where() << "创建，但无法写入服务器连接文件：" << QDir::toNativeSeparators(conf) << "\n";
+            err() << "已在" << c.where() << " 中建好本程序的数据表，但无法写入服务器连接文件：" << QDir::toNativeSeparators(conf) << "\n";
             return 1;
         }
-        out() << "已在" << c.where() << "中建好本程序的数据表，连接文件：" << QDir::toNativeSeparators(conf) << "\n";
+        out() << "已在" << c.where() << " 中建好本程序的数据表，连接文件：" << QDir::toNativeSeparators(conf) << "\n";
         return 0;
     } catch (const DbError& e) {
         err() << e.text() << "\n";

@@ -4,6 +4,7 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/SqlDialect.h"
+#include "platform/WriteRetry.h"
 
 #include <QRegularExpression>
 
@@ -17,9 +18,11 @@ QString statement() {
 }
 
 void removeRow(Db& db, qlonglong id) {
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM UWList WHERE (ID = ?)"), {id});
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM UWList WHERE (ID = ?)"), {id});
+        tx.commit();
+    });
 }
 
 } // namespace Ledger

@@ -4,6 +4,7 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/SqlDialect.h"
+#include "platform/WriteRetry.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -104,9 +105,11 @@ QString amountText(double amount) {
 }
 
 void removeRows(Db& db, const QList<qlonglong>& ids) {
-    Transaction tx(db);
-    for (qlonglong id : ids) db.exec(QStringLiteral("Delete From UWare Where ID = ?"), {id});
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        for (qlonglong id : ids) db.exec(QStringLiteral("Delete From UWare Where ID = ?"), {id});
+        tx.commit();
+    });
 }
 
 } // namespace StockList

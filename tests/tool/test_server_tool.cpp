@@ -53,6 +53,12 @@ TEST_F(ServerTool, InitCreatesTheSchemaAndWritesServerConfOnce) {
     const QString program = dir.file(QStringLiteral("程序"));
     const ToolRun r = tool({QStringLiteral("init"), program, QStringLiteral("--server"), pg.uri()});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // The database's name stands apart from the words around it.
+    const ServerConfig& c = pg.config();
+    EXPECT_EQ(r.out, QStringLiteral("已在服务器 %1:%2 上的数据库 %3 中建好本程序的数据表，连接文件：%4\n")
+                         .arg(c.host)
+                         .arg(c.port)
+                         .arg(c.database, QDir::toNativeSeparators(program + QStringLiteral("/Data/server.conf"))));
     QFile conf(program + QStringLiteral("/Data/server.conf"));
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(conf.readAll()).contains(pg.uri() + QLatin1Char('\n')));

@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/Ui.h"
 #include "platform/SqlDialect.h"
+#include "platform/WriteRetry.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -38,29 +39,33 @@ Outcome add(const QString& articleId, const QString& name, const QString& count,
     Db& db = DM().db();
     if (!ok || db.count(QStringLiteral("select ID from UArticle where ID=?"), {id}) == 0)
         return {Field::Name, QStringLiteral("该物品已不存在，可能已被删除！")};
-    Transaction tx(db);
-    db.exec(QStringLiteral("UPDATE UArticle SET FJCount = %1 + ? WHERE (ID = ?)").arg(dialectOf(db).ifNull(QStringLiteral("FJCount"), QStringLiteral("0"))),
-            {n, id});
-    db.exec(QStringLiteral("INSERT INTO UAccessory (AID, theName, theCount, Remark) VALUES (?, ?, ?, ?)"),
-            {id, name, n, remark});
-    tx.commit();
-    return {};
+    return WriteRetry::run(db, [&]() -> Outcome {
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE UArticle SET FJCount = %1 + ? WHERE (ID = ?)").arg(dialectOf(db).ifNull(QStringLiteral("FJCount"), QStringLiteral("0"))),
+                {n, id});
+        db.exec(QStringLiteral("INSERT INTO UAccessory (AID, theName, theCount, Remark) VALUES (?, ?, ?, ?)"),
+                {id, name, n, remark});
+        tx.commit();
+        return {};
+    });
 }
 
 bool remove(qlonglong accessoryId) {
     Db& db = DM().db();
-    Transaction tx(db);
-    // The quantity and the article are read from the table, not from the list.
-    QSqlQuery q = db.query(QStringLiteral("SELECT AID, theCount FROM UAccessory WHERE (ID = ?)"), {accessoryId});
-    if (!q.next()) return false;
-    const qlonglong aid = q.value(0).toLongLong();
-    const qlonglong n = q.value(1).toLongLong();
-    q.finish();
-    db.exec(QStringLiteral("UPDATE UArticle SET FJCount = %1 - ? WHERE (ID = ?)").arg(dialectOf(db).ifNull(QStringLiteral("FJCount"), QStringLiteral("0"))),
-            {n, aid});
-    db.exec(QStringLiteral("DELETE FROM UAccessory WHERE (ID = ?)"), {accessoryId});
-    tx.commit();
-    return true;
+    return WriteRetry::run(db, [&]() -> bool {
+        Transaction tx(db);
+        // The quantity and the article are read from the table, not from the list.
+        QSqlQuery q = db.query(QStringLiteral("SELECT AID, theCount FROM UAccessory WHERE (ID = ?)"), {accessoryId});
+        if (!q.next()) return false;
+        const qlonglong aid = q.value(0).toLongLong();
+        const qlonglong n = q.value(1).toLongLong();
+        q.finish();
+        db.exec(QStringLiteral("UPDATE UArticle SET FJCount = %1 - ? WHERE (ID = ?)").arg(dialectOf(db).ifNull(QStringLiteral("FJCount"), QStringLiteral("0"))),
+                {n, aid});
+        db.exec(QStringLiteral("DELETE FROM UAccessory WHERE (ID = ?)"), {accessoryId});
+        tx.commit();
+        return true;
+    });
 }
 
 } // namespace Accessories

@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Guard.h"
 #include "platform/Ui.h"
+#include "platform/WriteRetry.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,20 +102,22 @@ bool upload(const QString& articleId, const Chosen& file, QString* error) {
         return false;
     }
     Db& db = DM().db();
-    Transaction tx(db);
-    if (db.count(QStringLiteral("SELECT AID, FType, FSize FROM UAFiles WHERE (AID = ?)"), {id}) > 0)
-        db.exec(QStringLiteral("UPDATE UAFiles SET FType = ?, FSize = ? WHERE (AID = ?)"), {file.type, file.sizeMB, id});
-    else
-        db.exec(QStringLiteral("INSERT INTO UAFiles (AID, FType, FSize) VALUES (?, ?, ?)"), {id, file.type, file.sizeMB});
+    return WriteRetry::run(db, [&]() -> bool {
+        Transaction tx(db);
+        if (db.count(QStringLiteral("SELECT AID, FType, FSize FROM UAFiles WHERE (AID = ?)"), {id}) > 0)
+            db.exec(QStringLiteral("UPDATE UAFiles SET FType = ?, FSize = ? WHERE (AID = ?)"), {file.type, file.sizeMB, id});
+        else
+            db.exec(QStringLiteral("INSERT INTO UAFiles (AID, FType, FSize) VALUES (?, ?, ?)"), {id, file.type, file.sizeMB});
 
-    const QString dir = folder();
-    if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
-        *error = QStringLiteral("无法创建文件夹 %1！").arg(native(dir));
-        return false;
-    }
-    if (!copyReplacing(file.path, joined(dir, QString::number(id) + QLatin1Char('.') + file.type), error)) return false;
-    tx.commit();
-    return true;
+        const QString dir = folder();
+        if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) {
+            *error = QStringLiteral("无法创建文件夹 %1！").arg(native(dir));
+            return false;
+        }
+        if (!copyReplacing(file.path, joined(dir, QString::number(id) + QLatin1Char('.') + file.type), error)) return false;
+        tx.commit();
+        return true;
+    });
 }
 
 bool download(const QString& storedName, const QString& targetFolder, QString* error) {

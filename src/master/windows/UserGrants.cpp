@@ -7,6 +7,7 @@
 #include "platform/Db.h"
 #include "platform/Guard.h"
 #include "platform/SqlDialect.h"
+#include "platform/WriteRetry.h"
 
 #include <QAction>
 #include <QMenu>
@@ -113,18 +114,20 @@ Rights rights(TfrmDM& dm, qlonglong uid) {
 
 void saveMenuGrants(TfrmDM& dm, qlonglong uid, const QStringList& tickedItems, const Rights& r) {
     Db& db = dm.db();
-    Transaction tx(db);
-    db.exec(QStringLiteral("Delete from SLevel where UID=?"), {uid});
-    QSet<QString> done;
-    for (const QString& item : tickedItems) {
-        const QString code = item.left(3);
-        if (done.contains(code)) continue;
-        done.insert(code);
-        db.exec(QStringLiteral("insert into SLevel(UID,MNum) Values(?,?)"), {uid, code});
-    }
-    db.exec(QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ? WHERE (ID = ?)"),
-            {r.modify ? yes() : no(), r.remove ? yes() : no(), r.exportData ? yes() : no(), uid});
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        db.exec(QStringLiteral("Delete from SLevel where UID=?"), {uid});
+        QSet<QString> done;
+        for (const QString& item : tickedItems) {
+            const QString code = item.left(3);
+            if (done.contains(code)) continue;
+            done.insert(code);
+            db.exec(QStringLiteral("insert into SLevel(UID,MNum) Values(?,?)"), {uid, code});
+        }
+        db.exec(QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ? WHERE (ID = ?)"),
+                {r.modify ? yes() : no(), r.remove ? yes() : no(), r.exportData ? yes() : no(), uid});
+        tx.commit();
+    });
 }
 
 QList<CheckItem> storageItems(TfrmDM& dm, qlonglong uid) {
@@ -143,15 +146,17 @@ QList<CheckItem> storageItems(TfrmDM& dm, qlonglong uid) {
 
 void saveStorageGrants(TfrmDM& dm, qlonglong uid, const QStringList& names) {
     Db& db = dm.db();
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM SLW WHERE (UID = ?)"), {uid});
-    QSet<QString> done;
-    for (const QString& name : names) {
-        if (done.contains(name)) continue;
-        done.insert(name);
-        db.exec(QStringLiteral("INSERT INTO SLW (UID, SName) VALUES (?, ?) "), {uid, name});
-    }
-    tx.commit();
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM SLW WHERE (UID = ?)"), {uid});
+        QSet<QString> done;
+        for (const QString& name : names) {
+            if (done.contains(name)) continue;
+            done.insert(name);
+            db.exec(QStringLiteral("INSERT INTO SLW (UID, SName) VALUES (?, ?) "), {uid, name});
+        }
+        tx.commit();
+    });
 }
 
 PasswordResult changePassword(TfrmDM& dm, const QString& oldPass, const QString& newPass, const QString& confirm) {
@@ -159,17 +164,19 @@ PasswordResult changePassword(TfrmDM& dm, const QString& oldPass, const QString&
     if (newPass == oldPass) return {false, QStringLiteral("新密码 与 原密码 一样，请重新录入！"), 2};
     if (confirm != newPass) return {false, QStringLiteral("新密码 与 确认密码 不一致，请重新录入！"), 3};
     Db& db = dm.db();
-    Transaction tx(db);
-    // The logged-in user's own row: two users may share a name.
-    bool idOk = false;
-    const qlonglong uid = session().UserID.toLongLong(&idOk);
-    if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {newPass, uid});
-    else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {newPass, session().UserName});
-    // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
-    if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
-    tx.commit();
-    session().UserPass = newPass;
-    return {true, QStringLiteral("密码修改 保存成功！请重新登录软件！"), 0};
+    return WriteRetry::run(db, [&]() -> PasswordResult {
+        Transaction tx(db);
+        // The logged-in user's own row: two users may share a name.
+        bool idOk = false;
+        const qlonglong uid = session().UserID.toLongLong(&idOk);
+        if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {newPass, uid});
+        else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {newPass, session().UserName});
+        // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
+        if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
+        tx.commit();
+        session().UserPass = newPass;
+        return {true, QStringLiteral("密码修改 保存成功！请重新登录软件！"), 0};
+    });
 }
 
 } // namespace UserGrants
