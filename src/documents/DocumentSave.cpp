@@ -314,14 +314,16 @@ private:
             if (!isReturnSource(table) || !src || empty(l.d->sourceLineId))
                 refuse(l.text() + u(" 的借用来源不正确，请重新选择！"), DocField::Lines, l.d->row, 1);
             const qlonglong lineId = idOf(l.d->sourceLineId);
-            QSqlQuery q = db_.query(QStringLiteral("SELECT b.AID, b.SID, b.theCount, b.GHCount FROM %1 b WHERE b.ID = ? AND b.theDel = 0 "
-                                                   "AND EXISTS (SELECT 1 FROM %2 h WHERE h.theNum = b.theNum AND h.theDel = 0)")
-                                        .arg(src->linesTable, src->headerTable),
-                                    {lineId});
+            // A statement prepared once per connection (one round trip a line on a server).
+            QVariantList source;
+            db_.bulkRows(QStringLiteral("SELECT b.AID, b.SID, b.theCount, b.GHCount FROM %1 b WHERE b.ID = ? AND b.theDel = 0 "
+                                        "AND EXISTS (SELECT 1 FROM %2 h WHERE h.theNum = b.theNum AND h.theDel = 0)")
+                             .arg(src->linesTable, src->headerTable),
+                         {lineId}, [&](const QVariantList& row) { source = row; });
             const QString over = l.text() + u(" 的归还数大于借用数！");
-            if (!q.next() || q.value(0).toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
-            l.sid = q.value(1).toLongLong();
-            const double outstanding = Money::round4(q.value(2).toDouble() - q.value(3).toDouble());
+            if (source.isEmpty() || source[0].toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
+            l.sid = source[1].toLongLong();
+            const double outstanding = Money::round4(source[2].toDouble() - source[3].toDouble());
             double& r = returned[{src->linesTable, lineId}];
             r = Money::round4(r + l.qty);
             if (r > outstanding && !Money::equal(r, outstanding)) refuse(over, DocField::Lines, l.d->row, 6);
@@ -342,8 +344,8 @@ private:
             if (ids.isEmpty()) return;
             QStringList marks;
             for (int i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
-            QSqlQuery q = db_.query(QStringLiteral("SELECT ID FROM UArticle WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
-            while (q.next()) existing.insert(q.value(0).toLongLong());
+            db_.bulkRows(QStringLiteral("SELECT ID FROM UArticle WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), ids,
+                         [&](const QVariantList& row) { existing.insert(row[0].toLongLong()); });
             ids.clear();
         };
         for (qlonglong id : named) {

@@ -166,7 +166,7 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
         // reading the old rows meanwhile: the rows are deleted, not
         // truncated, since a truncated table looks empty to a snapshot taken
         // before (a backup running at the same time would come out empty).
-        ServerConnection::run(server, QStringLiteral("SET LOCAL lock_timeout = '30s'"));
+        ServerConnection::run(server, QStringLiteral("SET LOCAL lock_timeout = %1").arg(Db::busyLimitMs(postgresDialect())));
         QStringList tables;
         for (const ServerSchema::Table& t : ServerSchema::tables()) tables << t.name;
         ServerConnection::run(server, QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));

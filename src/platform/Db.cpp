@@ -113,7 +113,8 @@ void Db::setBusyLimitMs(int ms) { busyLimitOverride = ms; }
 
 QString Db::busyText() { return QStringLiteral("数据库正忙，请稍后再试。"); }
 
-int Db::busyLimitMs() const { return busyLimitOverride > 0 ? busyLimitOverride : dialect_->busyTimeoutMs(); }
+int Db::busyLimitMs() const { return busyLimitMs(*dialect_); }
+int Db::busyLimitMs(const SqlDialect& dialect) { return busyLimitOverride > 0 ? busyLimitOverride : dialect.busyTimeoutMs(); }
 
 Db::LockWait::LockWait(Db& db) : db_(db) {
     active_ = db.isServer() && db.transactionDepth() == 0 && !db.lockWait_;
@@ -704,14 +705,20 @@ QVariant Db::bulkScalar(const QString& sql, const QVariantList& params) {
 
 void Db::bulkRows(const QString& sql, const QVariantList& params, const std::function<void(const QVariantList& row)>& each) {
     if (server_) {
-        // A query of its own: each may run statements of its own meanwhile.
-        QSqlQuery q = prepare(sql, params);
-        QVariantList values;
+        // The cached prepared statement (a query of its own would be prepared
+        // and freed again, two more round trips); its rows are taken out
+        // before each runs, which may run statements of its own meanwhile.
+        QSqlQuery& q = cached(sql, params);
+        std::vector<QVariantList> rows;
+        const int n = q.record().count();
         while (q.next()) {
-            values.clear();
-            for (int i = 0, n = q.record().count(); i < n; ++i) values << serverColumn(q, i);
-            each(values);
+            QVariantList values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i) values << serverColumn(q, i);
+            rows.push_back(std::move(values));
         }
+        q.finish();
+        for (const QVariantList& row : rows) each(row);
         return;
     }
     bool row = false;
@@ -934,9 +941,15 @@ void Db::begin() {
         if (depth_ == 0 && server_) {
             // The transaction's wait for a lock: the rest of a write's wait
             // that runs again (LockWait), else the whole limit. One round
-            // trip: the server takes both statements as one text.
+            // trip: the server takes both statements as one text, run as it
+            // stands and not kept with the statements (the rest of a wait
+            // differs from one run to the next).
             const int wait = lockWait_ ? lockWait_->timeoutMs() : busyLimitMs();
-            exec(dialect_->beginWrite() + QStringLiteral("; SET LOCAL lock_timeout = %1").arg(wait));
+            const QString sql = dialect_->beginWrite() + QStringLiteral("; SET LOCAL lock_timeout = %1").arg(wait);
+            countStatement();
+            if (!isOpen()) reopen();
+            QSqlQuery q(db_);
+            if (!q.exec(sql)) fail(q.lastError(), sql);
         } else if (depth_ == 0) {
             exec(dialect_->beginWrite());
             auto* h = static_cast<sqlite3*>(handle());

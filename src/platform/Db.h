@@ -215,6 +215,7 @@ public:
     static QString busyText();  // "数据库正忙，请稍后再试。"
     // The whole wait: the tests' or the tool's limit, else the dialect's.
     int busyLimitMs() const;
+    static int busyLimitMs(const SqlDialect& dialect);
 
     // The same wait on a server, for a write that runs again whole
     // (WriteRetry). A server's driver waits for a lock inside the engine and

@@ -1,8 +1,8 @@
-// A save that meets another workstation's lock: it waits, the windows show
+// A write that meets another workstation's lock: it waits, the windows show
 // the busy state after a moment, and it goes through once the other is done;
 // past the wait's limit the user is told the database is busy and nothing is
-// written. The other workstation is a second connection holding the stock
-// row (on a file: the write lock) in an open transaction.
+// written. The other workstation is a second connection holding the rows the
+// write changes (on a file: the write lock) in an open transaction.
 
 #include "AppFixture.h"
 
@@ -28,6 +28,7 @@ protected:
         article = addArticle(s("0001"), s("签字笔"));
         dm->SaveWare(QString::number(article), s("5"), s("1"));
         dm->mySaveUWList(s("物品导入"), QString(), s("1"), QString::number(article), s("5"), s("0"));
+        save(s("2"));
     }
     void TearDown() override {
         Db::setBusyLimitMs(0);
@@ -35,16 +36,20 @@ protected:
         AppFixture::TearDown();
     }
 
-    // Another workstation changes the stock row and keeps its transaction open.
-    void holdStockRow() {
-        if (dm->db().isServer()) other.openServer(dm->db().serverConfig());
-        else other.openExisting(AppPaths::databaseFile());
+    // Another workstation changes the stock row and the requisition lines
+    // and keeps its transaction open.
+    void holdRows() {
+        if (!other.isOpen()) {
+            if (dm->db().isServer()) other.openServer(dm->db().serverConfig());
+            else other.openExisting(AppPaths::databaseFile());
+        }
         other.begin();
         other.exec(s("UPDATE UWare SET WCount = WCount WHERE AID = ? AND SID = 1"), {article});
+        other.exec(s("UPDATE UOut_LY_Bill SET Remark = Remark"));
     }
 
-    // A requisition of 2 from storage 1.
-    DocumentDraft requisition() {
+    // A requisition of quantity from storage 1, saved as the entry window saves it.
+    DocumentDraft requisition(const QString& quantity) {
         DocumentDraft d;
         d.kind = DocKind::LY;
         d.date = s("2024-03-06");
@@ -58,17 +63,46 @@ protected:
         l.code = s("0001");
         l.name = s("签字笔");
         l.price = s("1");
-        l.quantity = s("2");
+        l.quantity = quantity;
         l.articleId = QString::number(article);
         d.lines.push_back(l);
         return d;
     }
+    void save(const QString& quantity) {
+        const SaveOutcome o = saveDocument(*dm, requisition(quantity));
+        EXPECT_TRUE(o.saved) << o.message.toStdString();
+    }
 
-    // Stock, ledger and documents as one text.
+    // Writes of the kinds that meet another workstation's lock: a save (its
+    // stock row), the stock list's count (the same row) and an editor of a
+    // saved line (the line).
+    struct Write {
+        const char* what;
+        std::function<void()> run;
+    };
+    std::vector<Write> writes() {
+        const QString stockRow = rowsText(s("select ID from UWare where AID = ?"), {article});
+        const QString line = rowsText(s("select min(ID) from UOut_LY_Bill"));
+        return {
+            {"a requisition of 1", [this] { save(s("1")); }},
+            {"the stock list's count set to 7",
+             [this, stockRow] {
+                 CountTarget t;
+                 t.articleId = QString::number(article);
+                 t.storageId = s("1");
+                 t.table = s("UWare");
+                 t.rowId = stockRow;
+                 EXPECT_TRUE(LineEdits::changeCount(t, s("7")));
+             }},
+            {"the first line's remark", [line] { EXPECT_TRUE(LineEdits::changeRemark(s("UOut_LY_Bill"), line, s("加急"))); }},
+        };
+    }
+
+    // Stock, ledger and requisition lines as one text.
     QString books() {
         return rowsText(s("select WCount from UWare where AID = ?"), {article}) + s(" / ") +
                rowsText(s("select theType, theIn, theOut, KCCount from UWList order by ID")) + s(" / ") +
-               rowsText(s("select count(*) from UOut_LY"));
+               rowsText(s("select theCount, Remark from UOut_LY_Bill order by ID"));
     }
 
     qlonglong article = 0;
@@ -77,47 +111,41 @@ protected:
 
 } // namespace
 
-TEST_F(LockWait, ASaveWaitsForTheOtherWorkstationAndGoesThroughWhenItIsDone) {
-    holdStockRow();
+TEST_F(LockWait, AWriteWaitsForTheOtherWorkstationAndGoesThroughWhenItIsDone) {
+    ASSERT_EQ(books(), s("3 / 物品导入|5|0|5,领用出库|0|2|3 / 2|"));
     // The other workstation commits once the busy state shows.
     ui->onBusy = [&](bool on) {
         if (on && other.transactionDepth() > 0) other.commit();
     };
-    const SaveOutcome o = saveDocument(*dm, requisition());
-    EXPECT_TRUE(o.saved) << o.message.toStdString();
-    EXPECT_EQ(ui->busyStates, (QList<bool>{true, false}));
-    EXPECT_EQ(books(), s("3 / 物品导入|5|0|5,领用出库|0|2|3 / 1"));
+    const char* after[] = {
+        "2 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2 / 2|,1|",
+        "7 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2,库存调整|5|0|7 / 2|,1|",
+        "7 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2,库存调整|5|0|7 / 2|加急,1|",
+    };
+    int i = 0;
+    for (const Write& w : writes()) {
+        SCOPED_TRACE(w.what);
+        holdRows();
+        ui->busyStates.clear();
+        w.run();
+        EXPECT_EQ(ui->busyStates, (QList<bool>{true, false}));
+        EXPECT_EQ(other.transactionDepth(), 0);
+        EXPECT_EQ(books(), s(after[i++]));
+    }
     EXPECT_TRUE(ui->messages.isEmpty());
 }
 
 TEST_F(LockWait, PastTheLimitTheUserIsToldTheDatabaseIsBusyAndNothingIsWritten) {
     const QString before = books();
-    ASSERT_EQ(before, s("5 / 物品导入|5|0|5 / 0"));
-    holdStockRow();
+    ASSERT_EQ(before, s("3 / 物品导入|5|0|5,领用出库|0|2|3 / 2|"));
+    holdRows();
     // Long enough for the busy state to show, short for a test.
     Db::setBusyLimitMs(1500);
-    struct Case {
-        const char* what;
-        std::function<void()> write;
-    };
-    const QString stockRow = rowsText(s("select ID from UWare where AID = ?"), {article});
-    const Case cases[] = {
-        {"a requisition", [&] { saveDocument(*dm, requisition()); }},
-        {"the stock row's count typed in the stock list",
-         [&] {
-             CountTarget t;
-             t.articleId = QString::number(article);
-             t.storageId = s("1");
-             t.table = s("UWare");
-             t.rowId = stockRow;
-             LineEdits::changeCount(t, s("7"));
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Write& w : writes()) {
+        SCOPED_TRACE(w.what);
         ui->busyStates.clear();
         try {
-            c.write();
+            w.run();
             ADD_FAILURE() << "written past the other workstation's lock";
         } catch (const DbError& e) {
             EXPECT_EQ(e.text(), s("数据库正忙，请稍后再试。"));
@@ -127,4 +155,5 @@ TEST_F(LockWait, PastTheLimitTheUserIsToldTheDatabaseIsBusyAndNothingIsWritten) 
     }
     other.rollback();
     EXPECT_EQ(books(), before);
+    EXPECT_TRUE(ui->messages.isEmpty());
 }
