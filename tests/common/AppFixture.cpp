@@ -120,6 +120,16 @@ void AppFixture::TearDown() {
     resetSession();
 }
 
+void AppFixture::openAnother(Db& other, bool readOnly) {
+    if (onServer()) {
+        other.openServer(ServerConfig::readFile(ServerConfig::fileOf(folder.path())), {}, {}, readOnly);
+    } else if (readOnly) {
+        other.openReadOnly(AppPaths::databaseFile());
+    } else {
+        other.openExisting(AppPaths::databaseFile());
+    }
+}
+
 void AppFixture::loginAsAdmin() {
     ASSERT_EQ(LoginService::attempt(QStringLiteral("系统管理员"), QString(), nullptr), LoginService::Result::Ok);
     LoginService::loadDefaults();
