@@ -69,7 +69,7 @@ const QString& serverTemplate() {
 
 } // namespace
 
-bool AppFixture::onServer() { return qgetenv("KELVORA_TEST_ENGINE") == "server"; }
+bool AppFixture::onServer() { return PgTest::serverRun(); }
 
 void AppFixture::SetUp() {
     ASSERT_TRUE(folder.path().size() > 0);

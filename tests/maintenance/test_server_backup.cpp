@@ -73,7 +73,7 @@ qint64 scalarOn(QSqlDatabase& db, const QString& sql) {
 // These make their own server databases whatever the run's engine: the run
 // of the program on the server (KELVORA_TEST_ENGINE=server) leaves them to
 // the file run, which runs them against the same server.
-bool serverRun() { return qgetenv("KELVORA_TEST_ENGINE") == "server"; }
+using PgTest::serverRun;
 
 class ServerBackupTest : public ::testing::Test {
 protected:
