@@ -163,8 +163,10 @@ TEST_F(BackupRestore, RestoreReplacesTheDatabaseAndTheProgramGoesOnWithIt) {
     if (!onServer()) EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select UName from SUnit")).toString(), QStringLiteral("Kelvora示范单位"));
-    // It writes as before.
-    addArticle(QStringLiteral("A003"));
+    // It writes as before, the autonumbers going on from the backup's: the
+    // next article takes the ID after the backup's last one (A002's, gone
+    // with the restore), on either engine.
+    EXPECT_EQ(addArticle(QStringLiteral("A003")), 2);
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
     // Nothing of the swap is left in the data folder (nor a file of the
     // server's data beside its server.conf), and the backup is untouched.
