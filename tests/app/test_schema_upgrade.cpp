@@ -13,6 +13,10 @@
 
 #include <QSqlQuery>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The names of the database's indexes, lower case, as the engine lists them.
@@ -180,4 +184,49 @@ TEST_F(SchemaUpgrade, AMigrationThatFailsLeavesTheDatabaseAsItWas) {
         // The connection goes on.
         EXPECT_EQ(rowsText(QStringLiteral("SELECT theNum, AName FROM UArticle")), QStringLiteral("A001|签字笔"));
     }
+}
+
+// Two workstations starting a new program at once: the second waits for the
+// first's upgrade and then finds it done (the migration runs once, nothing
+// fails). The file's write transaction is taken at once, its wait being the
+// busy handler's (ConcurrentWrites).
+TEST_F(SchemaUpgrade, TwoWorkstationsUpgradingAtOnceRunTheMigrationOnce) {
+    if (!onServer()) GTEST_SKIP() << "the file's writers wait in the busy handler";
+    const std::vector<Schema::Migration> later = withLater({notes});
+    // Every connection of the test is made before the second workstation's
+    // thread starts, which owns its own from then on.
+    Db first, watch;
+    openAnother(first);
+    openAnother(watch, true);
+    const ServerConfig config = ServerConfig::readFile(ServerConfig::fileOf(folder.path()));
+    // The first workstation is in its upgrade, holding the version table.
+    first.begin();
+    first.exec(QStringLiteral("LOCK TABLE kelvora_version IN SHARE ROW EXCLUSIVE MODE"));
+
+    bool upgraded = false;
+    QString failure;
+    std::atomic<bool> finished{false};
+    std::thread second([&] {
+        try {
+            Db db;
+            db.openServer(config);
+            upgraded = Schema::upgrade(db, later);
+        } catch (const DbError& e) {
+            failure = e.text();
+        }
+        finished = true;
+    });
+    // Until the second waits for a lock (or has ended, which the checks below tell).
+    while (!finished && watch.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                    "AND wait_event_type = 'Lock'")).toInt() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(Schema::upgrade(first, later));
+    first.commit();
+    second.join();
+
+    EXPECT_EQ(failure.toStdString(), "");
+    EXPECT_TRUE(upgraded);
+    EXPECT_EQ(storedVersion(), 100);
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT body FROM UNote")), QStringLiteral("迁移留下的行"));
 }
