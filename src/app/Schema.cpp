@@ -2,6 +2,7 @@
 
 #include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
+#include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
@@ -304,29 +305,18 @@ const QStringList& requiredTables() {
     return t;
 }
 
-namespace {
-
-// A change of the stored schema that an index alone cannot make. Each runs
-// once, in version order, inside the transaction of upgrade(); the tables'
-// definitions above are always the newest, so a new database never runs one.
-struct Migration {
-    int version;
-    const char* what;
-    void (*apply)(Db& db);
-};
-
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> m = {
         // A return to supplier from a storage with a long name did not fit.
-        {2, "UOut_TH.SName 20 wide", [](Db& db) { Schema::rebuildTable(db, QStringLiteral("UOut_TH")); }},
+        {2, QStringLiteral("UOut_TH.SName 20 wide"), [](Db& db) { Schema::rebuildTable(db, QStringLiteral("UOut_TH")); }},
         // Number columns refuse text; every table is rebuilt with the checks.
-        {3, "number columns refuse text", [](Db& db) {
+        {3, QStringLiteral("number columns refuse text"), [](Db& db) {
              for (const auto& t : tableStatements())
                  if (db.hasTable(t.first)) Schema::rebuildTable(db, t.first);
          }},
         // The requisition and loan indexes grew columns: the narrower ones go
         // and the index list makes them again.
-        {4, "wider requisition and loan indexes", [](Db& db) {
+        {4, QStringLiteral("wider requisition and loan indexes"), [](Db& db) {
              for (const char* name : {"UOut_LY_report", "UOut_LY_Bill_report", "UOut_JC_report", "UOut_JC_Bill_report"})
                  db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(name)));
          }},
@@ -334,7 +324,7 @@ const std::vector<Migration>& migrations() {
         // "库存盘点查询" (with the separators before them), granted to the
         // administrator (user 1). Self-contained: it reads nothing of a later
         // schema.
-        {5, "stocktakes", [](Db& db) {
+        {5, QStringLiteral("stocktakes"), [](Db& db) {
              for (const QString& st : stocktakeTables()) {
                  const QString name = st.section(QLatin1Char(' '), 2, 2);
                  if (!db.hasTable(name)) db.exec(st);
@@ -351,7 +341,7 @@ const std::vector<Migration>& migrations() {
              }
          }},
         // Clearing records what it takes away. Self-contained as above.
-        {6, "table of what clearing took", [](Db& db) {
+        {6, QStringLiteral("table of what clearing took"), [](Db& db) {
              if (!db.hasTable(QStringLiteral("UClean"))) db.exec(clearingTable());
          }},
         // Each header table holds a number once. A file written before may
@@ -359,7 +349,7 @@ const std::vector<Migration>& migrations() {
         // nothing is dropped, the later rows get a number of their own, and
         // the plain number index goes so that the index list makes the
         // unique one.
-        {7, "document numbers unique", [](Db& db) {
+        {7, QStringLiteral("document numbers unique"), [](Db& db) {
              for (const QString& t : Schema::numberedTables()) {
                  if (!db.hasTable(t)) continue;
                  Schema::separateRepeatedNumbers(db, t);
@@ -369,6 +359,8 @@ const std::vector<Migration>& migrations() {
     };
     return m;
 }
+
+namespace {
 
 // Before a table is copied into its new definition, text left in a column
 // that is a number there becomes a number: an empty text becomes the
@@ -469,16 +461,30 @@ int characterCount(const QString& text) {
     return n;
 }
 
-int latestVersion() { return migrations().empty() ? 1 : migrations().back().version; }
+namespace {
+int latestOf(const std::vector<Migration>& list) { return list.empty() ? 1 : list.back().version; }
+} // namespace
+
+int latestVersion() { return latestOf(migrations()); }
+
+int firstServerVersion() { return 7; }
 
 int version(Db& db) { return storedVersion(db); }
 
 namespace {
-void refuseNewer(Db& db, int from) {
-    if (from > latestVersion())
+// A database a program with the migrations up to latest cannot take: one
+// that a newer program wrote and, on a server, one older than any server
+// database can be. The messages name the file, or the server and database.
+void refuseVersion(Db& db, int from, int latest) {
+    if (db.isServer()) {
+        ServerSchema::checkVersion(from, latest, db.serverConfig());
+        return;
+    }
+    if (from > latest)
         throw DbError(QStringLiteral("数据库文件由较新版本的程序创建（版本 %1，本程序支持到版本 %2），请使用新版本的程序打开：%3")
-                          .arg(from).arg(latestVersion()).arg(QDir::toNativeSeparators(db.fileName())));
+                          .arg(from).arg(latest).arg(QDir::toNativeSeparators(db.fileName())));
 }
+void refuseNewer(Db& db, int from) { refuseVersion(db, from, latestVersion()); }
 } // namespace
 
 namespace {
@@ -656,21 +662,35 @@ void checkOpenable(Db& db) {
                           .arg(foreign.join(QStringLiteral("、")), file));
 }
 
-bool upgrade(Db& db) {
-    const int from = storedVersion(db);
-    const int latest = latestVersion();
-    refuseNewer(db, from);
-    const QStringList have = existingIndexes(db);
-    bool indexesMissing = false;
-    for (const QString& st : indexStatements())
-        if (!have.contains(indexName(st))) { indexesMissing = true; break; }
-    if (from == latest && !indexesMissing && dialectOf(db).schemaVersion(db) == latest)
+bool upgrade(Db& db) { return upgrade(db, migrations()); }
+
+bool upgrade(Db& db, const std::vector<Migration>& list) {
+    const int latest = latestOf(list);
+    auto indexesMissing = [&db] {
+        const QStringList have = existingIndexes(db);
+        for (const QString& st : indexStatements())
+            if (!have.contains(indexName(st))) return true;
         return false;
+    };
+    refuseVersion(db, storedVersion(db), latest);
+    if (storedVersion(db) == latest && dialectOf(db).schemaVersion(db) == latest && !indexesMissing()) return false;
 
     Transaction tx(db);
-    for (const Migration& m : migrations())
+    // Several workstations may start a new program at once: on a server the
+    // first takes the version table, the others wait and then find the work
+    // done. (A file's write transaction is taken at once, which does the same.)
+    if (db.isServer()) db.exec(QStringLiteral("LOCK TABLE kelvora_version IN SHARE ROW EXCLUSIVE MODE"));
+    // Read again inside the transaction: another may have upgraded meanwhile.
+    const int from = storedVersion(db);
+    refuseVersion(db, from, latest);
+    // 1. The migrations the database lacks, in version order. A server
+    // database starts at firstServerVersion(), so the server runs the ones
+    // after it: those are written for both engines.
+    for (const Migration& m : list)
         if (m.version > from) m.apply(db);
+    // 2. Every index of the definition the database lacks.
     for (const QString& st : indexStatements()) db.exec(st);
+    // 3. The version.
     dialectOf(db).setSchemaVersion(db, latest);
     tx.commit();
     return true;

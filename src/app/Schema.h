@@ -8,24 +8,48 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 class Db;
 
 namespace Schema {
 
+// A change of the stored schema that an index alone cannot make. Each runs
+// once, in version order, inside the transaction of upgrade(); the tables'
+// definitions are always the newest, so a new database never runs one.
+// A migration after firstServerVersion() runs on both engines and is
+// written through the dialect.
+struct Migration {
+    int version;
+    QString what;
+    std::function<void(Db& db)> apply;
+};
+// The program's migrations, in version order.
+const std::vector<Migration>& migrations();
+
 // Creates every table and index in an empty database and inserts the initial
 // rows, in one transaction.
 void create(Db& db, const QString& unitName = QStringLiteral("Kelvora示范单位"));
 
-// The schema version this program writes (PRAGMA user_version).
+// The schema version this program writes (a file's PRAGMA user_version, a
+// server's version table).
 int latestVersion();
+// The oldest version a server database can have: server databases were first
+// made at it (init, copy), so no older migration ever runs on a server.
+int firstServerVersion();
 // The version stored in an open database (files from before versions: 1).
 int version(Db& db);
-// Brings an open database of this program up to latestVersion(): the ordered
-// migrations it lacks, then every missing index, in one transaction. Writes
-// nothing when the file is already current (returns false). A file of a
-// newer version is refused with DbError.
+// Brings an open database of this program, a file or a server's, up to
+// latestVersion(): the ordered migrations it lacks, then every missing
+// index, then the version, in one transaction (a failure anywhere leaves the
+// database as it was). Writes nothing when the database is already current
+// (returns false). A database of a newer version, and a server database
+// older than firstServerVersion(), is refused with DbError naming the file
+// or the server and database, and nothing is written.
 bool upgrade(Db& db);
+// The same with another list of migrations (the newest version being its
+// last one's).
+bool upgrade(Db& db, const std::vector<Migration>& list);
 // The widths of the text columns of a table that refuse longer values
 // (lower-case column name -> characters), read from the stored definition.
 QHash<QString, int> columnWidths(Db& db, const QString& table);

@@ -75,6 +75,11 @@ int version(QSqlDatabase& db);
 // version missing) or that a newer program wrote. Throws DbError naming the
 // server and database; reads only.
 void checkOpenable(QSqlDatabase& db, const ServerConfig& where);
+// Refuses a stored version a program whose newest version is latest cannot
+// open: newer than latest, or older than Schema::firstServerVersion() (no
+// server database is; only damage makes one). Throws DbError naming the
+// server and database.
+void checkVersion(int version, int latest, const ServerConfig& where);
 // Sets the table's identity sequence so the next new row gets an ID above
 // both the largest ID present and floor.
 void setNextId(QSqlDatabase& db, const QString& table, qint64 floor = 0);

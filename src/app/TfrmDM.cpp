@@ -56,17 +56,12 @@ void TfrmDM::open(const QString& file) {
 }
 
 void TfrmDM::openServer(const ServerConfig& config) {
-    db_.openServer(config, [config](Db& probe) {
-        ServerSchema::checkOpenable(probe.raw(), config);
-        // A server database is made at the newest schema (init, copy); one of
-        // an older program would need the migrations the file has, which the
-        // server does not run.
-        const int v = ServerSchema::version(probe.raw());
-        if (v < Schema::latestVersion())
-            throw DbError(QStringLiteral("无法打开数据库服务器 %1:%2 上的数据库 %3：它的版本（%4）比本程序（%5）旧，"
-                                         "请用 kelvora-tool copy 把它复制到文件，用本程序打开文件升级后再复制回服务器。")
-                              .arg(config.host).arg(config.port).arg(config.database).arg(v).arg(Schema::latestVersion()));
-    });
+    // Read first on a read-only snapshot and refused unless it is ours, not
+    // newer than this program and not older than any server database; then
+    // brought up to this program's schema as a file is.
+    db_.openServer(
+        config, [config](Db& probe) { ServerSchema::checkOpenable(probe.raw(), config); },
+        [](Db& db) { Schema::upgrade(db); });
     setProgramDialect(db_.dialect());
 }
 

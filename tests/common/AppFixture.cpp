@@ -69,7 +69,7 @@ const QString& serverTemplate() {
 
 } // namespace
 
-bool AppFixture::onServer() { return qgetenv("KELVORA_TEST_ENGINE") == "server"; }
+bool AppFixture::onServer() { return PgTest::serverRun(); }
 
 void AppFixture::SetUp() {
     ASSERT_TRUE(folder.path().size() > 0);
@@ -118,6 +118,16 @@ void AppFixture::TearDown() {
     Clock::setFixed(QDateTime());
     AppPaths::setAppPath(QString());
     resetSession();
+}
+
+void AppFixture::openAnother(Db& other, bool readOnly) {
+    if (onServer()) {
+        other.openServer(ServerConfig::readFile(ServerConfig::fileOf(folder.path())), {}, {}, readOnly);
+    } else if (readOnly) {
+        other.openReadOnly(AppPaths::databaseFile());
+    } else {
+        other.openExisting(AppPaths::databaseFile());
+    }
 }
 
 void AppFixture::loginAsAdmin() {

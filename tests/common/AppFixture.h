@@ -46,6 +46,10 @@ protected:
 
     // Whether this run's database is on a server.
     static bool onServer();
+    // Opens another connection to the test's database, as a second
+    // workstation (or, readOnly, a check that writes nothing) would: the
+    // file, or the server's database.
+    void openAnother(Db& other, bool readOnly = false);
 
     TempFolder folder;
     QString serverDatabase;  // the test's database on the server

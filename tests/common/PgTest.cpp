@@ -8,6 +8,7 @@
 namespace PgTest {
 bool available() { return !qEnvironmentVariableIsEmpty("KELVORA_TEST_PG"); }
 bool required() { return qgetenv("CI") == "true"; }
+bool serverRun() { return qgetenv("KELVORA_TEST_ENGINE") == "server"; }
 } // namespace PgTest
 
 namespace {

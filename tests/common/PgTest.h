@@ -13,6 +13,10 @@
 namespace PgTest {
 bool available();
 bool required();
+// Whether this run is the run of a program on the server
+// (KELVORA_TEST_ENGINE=server): the shared fixtures then put their
+// databases there.
+bool serverRun();
 } // namespace PgTest
 
 #define KELVORA_NEED_SERVER()                                                                   \

@@ -48,6 +48,14 @@ protected:
         QDir().mkpath(backups);
     }
     QString database() const { return AppPaths::databaseFile(); }
+    // What the database holds, to prove it unchanged: the file's bytes and
+    // its log, or every table of the server's database.
+    QByteArray state() {
+        if (!onServer()) return checksum(database());
+        Db other;
+        openAnother(other, true);
+        return dumpEveryTable(other).toUtf8();
+    }
     // A backup of the database as it is now.
     QString takeBackup(const QString& name = QStringLiteral("2024-03-07.edb")) {
         const QString file = backups + QLatin1Char('/') + name;

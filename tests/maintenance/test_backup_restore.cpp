@@ -31,7 +31,7 @@ TEST_F(BackupRestore, BackupDuringAnotherConnectionsWriteHoldsExactlyTheCommitte
     addArticle(QStringLiteral("A001"));
     addArticle(QStringLiteral("A002"));
     Db other;
-    other.openExisting(database());
+    openAnother(other);
     other.begin();
     other.exec(QStringLiteral("insert into UArticle(theNum, AName) values('X999', '未提交')"));
     other.exec(QStringLiteral("delete from SUnit"));
@@ -124,7 +124,7 @@ TEST_F(BackupRestore, RefusedSourcesLeaveTheDatabaseUnchanged) {
         n.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::latestVersion() + 1));
     }
 
-    struct Case { QString source; QString says; };
+    struct Case { QString source; QString says; bool fileOnly = false; };
     const Case cases[] = {
         {foreign, QStringLiteral("缺少 RUser 表")},
         {noUnit, QStringLiteral("缺少 SUnit 表")},
@@ -133,18 +133,20 @@ TEST_F(BackupRestore, RefusedSourcesLeaveTheDatabaseUnchanged) {
         {truncated, QStringLiteral("所选文件不是有效的数据库文件：")},
         {text, QStringLiteral("不是有效的数据库文件")},
         {newer, QStringLiteral("更新版本")},
-        {database(), QStringLiteral("正在使用的数据库")},
+        {database(), QStringLiteral("正在使用的数据库"), true},
         // The same file under another spelling of its path.
-        {QFileInfo(database()).absolutePath() + QStringLiteral("/../Data/db.edb"), QStringLiteral("正在使用的数据库")},
+        {QFileInfo(database()).absolutePath() + QStringLiteral("/../Data/db.edb"), QStringLiteral("正在使用的数据库"), true},
         {backups + QStringLiteral("/missing.edb"), QStringLiteral("不存在")},
     };
-    for (const auto& [source, says] : cases) {
-        const QByteArray before = checksum(database());
+    for (const auto& [source, says, fileOnly] : cases) {
+        // A server's database is no file a backup could name.
+        if (fileOnly && onServer()) continue;
+        const QByteArray before = state();
         const QString problem = Maintenance::restoreProblem(source, dm->db().fileName());
         EXPECT_FALSE(problem.isEmpty()) << source.toStdString();
         EXPECT_TRUE(problem.contains(says)) << problem.toStdString();
         EXPECT_THROW(Maintenance::restore(*dm, source), DbError) << source.toStdString();
-        EXPECT_EQ(checksum(database()), before) << source.toStdString();
+        EXPECT_EQ(state(), before) << source.toStdString();
         EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1) << source.toStdString();
     }
     EXPECT_TRUE(Maintenance::restoreProblem(good, dm->db().fileName()).isEmpty());
@@ -158,19 +160,26 @@ TEST_F(BackupRestore, RestoreReplacesTheDatabaseAndTheProgramGoesOnWithIt) {
 
     Maintenance::restore(*dm, file);
 
-    EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
+    if (!onServer()) EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select UName from SUnit")).toString(), QStringLiteral("Kelvora示范单位"));
-    // It writes as before.
-    addArticle(QStringLiteral("A003"));
+    // It writes as before, the autonumbers going on from the backup's: the
+    // next article takes the ID after the backup's last one (A002's, gone
+    // with the restore), on either engine.
+    EXPECT_EQ(addArticle(QStringLiteral("A003")), 2);
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
-    // Nothing of the swap is left in the data folder, and the backup is untouched.
+    // Nothing of the swap is left in the data folder (nor a file of the
+    // server's data beside its server.conf), and the backup is untouched.
     const QStringList left = QDir(QFileInfo(database()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& f : left) EXPECT_TRUE(f.startsWith(QStringLiteral("db.edb"))) << f.toStdString();
+    for (const QString& f : left)
+        EXPECT_TRUE(onServer() ? f == QStringLiteral("server.conf") : f.startsWith(QStringLiteral("db.edb"))) << f.toStdString();
     EXPECT_EQ(countIn(file, QStringLiteral("select ID from UArticle")), 1);
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotReopenPutsTheOldDatabaseBack) {
+    // A server's restore loads the rows in one transaction of its own and
+    // reopens nothing (a failure part way there: ServerBackupTest).
+    if (onServer()) GTEST_SKIP() << "the swap and reopening of the database file";
     addArticle(QStringLiteral("A001"));
     const QString file = takeBackup();
     addArticle(QStringLiteral("A002"));
@@ -201,7 +210,7 @@ TEST_F(BackupRestore, ABackupCarryingObjectsThisProgramNeverCreatesIsRefused) {
             h.openExisting(file);
             h.exec(QString::fromLatin1(c.statement));
         }
-        const QByteArray before = checksum(database());
+        const QByteArray before = state();
         const QString problem = Maintenance::restoreProblem(file, dm->db().fileName());
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
         try {
@@ -210,7 +219,7 @@ TEST_F(BackupRestore, ABackupCarryingObjectsThisProgramNeverCreatesIsRefused) {
         } catch (const DbError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
         }
-        EXPECT_EQ(checksum(database()), before);
+        EXPECT_EQ(state(), before);
         EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
     }
 }
@@ -242,6 +251,7 @@ TEST_F(BackupRestore, ALogBesideTheChosenBackupIsNeitherReadNorCreated) {
 }
 
 TEST_F(BackupRestore, RestoreThroughASymbolicLinkReplacesTheLinkedFile) {
+    if (onServer()) GTEST_SKIP() << "a database file reached through a link";
     // The data folder's database is a link to a file kept elsewhere.
     dm->db().close();
     const QString real = folder.path() + QStringLiteral("/elsewhere/real.edb");

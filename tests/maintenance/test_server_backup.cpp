@@ -70,11 +70,16 @@ qint64 scalarOn(QSqlDatabase& db, const QString& sql) {
     return q.next() ? q.value(0).toLongLong() : -1;
 }
 
+// These make their own server databases whatever the run's engine: the run
+// of the program on the server (KELVORA_TEST_ENGINE=server) leaves them to
+// the file run, which runs them against the same server.
+using PgTest::serverRun;
+
 class ServerBackupTest : public ::testing::Test {
 protected:
     // One demo database for the whole suite, booked by the demo through the real saves.
     static void SetUpTestSuite() {
-        if (!PgTest::available()) return;
+        if (!PgTest::available() || serverRun()) return;
         demoFolder = std::make_unique<TempFolder>();
         const QString program = demoFolder->file(QStringLiteral("demo"));
         ASSERT_EQ(tool({QStringLiteral("init"), program}).code, 0);
@@ -85,6 +90,7 @@ protected:
 
     void SetUp() override {
         KELVORA_NEED_SERVER();
+        if (serverRun()) GTEST_SKIP() << "runs in the file run, against the same server";
         ASSERT_FALSE(demoFile.isEmpty());
         pg = std::make_unique<PgTestDatabase>();
         const ToolRun up = tool({QStringLiteral("copy"), demoFile, pg->uri()});

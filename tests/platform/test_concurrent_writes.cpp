@@ -3,6 +3,7 @@
 // writer with its busy state and its Chinese refusal past the limit, and a
 // whole write run again when another got in its way (WriteRetry).
 
+#include "PgTest.h"
 #include "TempFolder.h"
 
 #include "platform/Db.h"
@@ -24,6 +25,7 @@ namespace {
 class ConcurrentWrites : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (PgTest::serverRun()) GTEST_SKIP() << "the embedded file's lock and busy handler (the file run has them)";
         file = folder.file(QStringLiteral("w.edb"));
         Db make;
         make.createNew(file);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PgTest.h"
 #include "TempFolder.h"
 #include "platform/Db.h"
 #include "platform/SqliteDialect.h"
@@ -18,6 +19,8 @@ namespace {
 class Dialect : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The server's dialect has its own tests beside the file's (ServerDialect).
+        if (PgTest::serverRun()) GTEST_SKIP() << "the SQLite dialect on a file of its own (the file run has it)";
         db.createNew(folder.file(QStringLiteral("d.edb")));
         db.exec(QStringLiteral("CREATE TABLE t(ID INTEGER PRIMARY KEY, k INTEGER UNIQUE, name TEXT, code TEXT, v REAL DEFAULT 0)"));
         const QVariantList rows[] = {

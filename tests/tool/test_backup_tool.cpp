@@ -1,5 +1,6 @@
 // kelvora-tool backup from the shell, also while the program writes.
 
+#include "PgTest.h"
 #include "TempFolder.h"
 
 #include "app/Schema.h"
@@ -31,6 +32,9 @@ ToolRun tool(const QStringList& args) {
 class ToolBackup : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The file's own refusals; a server's backup and restore through the
+        // tool: ServerBackupTest.
+        if (PgTest::serverRun()) GTEST_SKIP() << "backup and restore of a database file (the file run has it)";
         program = dir.path() + QStringLiteral("/程序");
         backups = dir.path() + QStringLiteral("/备份");
         QDir().mkpath(backups);

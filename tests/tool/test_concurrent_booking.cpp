@@ -69,6 +69,7 @@ protected:
 } // namespace
 
 TEST_P(ConcurrentBooking, EightClientsBookingAtOnceLeaveTheStockAddingUp) {
+    if (PgTest::serverRun()) GTEST_SKIP() << "runs on both engines in the file run";
     const QString program = dir.file(QStringLiteral("程序"));
     if (GetParam() == Engine::Server) {
         KELVORA_NEED_SERVER();
@@ -140,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, ConcurrentBooking, ::testing::Values(Engin
 // A command that finds another program writing waits for it; past the wait
 // it says the database is busy, in Chinese, writes nothing and exits non-zero.
 TEST(BusyDatabase, ACommandPastTheWaitSaysTheDatabaseIsBusyAndWritesNothing) {
+    if (PgTest::serverRun()) GTEST_SKIP() << "the embedded file's lock and busy handler (the file run has it)";
     TempFolder dir;
     const QString program = dir.file(QStringLiteral("程序"));
     Schema::createFile(program + QStringLiteral("/Data/db.edb"));

@@ -2,6 +2,7 @@
 // the check over every invariant of stock, ledger and documents.
 
 #include "TempFolder.h"
+#include "ToolProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,11 @@ ToolRun tool(const QStringList& args) {
 }
 
 TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
+    if (PgTest::serverRun()) KELVORA_NEED_SERVER();
     TempFolder folder;
     const QString dir = folder.path();
-    ASSERT_EQ(tool({QStringLiteral("init"), dir}).code, 0);
+    ToolProgram data;
+    ASSERT_TRUE(data.init(dir));
     const ToolRun demo = tool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")});
     ASSERT_EQ(demo.code, 0) << demo.out.toStdString();
     EXPECT_FALSE(demo.out.contains(QStringLiteral("未通过检查"))) << demo.out.toStdString();
@@ -36,16 +39,10 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
 
     // Every kind of document is there, loans partly and wholly returned, requests turned into documents.
-    const QString file = QDir(dir).absoluteFilePath(QStringLiteral("Data/db.edb"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo-check"));
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        auto scalar = [&db](const QString& sql) {
-            QSqlQuery q(db);
-            q.exec(sql);
-            return q.next() ? q.value(0) : QVariant();
-        };
+        Db db;
+        data.open(db);
+        auto scalar = [&db](const QString& sql) { return db.scalar(sql); };
         for (const char* t : {"USQ", "UIn_CG", "UOut_TH", "UOut_LY", "UOut_JC", "UIn_GH", "UDB", "UOut_BS", "UIn_BY"})
             EXPECT_GT(scalar(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(t))).toInt(), 3) << t;
         EXPECT_GT(scalar(QStringLiteral("select count(*) from UOut_JC_Bill where GHCount = theCount")).toInt(), 0);
@@ -63,11 +60,8 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
         // Up to today, ten years back.
         EXPECT_GT(scalar(QStringLiteral("select count(distinct substr(theDate, 1, 7)) from UWList")).toInt(), 110);
         // A stock row deleted by hand is named by the check.
-        QSqlQuery del(db);
-        ASSERT_TRUE(del.exec(QStringLiteral("delete from UWare where ID = (select w.ID from UWare w where w.WCount > 0 order by w.ID limit 1)")));
-        db.close();
+        db.exec(QStringLiteral("delete from UWare where ID = (select w.ID from UWare w where w.WCount > 0 order by w.ID limit 1)"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("demo-check"));
     const ToolRun broken = tool({QStringLiteral("check"), dir});
     EXPECT_NE(broken.code, 0);
     EXPECT_TRUE(broken.out.contains(QStringLiteral("库存记录已被手工删除"))) << broken.out.toStdString();

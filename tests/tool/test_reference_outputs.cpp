@@ -9,6 +9,7 @@
 // modules of QR codes.
 
 #include "TempFolder.h"
+#include "ToolProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -52,20 +53,31 @@ ProcessRun tool(const QStringList& args) { return run(QStringLiteral(KELVORA_TOO
 
 class ReferenceOutputs : public ::testing::Test {
 protected:
+    // The demo booked on the run's engine: the same outputs from a server's database.
     static void SetUpTestSuite() {
+        if (PgTest::serverRun() && !PgTest::available()) return;
         folder_ = new TempFolder;
-        ASSERT_EQ(tool({QStringLiteral("init"), dir()}).code, 0);
+        data_ = new ToolProgram;
+        ASSERT_TRUE(data_->init(dir()));
         const ProcessRun demo = tool({QStringLiteral("demo"), dir(), QStringLiteral("--scale"), QStringLiteral("1")});
         ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
     }
     static void TearDownTestSuite() {
+        delete data_;
+        data_ = nullptr;
         delete folder_;
         folder_ = nullptr;
     }
+    void SetUp() override {
+        if (PgTest::serverRun()) KELVORA_NEED_SERVER();
+        ASSERT_TRUE(folder_);
+    }
     static QString dir() { return folder_->path(); }
     static TempFolder* folder_;
+    static ToolProgram* data_;
 };
 TempFolder* ReferenceOutputs::folder_ = nullptr;
+ToolProgram* ReferenceOutputs::data_ = nullptr;
 
 TEST_F(ReferenceOutputs, ReportsAreByteIdentical) {
     struct Case {

@@ -44,7 +44,11 @@ QMap<QString, QString> sideOf(const QString& out, bool target) {
 
 class ServerTool : public ::testing::Test {
 protected:
-    void SetUp() override { KELVORA_NEED_SERVER(); }
+    void SetUp() override {
+        KELVORA_NEED_SERVER();
+        // Their server databases are their own whatever the run's engine.
+        if (PgTest::serverRun()) GTEST_SKIP() << "runs in the file run, against the same server";
+    }
     TempFolder dir;
 };
 

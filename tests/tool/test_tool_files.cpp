@@ -2,6 +2,7 @@
 // name or not at all, and every failure told with a non-zero exit.
 
 #include "TempFolder.h"
+#include "ToolProgram.h"
 
 #include "app/Schema.h"
 #include "platform/Db.h"
@@ -45,16 +46,18 @@ protected:
         program = dir.path() + s("/程序");
         out = dir.path() + s("/输出");
         QDir().mkpath(out);
-        Schema::createFile(program + s("/Data/db.edb"));
+        if (PgTest::serverRun()) KELVORA_NEED_SERVER();
+        ASSERT_TRUE(data.init(program));
     }
     void addArticle() {
         Db db;
-        db.openExisting(program + s("/Data/db.edb"));
+        data.open(db);
         db.exec(s("INSERT INTO UArticle(theNum, theDate, AName, AUnit, APrice) VALUES('0001', '2024-03-07', '签字笔', '支', 2)"));
     }
     QStringList outFiles() const { return QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
     TempFolder dir;
     QString program, out;
+    ToolProgram data;  // after dir: its server database goes first
 };
 
 } // namespace
@@ -153,6 +156,7 @@ void initKilledAt(const QString& file, qint64 killAt) {
 // the database is built under a temporary name, and what a killed run left
 // is removed by the next one.
 TEST(ToolInit, AKilledInitLeavesNothingThatBlocksTheNextOne) {
+    if (PgTest::serverRun()) GTEST_SKIP() << "the database file an init builds (the file run has it)";
     // How many statements a whole init runs, counted in a child of its own.
     qint64 total = 0;
     {
