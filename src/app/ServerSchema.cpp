@@ -177,10 +177,36 @@ void createIndexes(QSqlDatabase& db) {
     for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
 }
 
+bool refreshFunctions(QSqlDatabase& db) {
+    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+    const QStringList statements = PostgresDialect::gbkKeyFunctions();
+    bool current = true;
+    for (const QString& st : statements) {
+        // The server keeps a function's body as it was written between the dollar quotes.
+        const qsizetype open = st.indexOf(QLatin1String("$f$")) + 3;
+        const QString body = st.mid(open, st.lastIndexOf(QLatin1String("$f$")) - open);
+        QSqlQuery q = ServerConnection::run(db,
+                                            QStringLiteral("SELECT p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                                           "WHERE n.nspname = current_schema() AND p.proname = ?"),
+                                            {nameOf.match(st).captured(1)});
+        if (!q.next() || q.value(0).toString() != body || q.next()) current = false;
+    }
+    if (current) return false;
+    ServerConnection::begin(db);
+    try {
+        for (const QString& st : statements) ServerConnection::run(db, st);
+        ServerConnection::commit(db);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return true;
+}
+
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
     ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     // Names are ordered by this key (the server has no GBK collation).
-    ServerConnection::run(db, PostgresDialect::gbkKeyFunction());
+    for (const QString& st : PostgresDialect::gbkKeyFunctions()) ServerConnection::run(db, st);
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));

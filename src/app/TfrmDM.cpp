@@ -66,6 +66,9 @@ void TfrmDM::openServer(const ServerConfig& config) {
             throw DbError(QStringLiteral("无法打开数据库服务器 %1:%2 上的数据库 %3：它的版本（%4）比本程序（%5）旧，"
                                          "请用 kelvora-tool copy 把它复制到文件，用本程序打开文件升级后再复制回服务器。")
                               .arg(config.host).arg(config.port).arg(config.database).arg(v).arg(Schema::latestVersion()));
+    }, [](Db& db) {
+        // A database made by an earlier program gets this one's sort key.
+        ServerSchema::refreshFunctions(db.raw());
     });
     setProgramDialect(db_.dialect());
 }
