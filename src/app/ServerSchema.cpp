@@ -184,10 +184,48 @@ void createIndexes(QSqlDatabase& db) {
     for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
 }
 
+namespace {
+// Whether every function of the statements is in the database once, with the
+// statement's body (the server keeps a body as written between the dollar
+// quotes).
+bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRegularExpression& nameOf) {
+    for (const QString& st : statements) {
+        const qsizetype open = st.indexOf(QLatin1String("$f$")) + 3;
+        const QString body = st.mid(open, st.lastIndexOf(QLatin1String("$f$")) - open);
+        QSqlQuery q = ServerConnection::run(db,
+                                            QStringLiteral("SELECT p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                                           "WHERE n.nspname = current_schema() AND p.proname = ?"),
+                                            {nameOf.match(st).captured(1)});
+        if (!q.next() || q.value(0).toString() != body || q.next()) return false;
+    }
+    return true;
+}
+} // namespace
+
+bool refreshFunctions(QSqlDatabase& db) {
+    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+    const QStringList statements = PostgresDialect::gbkKeyFunctions();
+    if (functionsCurrent(db, statements, nameOf)) return false;
+    ServerConnection::begin(db);
+    try {
+        // Two workstations opening at once: the second waits here (the lock
+        // the schema upgrade takes) and finds the functions replaced.
+        ServerConnection::run(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(versionTable()));
+        const bool replace = !functionsCurrent(db, statements, nameOf);
+        if (replace)
+            for (const QString& st : statements) ServerConnection::run(db, st);
+        ServerConnection::commit(db);
+        return replace;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
     ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     // Names are ordered by this key (the server has no GBK collation).
-    ServerConnection::run(db, PostgresDialect::gbkKeyFunction());
+    for (const QString& st : PostgresDialect::gbkKeyFunctions()) ServerConnection::run(db, st);
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));

@@ -65,6 +65,10 @@ void create(QSqlDatabase& db, const ServerConfig& where, bool initialRows = true
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName = QStringLiteral("Kelvora示范单位"),
                   bool withIndexes = true);
 void createIndexes(QSqlDatabase& db);
+// Whether the database's functions (the GBK order key) are the ones this
+// program creates; when not (a database made by an earlier program), they are
+// replaced in one transaction. Returns whether it replaced them.
+bool refreshFunctions(QSqlDatabase& db);
 // Refuses a database that holds tables (Chinese message naming it).
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where);
 // How many tables the database holds outside the server's own schemas.

@@ -21,28 +21,32 @@ const SqlDialect& postgresDialect() {
 
 QString PostgresDialect::name() const { return QStringLiteral("PostgreSQL"); }
 
-QString PostgresDialect::gbkKeyFunction() {
-    // The text's GBK bytes after folding ASCII capitals (and only those) to
-    // small letters. A text holding a character GBK lacks (or one outside the
-    // basic plane) is converted character by character, such a character as
-    // '?', so the function never fails. NULL stays NULL.
-    // The usual texts, ASCII and the common Chinese characters (U+4E00 to
-    // U+9FA5, every one of them in GBK), take the direct way: no exception
-    // block, which costs a subtransaction per call. No subtransaction can
-    // start while a statement runs in parallel (in its workers nor in the
-    // leading process), so a statement using the key never runs in parallel
-    // (PARALLEL UNSAFE): marked safe, a large sorted statement the planner
-    // splits over workers fails.
-    return QStringLiteral(
-        "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
+QStringList PostgresDialect::gbkKeyFunctions() {
+    // The key is the text's GBK bytes after folding ASCII capitals (and only
+    // those) to small letters. NULL stays NULL.
+    //
+    // kelvora_gbk_key is a plain SQL expression, which the planner copies
+    // into the statement instead of calling a function per row (a sorted
+    // list of 35,000 lines takes the key of three names on each): the usual
+    // texts, ASCII and the common Chinese characters (U+4E00 to U+9FA5, every
+    // one of them in GBK), are converted right there. It is STABLE because
+    // the conversion it uses is; a copied expression must not claim more.
+    //
+    // Any other text goes to kelvora_gbk_key_any, which converts it character
+    // by character, a character GBK lacks (or one outside the basic plane)
+    // as '?', so that the key never fails. Its exception blocks each start a
+    // subtransaction, which cannot happen while a statement runs in parallel
+    // (in its workers nor in the leading process), so it is PARALLEL UNSAFE,
+    // and so is every statement using the key: marked safe, a large sorted
+    // statement the planner splits over workers fails.
+    const QString any = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kelvora_gbk_key_any(t text) RETURNS bytea "
         "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL UNSAFE AS $f$\n"
         "DECLARE\n"
         "  s text := translate(t, '%1', '%2');\n"
         "  r bytea := '\\x'::bytea;\n"
         "  c text;\n"
         "BEGIN\n"
-        "  IF s ~ '^[\\x01-\\x7f]*$' THEN RETURN convert_to(s, 'UTF8'); END IF;\n"
-        "  IF s ~ '^[\\x01-\\x7f\u4e00-\u9fa5]*$' THEN RETURN convert_to(s, 'GBK'); END IF;\n"
         "  BEGIN\n"
         "    RETURN convert_to(s, 'GBK');\n"
         "  EXCEPTION WHEN others THEN\n"
@@ -59,7 +63,17 @@ QString PostgresDialect::gbkKeyFunction() {
         "  RETURN r;\n"
         "END\n"
         "$f$")
-        .arg(kUpper, kLower);
+                              .arg(kUpper, kLower);
+    // No capitals: the text as it is; with capitals: folded first.
+    const QString key = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
+        "LANGUAGE sql STABLE PARALLEL UNSAFE AS $f$\n"
+        "SELECT CASE WHEN t ~ '^[\\x01-\\x40\\x5b-\\x7f\u4e00-\u9fa5]*$' THEN convert_to(t, 'GBK')\n"
+        "            WHEN t ~ '^[\\x01-\\x7f\u4e00-\u9fa5]*$' THEN convert_to(translate(t, '%1', '%2'), 'GBK')\n"
+        "            ELSE kelvora_gbk_key_any(t) END\n"
+        "$f$")
+                              .arg(kUpper, kLower);
+    return {any, key};
 }
 
 QString PostgresDialect::quoteName(const QString& name) const {

@@ -66,9 +66,9 @@ public:
     using BackupWriter = std::function<void(Db& source, const QString& newFile)>;
     static void setBackupWriter(BackupWriter writer);
 
-    // The statement creating the GBK order key function (part of the server
-    // schema; immutable, so indexes may use it).
-    static QString gbkKeyFunction();
+    // The statements creating the GBK order key, kelvora_gbk_key(text), part
+    // of the server schema (in this order; run again, they replace it).
+    static QStringList gbkKeyFunctions();
 };
 
 // The PostgreSQL dialect.

@@ -1,6 +1,7 @@
 #include "reports/PeriodicReport.h"
 
 #include "app/DocKinds.h"
+#include "app/ServerSchema.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace PeriodicReport {
@@ -237,23 +239,48 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         tick();
     }
 
-    QString insert = QStringLiteral("INSERT INTO UBB(myDate");
+    // The rows go into the work table UBB that the report window shows, many
+    // rows per statement (a statement is a round trip to a server).
+    constexpr int RowsPerInsert = 100;
+    QString insertHead = QStringLiteral("INSERT INTO UBB(myDate");
     for (const QString& c : kindCodes())
-        insert += QStringLiteral(", %1").arg(QStringList{c + QLatin1Char('1'), c + QLatin1Char('2'), c + QLatin1Char('3')}.join(QStringLiteral(", ")));
-    insert += QStringLiteral(") VALUES(?") + QStringLiteral(", ?").repeated(KindCount * 3) + QStringLiteral(")");
+        insertHead += QStringLiteral(", %1").arg(QStringList{c + QLatin1Char('1'), c + QLatin1Char('2'), c + QLatin1Char('3')}.join(QStringLiteral(", ")));
+    insertHead += QStringLiteral(") VALUES");
+    const QString rowPlaces = QStringLiteral("(?") + QStringLiteral(", ?").repeated(KindCount * 3) + QStringLiteral(")");
 
     auto fill = [&] {
         db.exec(QStringLiteral("DELETE FROM UBB"));
-        for (const Row& r : rows) {
-            QVariantList v{r.key};
-            for (int i = 0; i < KindCount * 3; ++i) {
-                if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
-                else v << r.figures[i];
+        for (size_t first = 0; first < rows.size(); first += RowsPerInsert) {
+            const size_t end = std::min(rows.size(), first + RowsPerInsert);
+            QStringList places;
+            QVariantList v;
+            for (size_t n = first; n < end; ++n) {
+                const Row& r = rows[n];
+                places << rowPlaces;
+                v << r.key;
+                for (int i = 0; i < KindCount * 3; ++i) {
+                    if (i % 3 == 0) v << static_cast<qlonglong>(r.figures[i]);
+                    else v << r.figures[i];
+                }
             }
-            db.exec(insert, v);
-            tick();
+            db.exec(insertHead + places.join(QStringLiteral(", ")), v);
+            for (size_t n = first; n < end; ++n) tick();
         }
     };
+    if (db.isServer()) {
+        // Several workstations share the server's UBB: each report goes into
+        // a work table of the connection's own, which the server finds
+        // before the shared one by its unqualified name, so that one
+        // storekeeper's report never shows another's rows.
+        for (const ServerSchema::Table& t : ServerSchema::tables())
+            if (t.name.compare(QLatin1String("UBB"), Qt::CaseInsensitive) == 0)
+                db.exec(ServerSchema::createTable(t).replace(QStringLiteral("CREATE TABLE "),
+                                                             QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ")));
+        Transaction tx(db);
+        fill();
+        tx.commit();
+        return rows;
+    }
     auto* handle = static_cast<sqlite3*>(db.handle());
     if (handle && sqlite3_db_readonly(handle, "main") == 1) {
         // A work table of the connection's own, found before the file's by its unqualified name.

@@ -6,10 +6,12 @@
 
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
+#include "app/TfrmDM.h"
 #include "platform/Db.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QSqlQuery>
@@ -190,6 +192,36 @@ TEST_F(ServerSchemaOnServer, ANewerSchemaIsRefused) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("它由较新版本的程序创建（版本 99"))) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(pg->config().database));
     }
+}
+
+// A database made by an earlier program has that program's sort key: the
+// program's open puts its own in place, once, and names sort in GBK order.
+TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
+    QSqlDatabase& db = pg->connection();
+    ServerSchema::create(db, pg->config());
+    EXPECT_FALSE(ServerSchema::refreshFunctions(db));
+    // An earlier key: the UTF-8 bytes (阿 before 张 in GBK, after it in UTF-8).
+    ServerConnection::run(db, QStringLiteral("DROP FUNCTION kelvora_gbk_key_any(text)"));
+    ServerConnection::run(db, QStringLiteral("CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
+                                             "LANGUAGE sql STABLE AS $f$SELECT convert_to(t, 'UTF8')$f$"));
+    const QString order = QStringLiteral("SELECT string_agg(n, ',' ORDER BY kelvora_gbk_key(n)) "
+                                         "FROM (VALUES ('张'), ('阿'), ('Zz'), ('ab'), ('😀')) AS v(n)");
+    QSqlQuery before = ServerConnection::run(db, order);
+    ASSERT_TRUE(before.next());
+    EXPECT_EQ(before.value(0).toString(), QStringLiteral("Zz,ab,张,阿,😀"));
+
+    TempFolder dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("Data"))));
+    QFile conf(ServerConfig::fileOf(dir.path()));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(pg->uri().toUtf8() + '\n');
+    conf.close();
+    {
+        TfrmDM dm;
+        dm.openFolder(dir.path());
+        EXPECT_EQ(dm.db().scalar(order).toString(), QStringLiteral("😀,ab,Zz,阿,张"));
+    }
+    EXPECT_FALSE(ServerSchema::refreshFunctions(db));
 }
 
 TEST_F(ServerSchemaOnServer, AWrongPasswordIsNamedNeverShown) {

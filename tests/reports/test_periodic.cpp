@@ -9,6 +9,7 @@
 #include "platform/Money.h"
 #include "reports/PeriodicReport.h"
 #include "app/Session.h"
+#include "app/TfrmDM.h"
 
 
 #include <QProcess>
@@ -251,8 +252,34 @@ TEST_F(PeriodicFigures, CommandLinePrintsTheRows) {
             EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), c.err);
         }
     }
-    // The command filled UBB as the window does.
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 1);
+    // The command filled UBB as the window does: on a file the program's
+    // UBB, on a server a work table of the command's own connection, gone
+    // with it (the shared one stays empty).
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), onServer() ? 0 : 1);
+}
+
+// Two workstations on one server make their reports at the same time: each
+// shows its own periods and figures, never the other's.
+TEST_F(PeriodicFigures, TwoWorkstationsReportingAtOnceEachSeeTheirOwnRows) {
+    if (!onServer()) GTEST_SKIP() << "a database file serves one workstation";
+    TfrmDM other;
+    other.openFolder(AppPaths::appPath());
+    compute(dm->db(), Span::Day, d("2024-01-15"), d("2024-01-16"), QStringLiteral("甲库"));
+    compute(other.db(), Span::Day, d("2023-12-30"), d("2024-01-16"), QStringLiteral("乙库"));
+    const std::vector<Row> mine = ubbRows(dm->db());
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].key, QStringLiteral("2024-01-15"));
+    EXPECT_EQ(figuresText(mine[0]), QStringLiteral("1 3 7.5 1 2 2.2 0 0 0 1 0 0 1 1 2.5 0 0 0"));
+    EXPECT_EQ(mine[1].key, QStringLiteral("2024-01-16"));
+    EXPECT_EQ(figuresText(mine[1]), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+    const std::vector<Row> theirs = ubbRows(other.db());
+    ASSERT_EQ(theirs.size(), 18u);
+    EXPECT_EQ(theirs[0].key, QStringLiteral("2023-12-30"));
+    EXPECT_EQ(figuresText(theirs[1]), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 1 1"));
+    EXPECT_EQ(theirs[17].key, QStringLiteral("2024-01-16"));
+    EXPECT_EQ(figuresText(theirs[17]), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0.1 0.3"));
+    // The shared table was not written by either.
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM public.UBB")), 0);
 }
 
 TEST_F(PeriodicFigures, APeriodOverTenYearsOfPeriodsIsRefused) {
