@@ -231,11 +231,11 @@ qint64 lastId(const End& end, const QString& table) {
     return end.file->scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}).toLongLong();
 }
 
-void copyRows(const End& from, const End& to, const TableStep& step) {
+void copyRows(const End& from, const End& to, const TableStep& step, const QHash<QString, qint64>& floors) {
     for (const ServerSchema::Table& t : ServerSchema::tables()) {
         if (step) step(t.name);
         copyTable(from, to, t);
-        setNextId(to, t.name, lastId(from, t.name));
+        setNextId(to, t.name, std::max(lastId(from, t.name), floors.value(t.name, 0)));
     }
 }
 

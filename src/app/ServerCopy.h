@@ -11,6 +11,7 @@
 
 #include "app/ServerSchema.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -48,11 +49,12 @@ void createFileTables(Db& db);
 void createFileIndexes(Db& db);
 
 // Copies every table's rows from one end to the other (the target's tables
-// empty) and sets each target autonumber past both its largest ID and the
-// last ID the source handed out, so a new row never takes a deleted row's ID.
+// empty) and sets each target autonumber past its largest ID, the last ID the
+// source handed out and the table's value in floors (the target's own last
+// IDs before a restore emptied it), so a new row never takes a deleted row's ID.
 // A whole-number column holding a fraction is refused with table, column and
 // ID, rather than cut. Indexes are the caller's.
-void copyRows(const End& from, const End& to, const TableStep& step = {});
+void copyRows(const End& from, const End& to, const TableStep& step = {}, const QHash<QString, qint64>& floors = {});
 
 // The last ID a table's autonumber handed out (0 when none).
 qint64 lastId(const End& end, const QString& table);

@@ -155,21 +155,32 @@ void checkVersion(int v, int latest, const ServerConfig& where) {
                           .arg(where.host).arg(where.port).arg(where.database).arg(v).arg(Schema::firstServerVersion()));
 }
 
-qint64 lastId(QSqlDatabase& db, const QString& table) {
+namespace {
+// The identity sequence of a table's ID, as the server names it ("" when none).
+QString sequenceOf(QSqlDatabase& db, const QString& table) {
     QSqlQuery q = ServerConnection::run(db, QStringLiteral("SELECT pg_get_serial_sequence(?, 'id')"), {table.toLower()});
-    if (!q.next() || q.value(0).isNull()) return 0;
-    const QString seq = q.value(0).toString();
+    if (!q.next() || q.value(0).isNull()) return QString();
+    return q.value(0).toString();
+}
+} // namespace
+
+qint64 lastId(QSqlDatabase& db, const QString& table) {
+    const QString seq = sequenceOf(db, table);
+    if (seq.isEmpty()) return 0;
     QSqlQuery s = ServerConnection::run(db, QStringLiteral("SELECT last_value, is_called FROM %1").arg(seq));
     if (!s.next()) return 0;
-    return s.value(1).toBool() ? s.value(0).toLongLong() : 0;
+    // Not yet called, last_value is the next ID itself (1 for a sequence never used).
+    return s.value(1).toBool() ? s.value(0).toLongLong() : s.value(0).toLongLong() - 1;
 }
 
 void setNextId(QSqlDatabase& db, const QString& table, qint64 floor) {
+    const QString seq = sequenceOf(db, table);
+    if (seq.isEmpty()) return;
     QSqlQuery m = ServerConnection::run(db, QStringLiteral("SELECT coalesce(max(ID), 0) FROM %1").arg(table));
     const qint64 largest = std::max<qint64>(m.next() ? m.value(0).toLongLong() : 0, floor);
-    // setval(seq, n, true): the next ID is n + 1; with false it is n itself (1 for an empty table).
-    ServerConnection::run(db, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), ?, ?)"),
-                          {table.toLower(), largest > 0 ? largest : 1, largest > 0});
+    // RESTART, unlike setval, belongs to the transaction: a rollback puts the
+    // sequence back as it was (a failed restore or copy leaves no counter moved).
+    ServerConnection::run(db, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(seq).arg(std::max<qint64>(largest, 0) + 1));
 }
 
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where) {

@@ -85,7 +85,8 @@ void checkOpenable(QSqlDatabase& db, const ServerConfig& where);
 // server and database.
 void checkVersion(int version, int latest, const ServerConfig& where);
 // Sets the table's identity sequence so the next new row gets an ID above
-// both the largest ID present and floor.
+// both the largest ID present and floor. Part of the caller's transaction:
+// a rollback puts the sequence back.
 void setNextId(QSqlDatabase& db, const QString& table, qint64 floor = 0);
 // The last ID the table's identity sequence handed out (0 when none).
 qint64 lastId(QSqlDatabase& db, const QString& table);

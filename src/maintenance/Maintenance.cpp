@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -55,6 +56,33 @@ void snapshot(Db& src, const QString& tmp, const QString& shown) {
 }
 
 QString tempBeside(const QString& file, const char* what) { return TempFiles::beside(file, QLatin1String(what)); }
+
+// The last ID each table's autonumber handed out, by the table's name in lower case.
+QHash<QString, qint64> autonumbersOf(Db& db) {
+    QHash<QString, qint64> last;
+    QSqlQuery q = db.query(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+    while (q.next()) last.insert(q.value(0).toString().toLower(), q.value(1).toLongLong());
+    return last;
+}
+
+// Raises every autonumber of db that is below its value in floor, in one
+// transaction; none is lowered.
+void keepAutonumbersAbove(Db& db, const QHash<QString, qint64>& floor) {
+    WriteRetry::run(db, [&] {
+        Transaction tx(db);
+        const QHash<QString, qint64> now = autonumbersOf(db);
+        for (auto it = floor.cbegin(); it != floor.cend(); ++it) {
+            if (it.value() <= now.value(it.key(), 0)) continue;
+            if (now.contains(it.key()))
+                db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = ?"), {it.value(), it.key()});
+            else  // No ID handed out in the restored file: the table's row, under the table's own spelling.
+                db.exec(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) "
+                                       "SELECT name, ? FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"),
+                        {it.value(), it.key()});
+        }
+        tx.commit();
+    });
+}
 
 std::function<void()>& endHook() {
     static std::function<void()> h;
@@ -223,6 +251,16 @@ void restore(TfrmDM& dm, const QString& file) {
         throw DbError(reason);
     };
     if (!kept) reopenOld(QStringLiteral("无法保留原数据库文件：%1").arg(current));
+    // The autonumbers of the database being replaced, as it was closed: the
+    // restored one's never end below them.
+    QHash<QString, qint64> handedOut;
+    try {
+        Db old;
+        old.openImmutable(previous);
+        handedOut = autonumbersOf(old);
+    } catch (const DbError& e) {
+        reopenOld(e.text());
+    }
 
     // 4. Swap: the old log belongs to the old file and must not be read into the new one.
     removeCompanions(current);
@@ -231,10 +269,11 @@ void restore(TfrmDM& dm, const QString& file) {
     }
     syncFolder(QFileInfo(current).absolutePath());
 
-    // 5. Reopen (bringing an older backup up to this program's schema); when
-    // that fails, the old file goes back.
+    // 5. Reopen (bringing an older backup up to this program's schema) and
+    // raise the autonumbers; when that fails, the old file goes back.
     try {
         dm.open(opened);
+        keepAutonumbersAbove(db, handedOut);
     } catch (const DbError& e) {
         db.close();
         removeCompanions(current);

@@ -11,8 +11,11 @@
 // (opened read-only: it passes the integrity check, holds RUser and SUnit and
 // is of no newer version than this program), copies it beside the live
 // database, closes the live connection, swaps the files with one rename and
-// reopens. When anything fails the old database stays (or is put back) in
-// place and the connection is open on it again.
+// reopens. The autonumbers never go back: each ends at the larger of the
+// restored file's and the replaced database's, so a new article never takes
+// the ID (and with it the pictures and files) of one added after the backup.
+// When anything fails the old database stays (or is put back) in place and
+// the connection is open on it again.
 //
 // Clearing empties the chosen groups of tables in one transaction. Rows are
 // deleted, the autonumbers of the tables are kept, so a new article never

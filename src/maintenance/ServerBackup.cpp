@@ -170,10 +170,16 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
         QStringList tables;
         for (const ServerSchema::Table& t : ServerSchema::tables()) tables << t.name;
         ServerConnection::run(server, QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+        // The autonumbers never go back: a row added after the backup and gone
+        // with the restore keeps its ID to itself (pictures and files are
+        // named by the ID and outlive the row). Read under the lock, so no
+        // ID is handed out between the reading and the commit.
+        QHash<QString, qint64> handedOut;
+        for (const QString& t : tables) handedOut.insert(t, ServerSchema::lastId(server, t));
         for (const QString& t : tables) ServerConnection::run(server, QStringLiteral("DELETE FROM ") + t);
         const ServerCopy::End from = ServerCopy::End::ofFile(source);
         const ServerCopy::End to = ServerCopy::End::ofServer(server);
-        ServerCopy::copyRows(from, to, step);
+        ServerCopy::copyRows(from, to, step, handedOut);
         const auto lines = ServerCopy::compare(from, to);
         if (!ServerCopy::same(lines))
             throw DbError(QStringLiteral("恢复到服务器的数据与备份文件不一致（%1）").arg(differing(lines)));

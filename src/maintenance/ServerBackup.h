@@ -17,9 +17,10 @@
 // in a private copy first. Then, in one transaction on the server, every
 // table is locked against writing, emptied and loaded from the file (readers
 // see the old rows until the commit), the autonumbers are set past
-// the largest IDs and the result is checked against the file table by
-// table; anything that fails rolls the transaction back, so the server
-// keeps its data.
+// the largest IDs, the file's own and the server's before the restore (they
+// never go back) and the result is checked against the file table by table;
+// anything that fails rolls the transaction back, so the server keeps its
+// data and its autonumbers.
 
 #include "app/ServerCopy.h"
 

@@ -163,10 +163,10 @@ TEST_F(BackupRestore, RestoreReplacesTheDatabaseAndTheProgramGoesOnWithIt) {
     if (!onServer()) EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select UName from SUnit")).toString(), QStringLiteral("Kelvora示范单位"));
-    // It writes as before, the autonumbers going on from the backup's: the
-    // next article takes the ID after the backup's last one (A002's, gone
-    // with the restore), on either engine.
-    EXPECT_EQ(addArticle(QStringLiteral("A003")), 2);
+    // It writes as before, the autonumbers never going back: the next
+    // article takes the ID after A002's (gone with the restore, its pictures
+    // and files named by ID 2 perhaps still there), on either engine.
+    EXPECT_EQ(addArticle(QStringLiteral("A003")), 3);
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
     // Nothing of the swap is left in the data folder (nor a file of the
     // server's data beside its server.conf), and the backup is untouched.
@@ -190,6 +190,74 @@ TEST_F(BackupRestore, ARestoreThatCannotReopenPutsTheOldDatabaseBack) {
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 2);
     addArticle(QStringLiteral("A003"));
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 3);
+}
+
+// Each autonumber ends at the larger of the replaced database's and the
+// backup's, the restored rows keeping their IDs.
+struct AutonumberCase {
+    const char* name;
+    int backedUp;         // articles in the backup (IDs 1, 2, ...)
+    int addedAfter;       // articles added after the backup, gone with the restore
+    qint64 backupHanded;  // the backup's article autonumber set to this (0: as it was taken)
+    qint64 nextId;        // the ID of the first article added after the restore
+};
+
+class RestoreAutonumbers : public BackupRestore, public ::testing::WithParamInterface<AutonumberCase> {};
+
+TEST_P(RestoreAutonumbers, NeverGoBackAndNeverFallBelowTheBackups) {
+    const AutonumberCase& c = GetParam();
+    for (int i = 1; i <= c.backedUp; ++i) addArticle(QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')));
+    const QString file = takeBackup();
+    if (c.backupHanded > 0) {
+        // A backup of a database whose later articles were deleted before it was taken.
+        Db b;
+        b.openExisting(file);
+        b.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'UArticle'"), {c.backupHanded});
+    }
+    for (int i = 1; i <= c.addedAfter; ++i) addArticle(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')));
+
+    Maintenance::restore(*dm, file);
+
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), c.backedUp);
+    EXPECT_EQ(scalar(QStringLiteral("select max(ID) from UArticle")).toLongLong(), c.backedUp);
+    EXPECT_EQ(addArticle(QStringLiteral("N001")), c.nextId);
+    EXPECT_EQ(scalar(QStringLiteral("select ID from UArticle where theNum = 'A001'")).toLongLong(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreAutonumbers,
+                         ::testing::Values(AutonumberCase{"ReplacedHandedOutMore", 2, 1, 0, 4},
+                                           AutonumberCase{"ReplacedHandedOutMoreOfSeveral", 1, 3, 0, 5},
+                                           AutonumberCase{"BackupHandedOutMore", 1, 0, 7, 8},
+                                           AutonumberCase{"BackupHandedOutMoreThanBothRowSets", 1, 2, 7, 8},
+                                           AutonumberCase{"NothingAddedAfterwards", 2, 0, 0, 3}),
+                         [](const ::testing::TestParamInfo<AutonumberCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BackupRestore, ARestoreFailingAtAnyStatementAfterTheSwapPutsTheOldDatabaseAndItsAutonumbersBack) {
+    if (onServer()) GTEST_SKIP() << "the swap and reopening of the database file";
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    addArticle(QStringLiteral("A002"));
+    addArticle(QStringLiteral("A003"));
+    // The reopening, then the raising of the autonumbers: each statement in turn fails.
+    int failures = 0;
+    for (int k = 1; k < 500; ++k) {
+        dm->db().failAt(k);
+        try {
+            Maintenance::restore(*dm, file);
+        } catch (const DbError&) {
+            ++failures;
+            ASSERT_TRUE(dm->db().isOpen()) << k;
+            EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 3) << k;
+            EXPECT_EQ(scalar(QStringLiteral("select seq from sqlite_sequence where name = 'UArticle'")).toLongLong(), 3) << k;
+            continue;
+        }
+        dm->db().failAt(0);
+        break;
+    }
+    EXPECT_GT(failures, 1);
+    // The restore that ran to its end.
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    EXPECT_EQ(addArticle(QStringLiteral("A004")), 4);
 }
 
 TEST_F(BackupRestore, ABackupCarryingObjectsThisProgramNeverCreatesIsRefused) {

@@ -58,10 +58,11 @@ QByteArray readBytes(const QString& file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Every table's digest of a server database, to prove it unchanged.
-QList<ServerCopy::Digest> serverState(QSqlDatabase& db) {
-    QList<ServerCopy::Digest> all;
-    for (const ServerSchema::Table& t : ServerSchema::tables()) all << ServerCopy::digest(ServerCopy::End::ofServer(db), t);
+// Every table's digest and last handed-out ID of a server database, to prove it unchanged.
+QList<QPair<ServerCopy::Digest, qint64>> serverState(QSqlDatabase& db) {
+    QList<QPair<ServerCopy::Digest, qint64>> all;
+    for (const ServerSchema::Table& t : ServerSchema::tables())
+        all.append({ServerCopy::digest(ServerCopy::End::ofServer(db), t), ServerSchema::lastId(db, t.name)});
     return all;
 }
 
@@ -188,10 +189,11 @@ TEST_F(ServerBackupTest, RestoreReplacesTheServersDataAndContinuesTheAutonumbers
     QSqlQuery unit = ServerConnection::run(db, QStringLiteral("SELECT UName FROM SUnit"));
     ASSERT_TRUE(unit.next());
     EXPECT_EQ(unit.value(0).toString(), QStringLiteral("Kelvora示范单位"));
-    // The next article takes the ID after the backup's last one, as a restored file would.
+    // The autonumbers never go back, as a restored file's: the next article
+    // takes the ID after Z999's, not Z999's own.
     QSqlQuery next = ServerConnection::run(db, QStringLiteral("INSERT INTO UArticle(theNum, AName) VALUES('Z998', '新物品') RETURNING ID"));
     ASSERT_TRUE(next.next());
-    EXPECT_EQ(next.value(0).toLongLong(), articleAfter);
+    EXPECT_EQ(next.value(0).toLongLong(), articleAfter + 1);
 
     // Copied down again after the restore, the data is the demo's and adds up.
     ServerConnection::run(db, QStringLiteral("DELETE FROM UArticle WHERE theNum = 'Z998'"));
@@ -253,12 +255,21 @@ TEST_F(ServerBackupTest, ARestoreThatFailsPartWayLeavesTheServerAsItWas) {
     QSqlDatabase& db = pg->connection();
     ServerConnection::run(db, QStringLiteral("INSERT INTO UArticle(theNum, AName) VALUES('Z999', '后来的物品')"));
     const auto before = serverState(db);
+    // A backup whose autonumbers are all ahead of the server's: the tables
+    // loaded before the failure have their autonumbers moved, until the rollback.
+    const QString ahead = dir.file(QStringLiteral("编号较大.edb"));
+    QFile::copy(good, ahead);
+    {
+        Db f;
+        f.openExisting(ahead);
+        f.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = seq + 1000"));
+    }
     const QList<ServerSchema::Table>& tables = ServerSchema::tables();
     // Stopped before the first, a middle and the last table.
     for (const QString& failAt : {tables.first().name, tables.at(tables.size() / 2).name, tables.last().name}) {
         QString reached;
         try {
-            ServerBackup::restoreFrom(good, pg->config(), [&](const QString& table) {
+            ServerBackup::restoreFrom(ahead, pg->config(), [&](const QString& table) {
                 reached = table;
                 if (table == failAt) throw DbError(QStringLiteral("写入中断"));
             });
