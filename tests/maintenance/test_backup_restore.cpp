@@ -202,6 +202,8 @@ struct AutonumberCase {
     qint64 nextId;        // the ID of the first article added after the restore
 };
 
+void PrintTo(const AutonumberCase& c, std::ostream* os) { *os << c.name; }
+
 class RestoreAutonumbers : public BackupRestore, public ::testing::WithParamInterface<AutonumberCase> {};
 
 TEST_P(RestoreAutonumbers, NeverGoBackAndNeverFallBelowTheBackups) {
