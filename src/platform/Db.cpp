@@ -155,7 +155,7 @@ int Db::busyWait(void* self, int tries) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (tries == 0) db->waitStarted_ = now;
     const qint64 waited = now - db->waitStarted_;
-    const int limit = busyLimitOverride > 0 ? busyLimitOverride : dialectOf(*db).busyTimeoutMs();
+    const int limit = db->busyLimitMs();
     if (waited >= limit) return 0;
     if (!db->waiting_ && waited >= busyCursorAfterMs) {
         db->waiting_ = true;

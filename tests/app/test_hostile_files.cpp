@@ -6,6 +6,7 @@
 // Temporaries that killed runs left beside the database are removed by the
 // next run that opens it, a running process's never.
 
+#include "ToolRun.h"
 #include "TempFolder.h"
 #include "app/Schema.h"
 #include "app/TfrmDM.h"
@@ -28,18 +29,6 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 QByteArray sha(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
-}
-
-struct ToolRun {
-    int exitCode;
-    QString text;  // standard output and standard error
-};
-
-ToolRun runTool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
 }
 
 // A database of ours, one stock row and its ledger row, changed by the
@@ -115,9 +104,9 @@ TEST(HostileFiles, ObjectsThisProgramNeverCreatesAreRefusedByNameAndTheFileKept)
         EXPECT_FALSE(QFileInfo::exists(file + s("-wal")));
 
         const ToolRun run = runTool({s("check"), dir.path()});
-        EXPECT_EQ(run.exitCode, 1) << run.text.toStdString();
-        EXPECT_TRUE(run.text.contains(s(c.checkSays))) << run.text.toStdString();
-        EXPECT_FALSE(run.text.contains(s("数据一致。"))) << run.text.toStdString();
+        EXPECT_EQ(run.code, 1) << run.text().toStdString();
+        EXPECT_TRUE(run.text().contains(s(c.checkSays))) << run.text().toStdString();
+        EXPECT_FALSE(run.text().contains(s("数据一致。"))) << run.text().toStdString();
         EXPECT_EQ(sha(file), before);
     }
 }
@@ -128,14 +117,14 @@ TEST(HostileFiles, TheCheckNamesTextStoredInANumberColumn) {
     // Written past the column's check, as a foreign tool could.
     hostileDatabase(file, {s("PRAGMA ignore_check_constraints = ON"), s("UPDATE UWare SET WCount = 'abc' WHERE ID = 1")});
     const ToolRun run = runTool({s("check"), dir.path()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.text.contains(s("表 UWare ID=1 的 WCount 列存的是文字“abc”"))) << run.text.toStdString();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.text().contains(s("表 UWare ID=1 的 WCount 列存的是文字“abc”"))) << run.text().toStdString();
 }
 
 TEST(HostileFiles, TemporariesOfKilledRunsAreRemovedThoseOfRunningOnesKept) {
     TempFolder dir;
     const QString file = dir.file(s("Data/db.edb"));
-    ASSERT_EQ(runTool({s("init"), dir.path()}).exitCode, 0);
+    ASSERT_EQ(runTool({s("init"), dir.path()}).code, 0);
     // A process that has ended: its id names no running process.
     QProcess ended;
     ended.start(s("true"), {});

@@ -4,6 +4,7 @@
 // its modification time; an older file of ours is migrated; the tool's check
 // never changes any file.
 
+#include "ToolRun.h"
 #include "TempFolder.h"
 #include "app/Schema.h"
 #include "app/TfrmDM.h"
@@ -75,18 +76,6 @@ void ourDatabase(const QString& file, int ledgerRows = 0, int version = 0, bool 
     db.close();
 }
 
-struct ToolRun {
-    int exitCode;
-    QString out, err;
-};
-
-ToolRun runTool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 struct FileCase {
     const char* name;
     std::function<void(const QString& file)> make;
@@ -141,7 +130,7 @@ TEST(OpeningFiles, ForeignEmptyDamagedAndNewerFilesAreRefusedAndKeptAsTheyWere) 
 
         // The tool's check first: it never writes, whatever the file.
         const ToolRun run = runTool({QStringLiteral("check"), dir.path()});
-        EXPECT_EQ(run.exitCode, c.toolExit) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.code, c.toolExit) << run.out.toStdString() << run.err.toStdString();
         EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.toolSays))) << (run.out + run.err).toStdString();
         EXPECT_TRUE(stampOf(file) == before) << "the check changed the file";
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
@@ -242,7 +231,7 @@ TEST(OpeningFiles, TheLogOfAKilledWriterIsRecovered) {
     killedWriter(file, {QStringLiteral("仓储部"), QStringLiteral("后勤部"), QStringLiteral("财务部")});
 
     const ToolRun run = runTool({QStringLiteral("check"), dir.path()});
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("数据一致。\n"));
     TfrmDM dm;
     dm.open(file);
@@ -302,7 +291,7 @@ TEST(OpeningFiles, ALogThatIsNotTheFilesOwnIsRefusedAndNothingChanges) {
         ASSERT_FALSE(logBefore.sha.isEmpty());
 
         const ToolRun run = runTool({QStringLiteral("check"), dir.path()});
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("日志文件 %1 不属于这个数据库").arg(QDir::toNativeSeparators(log))))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.why))) << run.err.toStdString();

@@ -67,19 +67,7 @@ TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
     const int version = GetParam();
     TempFolder folder;
     const QString file = folder.file(QStringLiteral("old.edb"));
-    {
-        QFile sql(QStringLiteral(KELVORA_SOURCE_DIR "/tests/app/fixtures/schema_v%1.sql").arg(version));
-        ASSERT_TRUE(sql.open(QIODevice::ReadOnly)) << sql.fileName().toStdString();
-        const QByteArray script = sql.readAll();
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
-        char* error = nullptr;
-        const int rc = sqlite3_exec(h, script.constData(), nullptr, nullptr, &error);
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(h);
-        ASSERT_EQ(rc, SQLITE_OK) << message;
-    }
+    ASSERT_NO_FATAL_FAILURE(writeVersion(file, version));
     {
         Db raw;
         raw.openReadOnly(file);

@@ -2,6 +2,7 @@
 // file into the server, through kelvora-tool and the functions themselves,
 // against the test server (KELVORA_TEST_PG).
 
+#include "ToolRun.h"
 #include "PgTest.h"
 #include "TempFolder.h"
 
@@ -21,20 +22,6 @@
 #include <memory>
 
 namespace {
-
-struct ToolRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // table -> "rows checksum" of the source side of copy's table.
 QMap<QString, QString> sourceSums(const QString& out) {
@@ -83,8 +70,8 @@ protected:
         if (!PgTest::available() || serverRun()) return;
         demoFolder = std::make_unique<TempFolder>();
         const QString program = demoFolder->file(QStringLiteral("demo"));
-        ASSERT_EQ(tool({QStringLiteral("init"), program}).code, 0);
-        ASSERT_EQ(tool({QStringLiteral("demo"), program}).code, 0);
+        ASSERT_EQ(runTool({QStringLiteral("init"), program}).code, 0);
+        ASSERT_EQ(runTool({QStringLiteral("demo"), program}).code, 0);
         demoFile = program + QStringLiteral("/Data/db.edb");
     }
     static void TearDownTestSuite() { demoFolder.reset(); }
@@ -94,7 +81,7 @@ protected:
         if (serverRun()) GTEST_SKIP() << "runs in the file run, against the same server";
         ASSERT_FALSE(demoFile.isEmpty());
         pg = std::make_unique<PgTestDatabase>();
-        const ToolRun up = tool({QStringLiteral("copy"), demoFile, pg->uri()});
+        const ToolRun up = runTool({QStringLiteral("copy"), demoFile, pg->uri()});
         ASSERT_EQ(up.code, 0) << up.err.toStdString();
         demoSums = sourceSums(up.out);
         // A program folder whose data lives on that server.
@@ -107,17 +94,17 @@ protected:
 
     // The server's tables as copy prints them (the copy into a scratch file).
     QMap<QString, QString> serverSums() {
-        const ToolRun r = tool({QStringLiteral("copy"), pg->uri(), dir.file(QStringLiteral("scratch%1.edb").arg(++scratch))});
+        const ToolRun r = runTool({QStringLiteral("copy"), pg->uri(), dir.file(QStringLiteral("scratch%1.edb").arg(++scratch))});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return sourceSums(r.out);
     }
     QMap<QString, QString> fileSums(const QString& file) {
-        const ToolRun r = tool({QStringLiteral("copy"), file, dir.file(QStringLiteral("scratch%1.edb").arg(++scratch))});
+        const ToolRun r = runTool({QStringLiteral("copy"), file, dir.file(QStringLiteral("scratch%1.edb").arg(++scratch))});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return sourceSums(r.out);
     }
     QString backupNow() {
-        const ToolRun r = tool({QStringLiteral("backup"), program, backups});
+        const ToolRun r = runTool({QStringLiteral("backup"), program, backups});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return r.out.trimmed();
     }
@@ -155,7 +142,7 @@ TEST_F(ServerBackupTest, ABackupOfTheServerOpensInTheEmbeddedEditionWithTheSameR
     const QString embedded = dir.file(QStringLiteral("单机"));
     QDir().mkpath(embedded + QStringLiteral("/Data"));
     ASSERT_TRUE(QFile::copy(file, embedded + QStringLiteral("/Data/db.edb")));
-    const ToolRun check = tool({QStringLiteral("check"), embedded});
+    const ToolRun check = runTool({QStringLiteral("check"), embedded});
     EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
     EXPECT_EQ(check.out.trimmed(), QStringLiteral("数据一致。"));
 
@@ -181,7 +168,7 @@ TEST_F(ServerBackupTest, RestoreReplacesTheServersDataAndContinuesTheAutonumbers
     // The article's unset texts are nulls on the server, and stay nulls in a backup.
     EXPECT_EQ(fileSums(backupNow()), changed);
 
-    const ToolRun r = tool({QStringLiteral("restore"), program, file});
+    const ToolRun r = runTool({QStringLiteral("restore"), program, file});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("已用 %1 恢复%2。").arg(file, pg->config().where()));
     EXPECT_EQ(serverSums(), demoSums);
@@ -198,10 +185,10 @@ TEST_F(ServerBackupTest, RestoreReplacesTheServersDataAndContinuesTheAutonumbers
     // Copied down again after the restore, the data is the demo's and adds up.
     ServerConnection::run(db, QStringLiteral("DELETE FROM UArticle WHERE theNum = 'Z998'"));
     const QString down = dir.file(QStringLiteral("down"));
-    const ToolRun copy = tool({QStringLiteral("copy"), pg->uri(), down + QStringLiteral("/Data/db.edb")});
+    const ToolRun copy = runTool({QStringLiteral("copy"), pg->uri(), down + QStringLiteral("/Data/db.edb")});
     ASSERT_EQ(copy.code, 0) << copy.err.toStdString();
     EXPECT_EQ(sourceSums(copy.out), demoSums);
-    EXPECT_EQ(tool({QStringLiteral("check"), down}).code, 0);
+    EXPECT_EQ(runTool({QStringLiteral("check"), down}).code, 0);
 }
 
 TEST_F(ServerBackupTest, AFileTheEmbeddedRestoreRefusesIsRefusedAndTheServerKeepsItsData) {
@@ -242,7 +229,7 @@ TEST_F(ServerBackupTest, AFileTheEmbeddedRestoreRefusesIsRefusedAndTheServerKeep
     };
     const auto before = serverState(pg->connection());
     for (const Case& c : cases) {
-        const ToolRun r = tool({QStringLiteral("restore"), program, c.file});
+        const ToolRun r = runTool({QStringLiteral("restore"), program, c.file});
         EXPECT_EQ(r.code, 1) << c.file.toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("恢复失败：") + c.says)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -290,7 +277,7 @@ TEST_F(ServerBackupTest, ARestoreThatFailsPartWayLeavesTheServerAsItWas) {
         f.openExisting(fraction);
         f.exec(QStringLiteral("UPDATE UArticle SET FJCount = 2.5 WHERE ID = (SELECT max(ID) FROM UArticle)"));
     }
-    const ToolRun r = tool({QStringLiteral("restore"), program, fraction});
+    const ToolRun r = runTool({QStringLiteral("restore"), program, fraction});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("的 FJCount 列"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("存的是小数 2.5，这一列只能存整数"))) << r.err.toStdString();
@@ -326,7 +313,7 @@ TEST_F(ServerBackupTest, ADatabaseOfAnotherProgramOrAnUnreachableServerIsNamed) 
     QDir().mkpath(dir.file(QStringLiteral("另一个")));
     for (const QStringList& args : {QStringList{QStringLiteral("backup"), program, dir.file(QStringLiteral("另一个"))},
                                     QStringList{QStringLiteral("restore"), program, good}}) {
-        const ToolRun r = tool(args);
+        const ToolRun r = runTool(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains(QStringLiteral("上的数据库 %1：它不是本程序的数据库（缺少表 SUnit）").arg(pg->config().database)))
             << r.err.toStdString();
@@ -335,7 +322,7 @@ TEST_F(ServerBackupTest, ADatabaseOfAnotherProgramOrAnUnreachableServerIsNamed) 
 
     writeBytes(program + QStringLiteral("/Data/server.conf"),
                QStringLiteral("postgresql://kc@/lager?host=%1&port=5999\n").arg(dir.path()).toUtf8());
-    const ToolRun r = tool({QStringLiteral("backup"), program, backups});
+    const ToolRun r = runTool({QStringLiteral("backup"), program, backups});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.trimmed(), QStringLiteral("备份失败：无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。")
                                    .arg(dir.path()));

@@ -4,6 +4,7 @@
 // connections, the counts import, the read-only posted stocktake, the
 // migration of an older file, the check, and the command line.
 
+#include "ToolRun.h"
 #include "StocktakeFixture.h"
 #include "TempFolder.h"
 
@@ -497,19 +498,6 @@ TEST_F(StocktakeTest, AnOlderFileGetsTheTablesAndTheAdministratorTheEntries) {
 
 // ---- The command line ------------------------------------------------------------------------
 
-struct ToolRun {
-    int code;
-    QString out, err;
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     auto sheet = [this](const QString& name, std::initializer_list<std::pair<const char*, double>> rows) {
         Workbook wb;
@@ -537,25 +525,25 @@ TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     };
     const QString before = rows();
 
-    const ToolRun show = tool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good});
+    const ToolRun show = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good});
     EXPECT_EQ(show.code, 0) << show.err.toStdString();
     EXPECT_EQ(show.out, s("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n"
                           "A001\t签字笔\t10\t8\t-2\t-4\n"
                           "A003\t复印纸\t3\t4.5\t1.5\t37.5\n"));
     EXPECT_EQ(rows(), before);   // without --post nothing is kept
 
-    const ToolRun refused = tool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), bad,
+    const ToolRun refused = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), bad,
                                   QStringLiteral("--post")});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.out, QString());
     EXPECT_EQ(refused.err, s("第 3 行：物品编码 A009 不存在！没有导入任何数据。\n"));
     EXPECT_EQ(rows(), before);
-    const ToolRun noStorage = tool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), s("没有的仓库"), QStringLiteral("--counts"), good});
+    const ToolRun noStorage = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), s("没有的仓库"), QStringLiteral("--counts"), good});
     EXPECT_EQ(noStorage.code, 1);
     EXPECT_EQ(noStorage.err, s("没有名为 没有的仓库 的仓库！\n"));
-    EXPECT_EQ(tool({QStringLiteral("stocktake"), dir, QStringLiteral("--counts"), good}).code, 2);
+    EXPECT_EQ(runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--counts"), good}).code, 2);
 
-    const ToolRun posted = tool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good,
+    const ToolRun posted = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good,
                                  QStringLiteral("--post"), QStringLiteral("--zero-uncounted")});
     ASSERT_EQ(posted.code, 0) << posted.err.toStdString();
     const QStringList lines = posted.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -565,12 +553,12 @@ TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     EXPECT_TRUE(lines[4].startsWith(s("报损单\t")));
     EXPECT_TRUE(lines[5].startsWith(s("报溢单\t")));
     EXPECT_NE(lines[4], s("报损单\t-"));
-    const ToolRun check = tool({QStringLiteral("check"), dir});
+    const ToolRun check = runTool({QStringLiteral("check"), dir});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
 
     // Counted exactly: no difference, no documents.
     const QString exact = sheet(QStringLiteral("exact.xlsx"), {{"A001", 8}, {"A003", 4.5}});
-    const ToolRun none = tool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), exact,
+    const ToolRun none = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), exact,
                                QStringLiteral("--post")});
     ASSERT_EQ(none.code, 0) << none.err.toStdString();
     EXPECT_TRUE(none.out.endsWith(s("报损单\t-\n报溢单\t-\n"))) << none.out.toStdString();

@@ -1,5 +1,6 @@
 // kelvora-tool backup from the shell, also while the program writes.
 
+#include "ToolRun.h"
 #include "PgTest.h"
 #include "TempFolder.h"
 
@@ -14,20 +15,6 @@
 #include <QProcess>
 
 namespace {
-
-struct ToolRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class ToolBackup : public ::testing::Test {
 protected:
@@ -54,7 +41,7 @@ TEST_F(ToolBackup, WritesTodaysBackupWithTheCommittedRowsWhileAnotherConnectionW
     writer.begin();
     writer.exec(QStringLiteral("insert into UArticle(theNum, AName) values('X999', '未提交')"));
 
-    const ToolRun r = tool({QStringLiteral("backup"), program, backups});
+    const ToolRun r = runTool({QStringLiteral("backup"), program, backups});
     writer.rollback();
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString expected = backups + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
@@ -78,7 +65,7 @@ TEST_F(ToolBackup, RefusesWithAMessageAndANonZeroExit) {
         {{QStringLiteral("backup")}, "用法"},
     };
     for (const Case& c : cases) {
-        const ToolRun r = tool(c.args);
+        const ToolRun r = runTool(c.args);
         EXPECT_NE(r.code, 0) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -91,7 +78,7 @@ TEST_F(ToolBackup, RefusesWithAMessageAndANonZeroExit) {
 namespace {
 
 TEST_F(ToolBackup, RestoreReplacesTheDatabaseOrRefusesAndChangesNothing) {
-    const ToolRun b = tool({QStringLiteral("backup"), program, backups});
+    const ToolRun b = runTool({QStringLiteral("backup"), program, backups});
     ASSERT_EQ(b.code, 0) << b.err.toStdString();
     const QString file = b.out.trimmed();
     {
@@ -111,7 +98,7 @@ TEST_F(ToolBackup, RestoreReplacesTheDatabaseOrRefusesAndChangesNothing) {
         {{QStringLiteral("restore")}, 2, "用法：kelvora-tool restore [DIR] FILE"},
     };
     for (const Case& c : refused) {
-        const ToolRun r = tool(c.args);
+        const ToolRun r = runTool(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.says))) << r.err.toStdString();
         Db db;
@@ -119,7 +106,7 @@ TEST_F(ToolBackup, RestoreReplacesTheDatabaseOrRefusesAndChangesNothing) {
         EXPECT_EQ(db.count(QStringLiteral("select ID from UArticle")), 2);
     }
 
-    const ToolRun r = tool({QStringLiteral("restore"), program, file});
+    const ToolRun r = runTool({QStringLiteral("restore"), program, file});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("已用 %1 恢复数据库 %2。").arg(file, database));
     Db db;

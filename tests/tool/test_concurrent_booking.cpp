@@ -10,6 +10,7 @@
 // The program folder chooses the engine (Data/server.conf: the server), so
 // the same test runs on the server when the test server is there.
 
+#include "ToolRun.h"
 #include "PgTest.h"
 #include "TempFolder.h"
 
@@ -29,20 +30,6 @@
 namespace {
 
 enum class Engine { File, Server };
-
-struct ToolRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // "saved 12" -> 12 from a client's output.
 int figure(const QString& out, const QString& name) {
@@ -74,13 +61,13 @@ TEST_P(ConcurrentBooking, EightClientsBookingAtOnceLeaveTheStockAddingUp) {
     if (GetParam() == Engine::Server) {
         KELVORA_NEED_SERVER();
         server = std::make_unique<PgTestDatabase>();
-        const ToolRun init = tool({QStringLiteral("init"), program, QStringLiteral("--server"), server->uri()});
+        const ToolRun init = runTool({QStringLiteral("init"), program, QStringLiteral("--server"), server->uri()});
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
     } else {
-        const ToolRun init = tool({QStringLiteral("init"), program});
+        const ToolRun init = runTool({QStringLiteral("init"), program});
         ASSERT_EQ(init.code, 0) << init.err.toStdString();
     }
-    const ToolRun setup = tool({QStringLiteral("booking-client"), program, QStringLiteral("--setup")});
+    const ToolRun setup = runTool({QStringLiteral("booking-client"), program, QStringLiteral("--setup")});
     ASSERT_EQ(setup.code, 0) << setup.err.toStdString();
 
     constexpr int clients = 8, documents = 100;
@@ -104,7 +91,7 @@ TEST_P(ConcurrentBooking, EightClientsBookingAtOnceLeaveTheStockAddingUp) {
         saved += s;
     }
 
-    const ToolRun check = tool({QStringLiteral("check"), program});
+    const ToolRun check = runTool({QStringLiteral("check"), program});
     EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
 
     if (!server) file.openReadOnly(program + QStringLiteral("/Data/db.edb"));

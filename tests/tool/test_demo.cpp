@@ -1,6 +1,7 @@
 // The sample data adds up: a fresh program folder, the demo at scale 1, then
 // the check over every invariant of stock, ledger and documents.
 
+#include "ToolRun.h"
 #include "TempFolder.h"
 #include "ToolProgram.h"
 
@@ -13,30 +14,17 @@
 
 namespace {
 
-struct ToolRun {
-    int code;
-    QString out;
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
-}
-
 TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
     if (PgTest::serverRun()) KELVORA_NEED_SERVER();
     TempFolder folder;
     const QString dir = folder.path();
     ToolProgram data;
     ASSERT_TRUE(data.init(dir));
-    const ToolRun demo = tool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")});
-    ASSERT_EQ(demo.code, 0) << demo.out.toStdString();
-    EXPECT_FALSE(demo.out.contains(QStringLiteral("未通过检查"))) << demo.out.toStdString();
-    const ToolRun check = tool({QStringLiteral("check"), dir});
-    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    const ToolRun demo = runTool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")});
+    ASSERT_EQ(demo.code, 0) << demo.text().toStdString();
+    EXPECT_FALSE(demo.text().contains(QStringLiteral("未通过检查"))) << demo.text().toStdString();
+    const ToolRun check = runTool({QStringLiteral("check"), dir});
+    EXPECT_EQ(check.code, 0) << check.text().toStdString();
 
     // Every kind of document is there, loans partly and wholly returned, requests turned into documents.
     {
@@ -62,9 +50,9 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
         // A stock row deleted by hand is named by the check.
         db.exec(QStringLiteral("delete from UWare where ID = (select w.ID from UWare w where w.WCount > 0 order by w.ID limit 1)"));
     }
-    const ToolRun broken = tool({QStringLiteral("check"), dir});
+    const ToolRun broken = runTool({QStringLiteral("check"), dir});
     EXPECT_NE(broken.code, 0);
-    EXPECT_TRUE(broken.out.contains(QStringLiteral("库存记录已被手工删除"))) << broken.out.toStdString();
+    EXPECT_TRUE(broken.text().contains(QStringLiteral("库存记录已被手工删除"))) << broken.text().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // kelvora-tool init --server and copy, against the test server
 // (KELVORA_TEST_PG).
 
+#include "ToolRun.h"
 #include "PgTest.h"
 #include "TempFolder.h"
 
@@ -16,20 +17,6 @@
 #include <QProcess>
 
 namespace {
-
-struct ToolRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KELVORA_TOOL), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // table -> (rows, checksum) of one side ("源" columns 1-2, "目标" columns 3-4) of copy's table.
 QMap<QString, QString> sideOf(const QString& out, bool target) {
@@ -55,7 +42,7 @@ protected:
 TEST_F(ServerTool, InitCreatesTheSchemaAndWritesServerConfOnce) {
     PgTestDatabase pg;
     const QString program = dir.file(QStringLiteral("程序"));
-    const ToolRun r = tool({QStringLiteral("init"), program, QStringLiteral("--server"), pg.uri()});
+    const ToolRun r = runTool({QStringLiteral("init"), program, QStringLiteral("--server"), pg.uri()});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // The database's name stands apart from the words around it.
     const ServerConfig& c = pg.config();
@@ -72,7 +59,7 @@ TEST_F(ServerTool, InitCreatesTheSchemaAndWritesServerConfOnce) {
 
     // The same database for a second folder: refused, no file written.
     const QString second = dir.file(QStringLiteral("second"));
-    const ToolRun again = tool({QStringLiteral("init"), second, QStringLiteral("--server"), pg.uri()});
+    const ToolRun again = runTool({QStringLiteral("init"), second, QStringLiteral("--server"), pg.uri()});
     EXPECT_EQ(again.code, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("不是空数据库；未做任何改动"))) << again.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(second + QStringLiteral("/Data/server.conf")));
@@ -84,7 +71,7 @@ TEST_F(ServerTool, AnUnreachableServerIsNamedAndNothingIsWritten) {
     const QString uri = QStringLiteral("postgresql://kc@/lager?host=%1&port=5999").arg(dir.path());
     for (const QStringList& args : {QStringList{QStringLiteral("init"), program, QStringLiteral("--server"), uri},
                                     QStringList{QStringLiteral("copy"), uri, dir.file(QStringLiteral("x.edb"))}}) {
-        const ToolRun r = tool(args);
+        const ToolRun r = runTool(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err.trimmed(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
     }
@@ -94,13 +81,13 @@ TEST_F(ServerTool, AnUnreachableServerIsNamedAndNothingIsWritten) {
 
 TEST_F(ServerTool, ADemoDatabaseCopiedToTheServerAndBackIsTheSame) {
     const QString program = dir.file(QStringLiteral("demo"));
-    ASSERT_EQ(tool({QStringLiteral("init"), program}).code, 0);
-    ASSERT_EQ(tool({QStringLiteral("demo"), program}).code, 0);
+    ASSERT_EQ(runTool({QStringLiteral("init"), program}).code, 0);
+    ASSERT_EQ(runTool({QStringLiteral("demo"), program}).code, 0);
     PgTestDatabase pg;
-    const ToolRun up = tool({QStringLiteral("copy"), program + QStringLiteral("/Data/db.edb"), pg.uri()});
+    const ToolRun up = runTool({QStringLiteral("copy"), program + QStringLiteral("/Data/db.edb"), pg.uri()});
     ASSERT_EQ(up.code, 0) << up.err.toStdString();
     const QString back = dir.file(QStringLiteral("back"));
-    const ToolRun down = tool({QStringLiteral("copy"), pg.uri(), back + QStringLiteral("/Data/db.edb")});
+    const ToolRun down = runTool({QStringLiteral("copy"), pg.uri(), back + QStringLiteral("/Data/db.edb")});
     ASSERT_EQ(down.code, 0) << down.err.toStdString();
 
     const auto original = sideOf(up.out, false);
@@ -113,7 +100,7 @@ TEST_F(ServerTool, ADemoDatabaseCopiedToTheServerAndBackIsTheSame) {
     EXPECT_TRUE(original.value(QStringLiteral("SUser")).startsWith(QStringLiteral("1 ")));
     EXPECT_TRUE(up.out.contains(QStringLiteral("→ 服务器 ")));
 
-    const ToolRun check = tool({QStringLiteral("check"), back});
+    const ToolRun check = runTool({QStringLiteral("check"), back});
     EXPECT_EQ(check.code, 0) << check.out.toStdString();
     EXPECT_EQ(check.out.trimmed(), QStringLiteral("数据一致。"));
 
@@ -138,13 +125,13 @@ TEST_F(ServerTool, CopyRefusesATargetThatHoldsDataAndAValueItCannotCarry) {
     }
     PgTestDatabase pg;
     // A whole-number column holding a fraction: named, and the server stays empty.
-    const ToolRun r = tool({QStringLiteral("copy"), file, pg.uri()});
+    const ToolRun r = runTool({QStringLiteral("copy"), file, pg.uri()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("表 UArticle 的 FJCount 列（ID=1）存的是小数 2.5，这一列只能存整数"))) << r.err.toStdString();
     EXPECT_EQ(ServerSchema::tableCount(pg.connection()), 0);
 
     // An existing target file is never overwritten; a server database with tables is refused.
-    const ToolRun same = tool({QStringLiteral("copy"), file, file});
+    const ToolRun same = runTool({QStringLiteral("copy"), file, file});
     EXPECT_EQ(same.code, 1);
     ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE kunden (nr integer)"));
     {
@@ -152,13 +139,13 @@ TEST_F(ServerTool, CopyRefusesATargetThatHoldsDataAndAValueItCannotCarry) {
         db.openExisting(file);
         db.exec(QStringLiteral("UPDATE UArticle SET FJCount = 2"));
     }
-    const ToolRun full = tool({QStringLiteral("copy"), file, pg.uri()});
+    const ToolRun full = runTool({QStringLiteral("copy"), file, pg.uri()});
     EXPECT_EQ(full.code, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("中已有 1 个数据表，不是空数据库；未做任何改动"))) << full.err.toStdString();
     EXPECT_EQ(ServerSchema::tableCount(pg.connection()), 1);
     const QString other = dir.file(QStringLiteral("other.edb"));
     Schema::createFile(other);
-    const ToolRun exists = tool({QStringLiteral("copy"), file, other});
+    const ToolRun exists = runTool({QStringLiteral("copy"), file, other});
     EXPECT_EQ(exists.code, 1);
     EXPECT_TRUE(exists.err.startsWith(QStringLiteral("目标文件已存在，不会覆盖："))) << exists.err.toStdString();
 }

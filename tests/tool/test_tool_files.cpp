@@ -1,6 +1,7 @@
 // The files kelvora-tool writes (print, labels): written whole under their
 // name or not at all, and every failure told with a non-zero exit.
 
+#include "ToolRun.h"
 #include "TempFolder.h"
 #include "ToolProgram.h"
 
@@ -21,19 +22,6 @@
 namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
-
-struct ToolRun {
-    int code;
-    QString text;  // standard output and standard error
-};
-
-ToolRun tool(const QStringList& args) {
-    QProcess p;
-    p.start(s(KELVORA_TOOL), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
-}
 
 QByteArray bytes(const QString& file) {
     QFile f(file);
@@ -63,9 +51,9 @@ protected:
 } // namespace
 
 TEST_F(ToolFiles, LabelsWithoutArticlesSaySoAndWriteNothing) {
-    const ToolRun r = tool({s("labels"), program, s("barcode"), s("--pdf"), out + s("/l.pdf")});
+    const ToolRun r = runTool({s("labels"), program, s("barcode"), s("--pdf"), out + s("/l.pdf")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.text.contains(s("没有物品"))) << r.text.toStdString();
+    EXPECT_TRUE(r.text().contains(s("没有物品"))) << r.text().toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
@@ -73,18 +61,18 @@ TEST_F(ToolFiles, AFileThatCannotBeWrittenIsToldAndWhatStoodThereStays) {
     addArticle();
     // A folder under the name.
     QDir().mkpath(out + s("/folder.pdf"));
-    ToolRun r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/folder.pdf")});
+    ToolRun r = runTool({s("labels"), program, s("a4"), s("--pdf"), out + s("/folder.pdf")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.text.contains(s("文件夹"))) << r.text.toStdString();
-    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    EXPECT_TRUE(r.text().contains(s("文件夹"))) << r.text().toStdString();
+    EXPECT_FALSE(r.text().contains(s("已写入"))) << r.text().toStdString();
     EXPECT_TRUE(QFileInfo(out + s("/folder.pdf")).isDir());
-    r = tool({s("print"), program, s("UIn_CG"), s("1"), s("--pdf"), out + s("/folder.pdf")});
+    r = runTool({s("print"), program, s("UIn_CG"), s("1"), s("--pdf"), out + s("/folder.pdf")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    EXPECT_FALSE(r.text().contains(s("已写入"))) << r.text().toStdString();
     // A folder that does not exist.
-    r = tool({s("labels"), program, s("a4"), s("--pdf"), out + s("/missing/l.pdf")});
+    r = runTool({s("labels"), program, s("a4"), s("--pdf"), out + s("/missing/l.pdf")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.text.contains(s("文件夹不存在"))) << r.text.toStdString();
+    EXPECT_TRUE(r.text().contains(s("文件夹不存在"))) << r.text().toStdString();
 }
 
 TEST_F(ToolFiles, AFullDiskLeavesTheOldFileWholeAndNoFileOfItsOwn) {
@@ -104,10 +92,10 @@ TEST_F(ToolFiles, AFullDiskLeavesTheOldFileWholeAndNoFileOfItsOwn) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    const ToolRun r = tool({s("labels"), program, s("a4"), s("--pdf"), old});
-    EXPECT_EQ(r.code, 1) << r.text.toStdString();
-    EXPECT_TRUE(r.text.contains(s("写入文件失败"))) << r.text.toStdString();
-    EXPECT_FALSE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    const ToolRun r = runTool({s("labels"), program, s("a4"), s("--pdf"), old});
+    EXPECT_EQ(r.code, 1) << r.text().toStdString();
+    EXPECT_TRUE(r.text().contains(s("写入文件失败"))) << r.text().toStdString();
+    EXPECT_FALSE(r.text().contains(s("已写入"))) << r.text().toStdString();
     EXPECT_EQ(bytes(old), QByteArray("old"));
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{s("l.pdf")});
 }
@@ -120,9 +108,9 @@ TEST_F(ToolFiles, AWrittenFileReplacesTheOldOneAndLeavesNoTemporary) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    const ToolRun r = tool({s("labels"), program, s("qr"), s("--pdf"), file});
-    EXPECT_EQ(r.code, 0) << r.text.toStdString();
-    EXPECT_TRUE(r.text.contains(s("已写入"))) << r.text.toStdString();
+    const ToolRun r = runTool({s("labels"), program, s("qr"), s("--pdf"), file});
+    EXPECT_EQ(r.code, 0) << r.text().toStdString();
+    EXPECT_TRUE(r.text().contains(s("已写入"))) << r.text().toStdString();
     EXPECT_TRUE(bytes(file).startsWith("%PDF"));
     EXPECT_EQ(outFiles(), QStringList{s("l.pdf")});
 }
@@ -187,13 +175,13 @@ TEST(ToolInit, AKilledInitLeavesNothingThatBlocksTheNextOne) {
         initKilledAt(file, at);
         EXPECT_FALSE(QFileInfo::exists(file)) << "a killed init left a file under the database's name";
 
-        const ToolRun init = tool({s("init"), dir.path()});
-        EXPECT_EQ(init.code, 0) << init.text.toStdString();
-        EXPECT_EQ(init.text, s("已创建数据库：%1\n").arg(file));
+        const ToolRun init = runTool({s("init"), dir.path()});
+        EXPECT_EQ(init.code, 0) << init.text().toStdString();
+        EXPECT_EQ(init.text(), s("已创建数据库：%1\n").arg(file));
         // The killed run's temporaries are gone; the database stands alone.
         EXPECT_EQ(QDir(dir.file(s("Data"))).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({s("db.edb")}));
-        const ToolRun check = tool({s("check"), dir.path()});
-        EXPECT_EQ(check.code, 0) << check.text.toStdString();
-        EXPECT_EQ(check.text, s("数据一致。\n"));
+        const ToolRun check = runTool({s("check"), dir.path()});
+        EXPECT_EQ(check.code, 0) << check.text().toStdString();
+        EXPECT_EQ(check.text(), s("数据一致。\n"));
     }
 }

@@ -288,6 +288,10 @@ class LargeGridTest : public DataGridTest {
 protected:
     void SetUp() override {
         DataGridTest::SetUp();
+        fillArticles();
+    }
+    // Articles 0001 to 1203, priced (i + 1) / 2, in place of any others.
+    void fillArticles() {
         exec(QStringLiteral("delete from UArticle"));
         exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
                             "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, (i + 1) / 2 from n"));
@@ -420,9 +424,7 @@ TEST_F(LargeGridTest, ReloadKeepsTheCurrentRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        exec(QStringLiteral("delete from UArticle"));
-        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
-                            "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, (i + 1) / 2 from n"));
+        fillArticles();
         DataGrid g;
         g.setLargeQuery(byId);
         if (c.sorted) {
@@ -456,9 +458,7 @@ TEST_F(LargeGridTest, AResultThatShrinksBetweenReadsIsReadAnew) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        exec(QStringLiteral("delete from UArticle"));
-        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1203) "
-                            "insert into UArticle(theNum, AName, APrice) select substr(cast(10000 + i as text), 2), '物品' || i, (i + 1) / 2 from n"));
+        fillArticles();
         DataGrid g;
         g.setLargeQuery(byId);
         if (c.completeFirst) {
