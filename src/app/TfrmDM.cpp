@@ -59,13 +59,14 @@ void TfrmDM::openServer(const ServerConfig& config) {
     // Read first on a read-only snapshot and refused unless it is ours, not
     // newer than this program and not older than any server database; then
     // brought up to this program's schema as a file is, and given this
-    // program's sort key (a database made by an earlier program has that
-    // program's).
+    // program's sort key and column types (a database made by an earlier
+    // program has that program's).
     db_.openServer(
         config, [config](Db& probe) { ServerSchema::checkOpenable(probe.raw(), config); },
         [](Db& db) {
             Schema::upgrade(db);
             ServerSchema::refreshFunctions(db.raw());
+            ServerSchema::refreshColumnTypes(db.raw());
         });
     setProgramDialect(db_.dialect());
 }
