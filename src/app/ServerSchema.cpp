@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <functional>
 #include <QSqlQuery>
 
 namespace ServerSchema {
@@ -108,6 +110,21 @@ const QList<Table>& tables() {
     return all;
 }
 
+QStringList keyedColumns(const Table& t) {
+    QStringList out;
+    for (const Column& c : t.columns)
+        if (PostgresDialect::storedGbkKeys().contains(t.name + QLatin1Char('.') + c.name, Qt::CaseInsensitive)) out << c.name;
+    return out;
+}
+
+namespace {
+// The definition of the column keeping a column's GBK order key.
+QString storedKeyColumn(const QString& column) {
+    return QStringLiteral("%1 bytea GENERATED ALWAYS AS (kelvora_gbk_key_stored(%2)) STORED")
+        .arg(PostgresDialect::storedGbkKey(column), column);
+}
+} // namespace
+
 QString createTable(const Table& t) {
     QStringList cols;
     for (const Column& c : t.columns) {
@@ -122,6 +139,7 @@ QString createTable(const Table& t) {
         if (c.width > 0) s += QStringLiteral(" CHECK (char_length(%1) <= %2)").arg(c.name).arg(c.width);
         cols << s;
     }
+    for (const QString& c : keyedColumns(t)) cols << storedKeyColumn(c);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
 }
 
@@ -234,60 +252,86 @@ bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRe
 }
 } // namespace
 
-bool refreshFunctions(QSqlDatabase& db) {
-    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
-    const QStringList statements = PostgresDialect::gbkKeyFunctions();
-    if (functionsCurrent(db, statements, nameOf)) return false;
+namespace {
+// What the database lacks of this program's column types, per table as
+// "ALTER COLUMN"/"ADD COLUMN" clauses: the columns of fixed form it still
+// keeps as citext, the stored GBK keys it does not have.
+QMap<QString, QStringList> columnsToRefresh(QSqlDatabase& db) {
+    QSet<QString> citext, present;
+    QSqlQuery q = ServerConnection::run(db, QStringLiteral(
+        "SELECT table_name, column_name, udt_name FROM information_schema.columns WHERE table_schema = current_schema()"));
+    while (q.next()) {
+        const QString name = q.value(0).toString() + QLatin1Char('.') + q.value(1).toString();
+        present.insert(name);
+        if (q.value(2).toString() == QLatin1String("citext")) citext.insert(name);
+    }
+    QMap<QString, QStringList> out;
+    for (const Table& t : tables()) {
+        const QString table = t.name.toLower() + QLatin1Char('.');
+        for (const Column& c : t.columns)
+            if (c.fixedForm && citext.contains(table + c.name.toLower()))
+                out[t.name] << QStringLiteral("ALTER COLUMN %1 TYPE text COLLATE \"C\"").arg(c.name);
+        for (const QString& c : keyedColumns(t))
+            if (present.contains(table + c.toLower()) && !present.contains(table + PostgresDialect::storedGbkKey(c).toLower()))
+                out[t.name] << QStringLiteral("ADD COLUMN ") + storedKeyColumn(c);
+    }
+    return out;
+}
+
+// Runs change(db) in one transaction holding the lock the schema upgrade
+// takes, when needed(db) says so before and again under the lock: a second
+// workstation opening at once waits for the first and finds the work done.
+bool underVersionLock(QSqlDatabase& db, const std::function<bool(QSqlDatabase&)>& needed,
+                      const std::function<void(QSqlDatabase&)>& change) {
+    if (!needed(db)) return false;
     ServerConnection::begin(db);
     try {
-        // Two workstations opening at once: the second waits here (the lock
-        // the schema upgrade takes) and finds the functions replaced.
         ServerConnection::run(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(versionTable()));
-        const bool replace = !functionsCurrent(db, statements, nameOf);
-        if (replace)
-            for (const QString& st : statements) ServerConnection::run(db, st);
+        const bool run = needed(db);
+        if (run) change(db);
         ServerConnection::commit(db);
-        return replace;
+        return run;
     } catch (...) {
         db.rollback();
         throw;
     }
-}
-
-namespace {
-// The columns of fixed form the database still keeps as citext, per table:
-// "ALTER COLUMN c TYPE ..." clauses.
-QMap<QString, QStringList> columnsToRetype(QSqlDatabase& db) {
-    QSet<QString> citext;
-    QSqlQuery q = ServerConnection::run(db, QStringLiteral(
-        "SELECT table_name, column_name FROM information_schema.columns "
-        "WHERE table_schema = current_schema() AND udt_name = 'citext'"));
-    while (q.next()) citext.insert(q.value(0).toString() + QLatin1Char('.') + q.value(1).toString());
-    QMap<QString, QStringList> out;
-    for (const Table& t : tables())
-        for (const Column& c : t.columns)
-            if (c.fixedForm && citext.contains(t.name.toLower() + QLatin1Char('.') + c.name.toLower()))
-                out[t.name] << QStringLiteral("ALTER COLUMN %1 TYPE text COLLATE \"C\"").arg(c.name);
-    return out;
 }
 } // namespace
 
+bool refreshFunctions(QSqlDatabase& db) {
+    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+    const QStringList statements = PostgresDialect::gbkKeyFunctions();
+    return underVersionLock(
+        db, [&](QSqlDatabase& d) { return !functionsCurrent(d, statements, nameOf); },
+        [&](QSqlDatabase& d) {
+            for (const QString& st : statements) ServerConnection::run(d, st);
+            // The keys a table keeps were made by the earlier function: made again.
+            QSet<QString> present;
+            QSqlQuery q = ServerConnection::run(d, QStringLiteral(
+                "SELECT table_name || '.' || column_name FROM information_schema.columns WHERE table_schema = current_schema()"));
+            while (q.next()) present.insert(q.value(0).toString());
+            for (const Table& t : tables()) {
+                QStringList clauses;
+                for (const QString& c : keyedColumns(t)) {
+                    const QString key = PostgresDialect::storedGbkKey(c);
+                    if (!present.contains(t.name.toLower() + QLatin1Char('.') + key.toLower())) continue;
+                    clauses << QStringLiteral("DROP COLUMN %1").arg(key) << QStringLiteral("ADD COLUMN ") + storedKeyColumn(c);
+                }
+                if (!clauses.isEmpty())
+                    ServerConnection::run(d, QStringLiteral("ALTER TABLE %1 %2").arg(t.name, clauses.join(QStringLiteral(", "))));
+            }
+        });
+}
+
+
 bool refreshColumnTypes(QSqlDatabase& db) {
-    if (columnsToRetype(db).isEmpty()) return false;
-    ServerConnection::begin(db);
-    try {
-        // As for the functions: a second workstation waits for the first and
-        // finds the columns done.
-        ServerConnection::run(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(versionTable()));
-        const QMap<QString, QStringList> todo = columnsToRetype(db);
-        for (auto it = todo.cbegin(); it != todo.cend(); ++it)
-            ServerConnection::run(db, QStringLiteral("ALTER TABLE %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
-        ServerConnection::commit(db);
-        return !todo.isEmpty();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    return underVersionLock(
+        db, [](QSqlDatabase& d) { return !columnsToRefresh(d).isEmpty(); },
+        [](QSqlDatabase& d) {
+            const QMap<QString, QStringList> todo = columnsToRefresh(d);
+            for (auto it = todo.cbegin(); it != todo.cend(); ++it)
+                ServerConnection::run(d, QStringLiteral("ALTER TABLE %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
+        });
 }
 
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {

@@ -58,6 +58,11 @@ Table parseTable(const QString& createStatement);
 // Every table of the newest schema, in the order of the definition.
 const QList<Table>& tables();
 
+// The columns of the table whose GBK order key the server keeps stored
+// beside them (PostgresDialect::storedGbkKeys), each in a generated column
+// named by PostgresDialect::storedGbkKey ("AName_gbk"), after the table's own.
+QStringList keyedColumns(const Table& table);
+
 // The server's statements for one table and for one index of the definition.
 QString createTable(const Table& table);
 QString createIndex(const QString& embeddedIndexStatement);
@@ -80,11 +85,14 @@ void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName = 
 void createIndexes(QSqlDatabase& db);
 // Whether the database's functions (the GBK order key) are the ones this
 // program creates; when not (a database made by an earlier program), they are
-// replaced in one transaction. Returns whether it replaced them.
+// replaced in one transaction, and the keys the tables keep made again.
+// Returns whether it replaced them.
 bool refreshFunctions(QSqlDatabase& db);
-// Whether every column of fixed form has its type (see Column); when not (a
-// database made by an earlier program keeps them as citext), they are given
-// it in one transaction, the tables rewritten. Returns whether it changed any.
+// Whether every column of fixed form has its type (see Column) and every
+// stored GBK key is there (keyedColumns); when not (a database made by an
+// earlier program), the types are given and the keys added in one
+// transaction, the tables rewritten. Run after refreshFunctions. Returns
+// whether it changed anything.
 bool refreshColumnTypes(QSqlDatabase& db);
 // Refuses a database that holds tables (Chinese message naming it).
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where);

@@ -42,7 +42,7 @@ QString statement(const QString& condition) {
                           "AUnit as 单位, APrice as 单价, FJCount as 附件数量,Remark as 备注,PName as 货位名称,  ID "
                           " from UArticle Where (ID>0)") +
            condition + QStringLiteral(" order by ") +
-           sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")});
+           sqlDialect().gbkOrderStored({QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName")});
 }
 
 void removeArticles(const QList<qlonglong>& ids) {

@@ -8,7 +8,8 @@ QString pattern(const QString& text) { return Db::likePattern(text); }
 
 // Articles by type, name, model and unit, each in GBK order.
 QString articleOrder() {
-    return sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName"), QStringLiteral("AStandard"), QStringLiteral("AUnit")});
+    return sqlDialect().gbkOrderStored({QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName"),
+                                        QStringLiteral("UArticle.AStandard"), QStringLiteral("UArticle.AUnit")});
 }
 
 // The text anywhere in the name, pinyin initials, code or model, ignoring ASCII case.
@@ -113,8 +114,9 @@ QString outstandingLinesStatement(bool borrowed, const QString& text, const QStr
                     : QStringLiteral(" AND (UOut_LY.theDel=0) AND (UOut_LY_Bill.theDel=0) ");
     sql += excludedIdsClause(QStringLiteral("AID"), excludedIds, params);
     sql += QStringLiteral(" order by ") +
-           (borrowed ? sqlDialect().gbkOrder({QStringLiteral("SStorage.SName"), QStringLiteral("AName"), QStringLiteral("AStandard"), QStringLiteral("AUnit")})
-                     : sqlDialect().gbkOrder({QStringLiteral("SStorage.SName"), QStringLiteral("AType"), QStringLiteral("AName"),
-                                              QStringLiteral("AStandard"), QStringLiteral("AUnit")}));
+           (borrowed ? sqlDialect().gbkOrderStored({QStringLiteral("SStorage.SName"), QStringLiteral("UArticle.AName"),
+                                                    QStringLiteral("UArticle.AStandard"), QStringLiteral("UArticle.AUnit")})
+                     : sqlDialect().gbkOrderStored({QStringLiteral("SStorage.SName"), QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName"),
+                                                    QStringLiteral("UArticle.AStandard"), QStringLiteral("UArticle.AUnit")}));
     return sql;
 }

@@ -65,6 +65,12 @@ QStringList PostgresDialect::gbkKeyFunctions() {
         "$f$")
                               .arg(kUpper, kLower);
     // No capitals: the text as it is; with capitals: folded first.
+    // The same key as a value a table keeps (a generated column must be
+    // IMMUTABLE; the key depends only on the database's encoding, which a
+    // database never changes).
+    const QString stored = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kelvora_gbk_key_stored(t text) RETURNS bytea "
+        "LANGUAGE sql IMMUTABLE PARALLEL UNSAFE AS $f$SELECT kelvora_gbk_key(t)$f$");
     const QString key = QStringLiteral(
         "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
         "LANGUAGE sql STABLE PARALLEL UNSAFE AS $f$\n"
@@ -73,7 +79,38 @@ QStringList PostgresDialect::gbkKeyFunctions() {
         "            ELSE kelvora_gbk_key_any(t) END\n"
         "$f$")
                               .arg(kUpper, kLower);
-    return {any, key};
+    return {any, key, stored};
+}
+
+const QStringList& PostgresDialect::storedGbkKeys() {
+    static const QStringList keys = {
+        // The article finders, the article register and every list of lines.
+        QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName"), QStringLiteral("UArticle.AStandard"),
+        QStringLiteral("UArticle.AUnit"), QStringLiteral("SStorage.SName"),
+        // The people, departments and storages the item lists and statistics sort by.
+        QStringLiteral("UIn_CG.theCGPro"), QStringLiteral("UIn_CG.SName"), QStringLiteral("UOut_TH.theTHPro"),
+        QStringLiteral("UOut_TH.SName"), QStringLiteral("UOut_LY.theLYPro"), QStringLiteral("UOut_LY.DName"),
+        QStringLiteral("UOut_JC.theLYPro"), QStringLiteral("UOut_JC.DName"), QStringLiteral("UOut_BS.thePZPro"),
+        QStringLiteral("UIn_BY.thePZPro")};
+    return keys;
+}
+
+QString PostgresDialect::storedGbkKey(const QString& tableColumn) { return tableColumn + QStringLiteral("_gbk"); }
+
+namespace {
+bool keyStored(const QString& tableColumn) { return PostgresDialect::storedGbkKeys().contains(tableColumn, Qt::CaseInsensitive); }
+} // namespace
+
+QString PostgresDialect::gbkOrderStored(const QString& tableColumn) const {
+    if (!keyStored(tableColumn)) return gbkOrder(tableColumn);
+    return QStringLiteral("%1 NULLS FIRST, (%2)::text COLLATE \"C\"").arg(storedGbkKey(tableColumn), tableColumn);
+}
+
+QString PostgresDialect::gbkGroupKeys(const QStringList& tableColumns) const {
+    QString out;
+    for (const QString& c : tableColumns)
+        if (keyStored(c)) out += QStringLiteral(", ") + storedGbkKey(c);
+    return out;
 }
 
 QString PostgresDialect::quoteName(const QString& name) const {
@@ -191,7 +228,8 @@ void PostgresDialect::setSchemaVersion(Db& db, int version) const {
 QList<SqlDialect::Column> PostgresDialect::columns(Db& db, const QString& table) const {
     QList<Column> out;
     QSqlQuery q = db.query(QStringLiteral("SELECT column_name, data_type, udt_name, column_default FROM information_schema.columns "
-                                          "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
+                                          "WHERE table_schema = current_schema() AND table_name = lower(?) AND is_generated = 'NEVER' "
+                                          "ORDER BY ordinal_position"),
                            {table});
     while (q.next()) {
         const QString type = q.value(1).toString();

@@ -17,6 +17,9 @@ public:
 
     using SqlDialect::gbkOrder;
     QString gbkOrder(const QString& expr) const override;
+    using SqlDialect::gbkOrderStored;
+    QString gbkOrderStored(const QString& tableColumn) const override;
+    QString gbkGroupKeys(const QStringList& tableColumns) const override;
     // The server keeps a name written without quotes in small ASCII letters,
     // so a result's field name is quoted as the server stores it.
     QString quoteName(const QString& name) const override;
@@ -69,6 +72,12 @@ public:
     // The statements creating the GBK order key, kelvora_gbk_key(text), part
     // of the server schema (in this order; run again, they replace it).
     static QStringList gbkKeyFunctions();
+    // The columns ("UArticle.AName") whose GBK key the server schema keeps
+    // stored beside them, in the column storedGbkKey() names: the names the
+    // large lists, statistics and finders sort by.
+    static const QStringList& storedGbkKeys();
+    // "UArticle.AName_gbk" for "UArticle.AName".
+    static QString storedGbkKey(const QString& tableColumn);
 };
 
 // The PostgreSQL dialect.

@@ -37,6 +37,19 @@ public:
     virtual QString gbkOrder(const QString& expr) const = 0;
     // Several such terms joined by separator: "AType COLLATE GBK,AName COLLATE GBK".
     QString gbkOrder(const QStringList& exprs, const QString& separator = QStringLiteral(",")) const;
+    // The same order for a column named with its table ("UArticle.AName").
+    // An engine may keep the GBK key of such a column stored beside it, which
+    // a sort then reads instead of working it out for every row (the server
+    // does for the columns of PostgresDialect::storedGbkKeys()). A grouped
+    // statement ordered so adds gbkGroupKeys() of the same columns to its
+    // GROUP BY.
+    virtual QString gbkOrderStored(const QString& tableColumn) const { return gbkOrder(tableColumn); }
+    QString gbkOrderStored(const QStringList& tableColumns, const QString& separator = QStringLiteral(",")) const;
+    // ", key, key" for those of the columns whose key the engine keeps; "" for none.
+    virtual QString gbkGroupKeys(const QStringList& tableColumns) const {
+        Q_UNUSED(tableColumns);
+        return {};
+    }
 
     // expr rounded to four decimals, as money columns hold their values
     // (SQLite: "round(expr, 4)").

@@ -22,6 +22,13 @@ QString SqlDialect::gbkOrder(const QStringList& exprs, const QString& separator)
     return terms.join(separator);
 }
 
+QString SqlDialect::gbkOrderStored(const QStringList& tableColumns, const QString& separator) const {
+    QStringList terms;
+    terms.reserve(tableColumns.size());
+    for (const QString& c : tableColumns) terms << gbkOrderStored(c);
+    return terms.join(separator);
+}
+
 QString SqlDialect::likeAny(const QStringList& exprs) const {
     QStringList terms;
     terms.reserve(exprs.size());

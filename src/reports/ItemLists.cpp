@@ -98,7 +98,9 @@ Member issueKind(const char* cls, const char* caption, DocKind kind, const char*
                 QStringLiteral("%1.AID AS AID, %1.SID AS SID, %1.ID AS ID").arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
     m.orderBy = QStringLiteral(" order by %1, %2.ID")
-                    .arg(sqlDialect().gbkOrder({QStringLiteral("theLYPro"), QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")), B);
+                    .arg(sqlDialect().gbkOrderStored({H + QStringLiteral(".theLYPro"), QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName")},
+                                                      QStringLiteral(", ")),
+                         B);
     m.filters = {date(dateCap),
                  type(),
                  name(),
@@ -141,7 +143,9 @@ Member approvedKind(const char* cls, const char* caption, const char* group, Doc
                     .arg(B);
     m.from = QStringLiteral("%2 LEFT JOIN UArticle ON %2.AID = UArticle.ID INNER JOIN %1 ON %2.theNum = %1.theNum").arg(H, B);
     m.orderBy = QStringLiteral(" order by %1, %2.ID")
-                    .arg(sqlDialect().gbkOrder({QStringLiteral("thePZPro"), QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")), B);
+                    .arg(sqlDialect().gbkOrderStored({H + QStringLiteral(".thePZPro"), QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName")},
+                                                      QStringLiteral(", ")),
+                         B);
     m.filters = {date(dateCap),
                  type(),
                  name(),

@@ -18,10 +18,11 @@ using ReportFilters::Spec;
 const QString kArticle = QStringLiteral(
     "UArticle.theNum AS 物品编码, AType AS 物品分类, AName AS 物品名称, AStandard AS 规格型号, AUnit AS 单位");
 const QString kArticleGroup = QStringLiteral("AType, AName, UArticle.theNum, AStandard, AUnit");
+// The names a statistics sorts the articles by.
+QStringList articleNames() { return {QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName")}; }
 // Composed when a statement is, for the engine the program runs on then.
 QString articleOrder() {
-    return sqlDialect().gbkOrder({QStringLiteral("AType"), QStringLiteral("AName")}, QStringLiteral(", ")) +
-           QStringLiteral(", UArticle.theNum, AStandard, AUnit");
+    return sqlDialect().gbkOrderStored(articleNames(), QStringLiteral(", ")) + QStringLiteral(", UArticle.theNum, AStandard, AUnit");
 }
 
 Spec date(const QString& caption) { return {caption, Kind::Date, {}}; }
@@ -46,8 +47,11 @@ Member supplierKind(const char* cls, const char* caption, const char* group, Doc
     m.columns = QStringLiteral("%1 AS %2, %3.SName AS %4, ").arg(p, pc, H, sc) + kArticle +
                 QStringLiteral(", %1.APrice AS 单价, sum(%1.theCount) AS 数量, sum(%1.APrice*%1.theCount) AS 金额").arg(B);
     m.from = from(H, B);
-    m.groupBy = QStringLiteral("%1, %2.SName, ").arg(p, H) + kArticleGroup + QStringLiteral(", %1.APrice").arg(B);
-    m.orderBy = sqlDialect().gbkOrder({p, H + QStringLiteral(".SName")}, QStringLiteral(", ")) + QStringLiteral(", ") + articleOrder() +
+    // Grouped by the sort keys as well where the engine keeps them (the same groups).
+    const QStringList names = QStringList{H + QLatin1Char('.') + p, H + QStringLiteral(".SName")} + articleNames();
+    m.groupBy = QStringLiteral("%1, %2.SName, ").arg(p, H) + kArticleGroup + QStringLiteral(", %1.APrice").arg(B) +
+                sqlDialect().gbkGroupKeys(names);
+    m.orderBy = sqlDialect().gbkOrderStored(names.mid(0, 2), QStringLiteral(", ")) + QStringLiteral(", ") + articleOrder() +
                 QStringLiteral(", %1.APrice").arg(B);
     m.filters = {date(v + QStringLiteral("日期")), type(), name(), {pc, Kind::Equal, p, Lookup::Persons},
                  {sc, Kind::Equal, H + QStringLiteral(".SName"), Lookup::Storages}};
@@ -71,9 +75,10 @@ Member issueKind(const char* cls, DocKind kind, const char* verb, bool loan) {
     m.columns = QStringLiteral("%1.DName AS 部门名称, theLYPro AS %2人, ").arg(H, v) + kArticle +
                 QStringLiteral(", UArticle.APrice AS 单价, ") + sums;
     m.from = from(H, B);
-    m.groupBy = QStringLiteral("%1.DName, theLYPro, ").arg(H) + kArticleGroup + QStringLiteral(", UArticle.APrice");
-    m.orderBy = sqlDialect().gbkOrder({H + QStringLiteral(".DName"), QStringLiteral("theLYPro")}, QStringLiteral(", ")) +
-                QStringLiteral(", ") + articleOrder() +
+    const QStringList names = QStringList{H + QStringLiteral(".DName"), H + QStringLiteral(".theLYPro")} + articleNames();
+    m.groupBy = QStringLiteral("%1.DName, theLYPro, ").arg(H) + kArticleGroup + QStringLiteral(", UArticle.APrice") +
+                sqlDialect().gbkGroupKeys(names);
+    m.orderBy = sqlDialect().gbkOrderStored(names.mid(0, 2), QStringLiteral(", ")) + QStringLiteral(", ") + articleOrder() +
                 QStringLiteral(", UArticle.APrice");
     m.filters = {date(v + QStringLiteral("日期")), type(), name(),
                  {QStringLiteral("部门名称"), Kind::Equal, H + QStringLiteral(".DName"), Lookup::Departments},
@@ -100,7 +105,7 @@ Member articleKind(const char* cls, DocKind kind, const char* verb) {
                                           "sum(UArticle.APrice*%1.theCount) AS 金额")
                                .arg(B);
     m.from = from(H, B);
-    m.groupBy = kArticleGroup + QStringLiteral(", UArticle.APrice");
+    m.groupBy = kArticleGroup + QStringLiteral(", UArticle.APrice") + sqlDialect().gbkGroupKeys(articleNames());
     m.orderBy = articleOrder() + QStringLiteral(", UArticle.APrice");
     m.filters = {date(v + QStringLiteral("日期")), type(), name()};
     m.totals = QStringLiteral("sum(%1.theCount) AS 数量, sum(UArticle.APrice*%1.theCount) AS 金额").arg(B);

@@ -84,7 +84,7 @@ Shape serverShape(QSqlDatabase& db) {
     Shape s;
     QSqlQuery q = ServerConnection::run(db, QStringLiteral(
         "SELECT table_name, column_name, data_type, udt_name FROM information_schema.columns "
-        "WHERE table_schema = 'public' AND table_name <> 'kelvora_version'"));
+        "WHERE table_schema = 'public' AND table_name <> 'kelvora_version' AND is_generated = 'NEVER'"));
     while (q.next()) {
         const QString udt = q.value(3).toString();
         const QString kind = udt == QLatin1String("citext") || udt == QLatin1String("text") ? QStringLiteral("text")
@@ -102,7 +102,11 @@ QStringList rowsOf(QSqlDatabase& db, const QString& table) {
     EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)));
     while (q.next()) {
         QStringList v;
-        for (int i = 0; i < q.record().count(); ++i) v << (q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
+        for (int i = 0; i < q.record().count(); ++i) {
+            // The sort keys the server keeps beside names are not the table's data.
+            if (q.record().fieldName(i).endsWith(QLatin1String("_gbk"))) continue;
+            v << (q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
+        }
         rows << v.join(QLatin1Char('|'));
     }
     return rows;
@@ -127,6 +131,16 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
     const Shape embedded = embeddedShape(file);
     const Shape server = serverShape(db);
     EXPECT_EQ(server, embedded);
+    // Beside them, the sort keys the server keeps of the names the large lists sort by.
+    QSqlQuery keys = ServerConnection::run(db, QStringLiteral(
+        "SELECT string_agg(table_name || '.' || column_name, ', ' ORDER BY table_name, column_name) "
+        "FROM information_schema.columns WHERE table_schema = 'public' AND is_generated = 'ALWAYS'"));
+    ASSERT_TRUE(keys.next());
+    EXPECT_EQ(keys.value(0).toString(),
+              QStringLiteral("sstorage.sname_gbk, uarticle.aname_gbk, uarticle.astandard_gbk, uarticle.atype_gbk, "
+                             "uarticle.aunit_gbk, uin_by.thepzpro_gbk, uin_cg.sname_gbk, uin_cg.thecgpro_gbk, "
+                             "uout_bs.thepzpro_gbk, uout_jc.dname_gbk, uout_jc.thelypro_gbk, uout_ly.dname_gbk, "
+                             "uout_ly.thelypro_gbk, uout_th.sname_gbk, uout_th.thethpro_gbk"));
     EXPECT_TRUE(embedded.contains(QStringLiteral("uware.wcount number")));
     EXPECT_TRUE(embedded.contains(QStringLiteral("uarticle.thepy text")));
     EXPECT_TRUE(embedded.contains(QStringLiteral("uout_jc_bill.theGH integer").toLower()));
@@ -218,6 +232,12 @@ TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
     ServerConnection::run(db, QStringLiteral("DROP FUNCTION kelvora_gbk_key_any(text)"));
     ServerConnection::run(db, QStringLiteral("CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
                                              "LANGUAGE sql STABLE AS $f$SELECT convert_to(t, 'UTF8')$f$"));
+    // The articles' stored keys made by that key.
+    ServerConnection::run(db, QStringLiteral("INSERT INTO UArticle(AName) VALUES ('张'), ('阿'), ('ab'), ('Zz')"));
+    const QString stored = QStringLiteral("SELECT string_agg(AName, ',' ORDER BY AName_gbk, ID) FROM UArticle WHERE ID > 0");
+    QSqlQuery storedBefore = ServerConnection::run(db, stored);
+    ASSERT_TRUE(storedBefore.next());
+    EXPECT_EQ(storedBefore.value(0).toString(), QStringLiteral("Zz,ab,张,阿"));
     const QString order = QStringLiteral("SELECT string_agg(n, ',' ORDER BY kelvora_gbk_key(n)) "
                                          "FROM (VALUES ('张'), ('阿'), ('Zz'), ('ab'), ('😀')) AS v(n)");
     QSqlQuery before = ServerConnection::run(db, order);
@@ -234,19 +254,22 @@ TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
         TfrmDM dm;
         dm.openFolder(dir.path());
         EXPECT_EQ(dm.db().scalar(order).toString(), QStringLiteral("😀,ab,Zz,阿,张"));
+        EXPECT_EQ(dm.db().scalar(stored).toString(), QStringLiteral("ab,Zz,阿,张"));
     }
     EXPECT_FALSE(ServerSchema::refreshFunctions(db));
 }
 
 // A database made by an earlier program keeps dates and document numbers as
-// citext: the program's open gives them their type, once, keeping every
-// value, and a number is still found by its value.
+// citext and lacks sort keys: the program's open gives the columns their
+// type and adds the keys, once, keeping every value; a number is still found
+// by its value, a name still ignoring case.
 TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
     QSqlDatabase& db = pg->connection();
     ServerSchema::create(db, pg->config());
     EXPECT_FALSE(ServerSchema::refreshColumnTypes(db));
     ServerConnection::run(db, QStringLiteral("ALTER TABLE UOut_LY ALTER COLUMN theNum TYPE citext, ALTER COLUMN myDate TYPE citext"));
     ServerConnection::run(db, QStringLiteral("ALTER TABLE UWList ALTER COLUMN theDate TYPE citext"));
+    ServerConnection::run(db, QStringLiteral("ALTER TABLE UOut_LY DROP COLUMN theLYPro_gbk"));
     ServerConnection::run(db, QStringLiteral("INSERT INTO UOut_LY(theNum, myDate, theLYPro) VALUES('2612130001', '2026-12-13', 'Wang')"));
     const QString typeOf = QStringLiteral(
         "SELECT string_agg(table_name || '.' || column_name || ' ' || udt_name || ' ' || coalesce(collation_name, '-'), ', ' "
@@ -273,6 +296,7 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
                   QStringLiteral("Wang"));
         EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theNum FROM UOut_LY WHERE theLYPro = ?"), {QStringLiteral("WANG")}).toString(),
                   QStringLiteral("2612130001"));
+        EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theLYPro_gbk = convert_to('wang', 'GBK') FROM UOut_LY")).toBool(), true);
     }
     EXPECT_FALSE(ServerSchema::refreshColumnTypes(db));
 }
