@@ -79,7 +79,10 @@ QString listStatement(const QString& condition) {
                           "AName as 物品名称, AStandard as 规格型号, AUnit as 单位, APrice as 单价, WCount as 库存数量, "
                           "%1 as 库存金额, UArticle.Remark as 备注, PName as 货位名称, AID, SID")
                .arg(sqlDialect().round4(QStringLiteral("WCount*APrice"))) +
-           QString::fromLatin1(kFrom) + condition;
+           QString::fromLatin1(kFrom) + condition +
+           // The stock rows in the order they came to be; without it a server
+           // gives them in whatever order its plan of the moment reads them.
+           QStringLiteral(" order by UWare.ID");
 }
 
 QString totalsStatement(const QString& condition) {
