@@ -7,6 +7,7 @@
 #include "PgTest.h"
 #include "TempFolder.h"
 
+#include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/PostgresDialect.h"
 #include "platform/SqliteDialect.h"
@@ -79,6 +80,31 @@ TEST_F(ServerDialect, NamesSortInTheFilesGbkOrder) {
         if (pinyin.contains(n)) chinese << n;
     EXPECT_EQ(chinese, pinyin);
     EXPECT_EQ(ordered(server, dialectOf(server)), onFile);
+}
+
+// A name whose key the server keeps stored sorts and groups as the file's
+// name does: the stored key orders exactly as the key worked out per row,
+// and grouping by it as well splits no group (ASCII case is folded in it).
+TEST_F(ServerDialect, AStoredKeySortsAndGroupsAsTheName) {
+    for (const ServerSchema::Table& t : ServerSchema::tables())
+        if (t.name == QLatin1String("UArticle")) server.exec(ServerSchema::createTable(t));
+    for (const QVariant& n : names()) server.exec(QStringLiteral("INSERT INTO UArticle(AName) VALUES(?)"), {n});
+    const SqlDialect& d = dialectOf(server);
+    EXPECT_NE(d.gbkOrderStored(QStringLiteral("UArticle.AName")), d.gbkOrder(QStringLiteral("UArticle.AName")));
+    QStringList stored;
+    QSqlQuery q = server.query(QStringLiteral("SELECT AName FROM UArticle ORDER BY ") + d.gbkOrderStored(QStringLiteral("UArticle.AName")));
+    while (q.next()) stored << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+    EXPECT_EQ(stored, ordered(file, sqliteDialect()));
+
+    const QString groups = QStringLiteral(
+        "SELECT count(*) FROM (SELECT AName FROM UArticle WHERE AName IN ('alpha', 'Alpha', 'b', 'B', '中文a', '中文A', 'zz') "
+        "GROUP BY UArticle.AName%1) g");
+    EXPECT_EQ(d.gbkGroupKeys({QStringLiteral("UArticle.AName"), QStringLiteral("UArticle.Remark")}), QStringLiteral(", UArticle.AName_gbk"));
+    EXPECT_EQ(server.scalar(groups.arg(d.gbkGroupKeys({QStringLiteral("UArticle.AName")}))).toInt(), 4);
+    EXPECT_EQ(file.scalar(QStringLiteral("SELECT count(*) FROM (SELECT n FROM names WHERE n IN ('alpha', 'b', '中文a', 'zz') GROUP BY n)")).toInt(), 4);
+    // The file keeps no key: the same terms as gbkOrder, nothing to group by.
+    EXPECT_EQ(sqliteDialect().gbkOrderStored(QStringLiteral("UArticle.AName")), sqliteDialect().gbkOrder(QStringLiteral("UArticle.AName")));
+    EXPECT_EQ(sqliteDialect().gbkGroupKeys({QStringLiteral("UArticle.AName")}), QString());
 }
 
 // A large statement the server splits over parallel workers still orders by
