@@ -112,6 +112,14 @@ QStringList rowsOf(QSqlDatabase& db, const QString& table) {
     return rows;
 }
 
+// Makes dir a program folder whose Data/server.conf names the database.
+bool folderOn(const TempFolder& dir, const QString& uri) {
+    if (!QDir().mkpath(dir.file(QStringLiteral("Data")))) return false;
+    QFile conf(ServerConfig::fileOf(dir.path()));
+    if (!conf.open(QIODevice::WriteOnly)) return false;
+    return conf.write(uri.toUtf8() + '\n') > 0;
+}
+
 class ServerSchemaOnServer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -245,11 +253,7 @@ TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
     EXPECT_EQ(before.value(0).toString(), QStringLiteral("Zz,ab,张,阿,😀"));
 
     TempFolder dir;
-    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("Data"))));
-    QFile conf(ServerConfig::fileOf(dir.path()));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(pg->uri().toUtf8() + '\n');
-    conf.close();
+    ASSERT_TRUE(folderOn(dir, pg->uri()));
     {
         TfrmDM dm;
         dm.openFolder(dir.path());
@@ -281,11 +285,7 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
               QStringLiteral("uout_ly.mydate citext -, uout_ly.thelypro citext -, uout_ly.thenum citext -, uwlist.thedate citext -"));
 
     TempFolder dir;
-    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("Data"))));
-    QFile conf(ServerConfig::fileOf(dir.path()));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(pg->uri().toUtf8() + '\n');
-    conf.close();
+    ASSERT_TRUE(folderOn(dir, pg->uri()));
     {
         TfrmDM dm;
         dm.openFolder(dir.path());
