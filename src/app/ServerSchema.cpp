@@ -237,22 +237,40 @@ void createIndexes(QSqlDatabase& db) {
 namespace {
 // Whether every function of the statements is in the database once, with the
 // statement's body (the server keeps a body as written between the dollar
-// quotes).
+// quotes) and, where the statement gives it one, a search path of its own.
 bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRegularExpression& nameOf) {
     for (const QString& st : statements) {
         const qsizetype open = st.indexOf(QLatin1String("$f$")) + 3;
         const QString body = st.mid(open, st.lastIndexOf(QLatin1String("$f$")) - open);
         QSqlQuery q = ServerConnection::run(db,
-                                            QStringLiteral("SELECT p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                            QStringLiteral("SELECT p.prosrc, coalesce(array_to_string(p.proconfig, ' '), '') "
+                                                           "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                                                            "WHERE n.nspname = current_schema() AND p.proname = ?"),
                                             {nameOf.match(st).captured(1)});
-        if (!q.next() || q.value(0).toString() != body || q.next()) return false;
+        if (!q.next() || q.value(0).toString() != body) return false;
+        if (st.contains(QLatin1String("SET search_path")) != q.value(1).toString().contains(QLatin1String("search_path="))) return false;
+        if (q.next()) return false;
     }
     return true;
 }
 } // namespace
 
 namespace {
+// Creates (or replaces) the key functions, inside the caller's transaction,
+// with the search path narrowed to the database's schema while they are
+// made: the stored key's function keeps that path, so that it finds the
+// key wherever it runs (pg_restore loads the tables with an empty path).
+// The path is put back after them.
+void createKeyFunctions(QSqlDatabase& db) {
+    QSqlQuery p = ServerConnection::run(db, QStringLiteral("SELECT current_setting('search_path'), quote_ident(current_schema())"));
+    if (!p.next() || p.value(1).isNull())
+        throw DbError(QStringLiteral("数据库中没有可用的模式（search_path 中的模式都不存在），无法建立排序函数。"));
+    const QString path = p.value(0).toString();
+    ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, true)"), {p.value(1).toString()});
+    for (const QString& st : PostgresDialect::gbkKeyFunctions()) ServerConnection::run(db, st);
+    ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, true)"), {path});
+}
+
 // What the database lacks of this program's column types, per table as
 // "ALTER COLUMN"/"ADD COLUMN" clauses: the columns of fixed form it still
 // keeps as citext, the stored GBK keys it does not have.
@@ -304,7 +322,7 @@ bool refreshFunctions(QSqlDatabase& db) {
     return underVersionLock(
         db, [&](QSqlDatabase& d) { return !functionsCurrent(d, statements, nameOf); },
         [&](QSqlDatabase& d) {
-            for (const QString& st : statements) ServerConnection::run(d, st);
+            createKeyFunctions(d);
             // The keys a table keeps were made by the earlier function: made again.
             QSet<QString> present;
             QSqlQuery q = ServerConnection::run(d, QStringLiteral(
@@ -337,7 +355,7 @@ bool refreshColumnTypes(QSqlDatabase& db) {
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
     ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     // Names are ordered by this key (the server has no GBK collation).
-    for (const QString& st : PostgresDialect::gbkKeyFunctions()) ServerConnection::run(db, st);
+    createKeyFunctions(db);
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));

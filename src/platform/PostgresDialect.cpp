@@ -67,10 +67,13 @@ QStringList PostgresDialect::gbkKeyFunctions() {
     // No capitals: the text as it is; with capitals: folded first.
     // The same key as a value a table keeps (a generated column must be
     // IMMUTABLE; the key depends only on the database's encoding, which a
-    // database never changes).
+    // database never changes). It keeps the search path it is made with
+    // (the caller makes it with the database's schema alone): pg_restore
+    // loads the tables with an empty path, and the key must still find the
+    // functions it calls.
     const QString stored = QStringLiteral(
         "CREATE OR REPLACE FUNCTION kelvora_gbk_key_stored(t text) RETURNS bytea "
-        "LANGUAGE sql IMMUTABLE PARALLEL UNSAFE AS $f$SELECT kelvora_gbk_key(t)$f$");
+        "LANGUAGE sql IMMUTABLE PARALLEL UNSAFE SET search_path FROM CURRENT AS $f$SELECT kelvora_gbk_key(t)$f$");
     const QString key = QStringLiteral(
         "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
         "LANGUAGE sql STABLE PARALLEL UNSAFE AS $f$\n"

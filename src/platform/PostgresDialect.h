@@ -70,7 +70,9 @@ public:
     static void setBackupWriter(BackupWriter writer);
 
     // The statements creating the GBK order key, kelvora_gbk_key(text), part
-    // of the server schema (in this order; run again, they replace it).
+    // of the server schema (in this order; run again, they replace it; run
+    // them with the search path set to the database's schema alone, see
+    // ServerSchema).
     static QStringList gbkKeyFunctions();
     // The columns ("UArticle.AName") whose GBK key the server schema keeps
     // stored beside them, in the column storedGbkKey() names: the names the

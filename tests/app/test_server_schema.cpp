@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace {
@@ -299,6 +301,33 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
         EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theLYPro_gbk = convert_to('wang', 'GBK') FROM UOut_LY")).toBool(), true);
     }
     EXPECT_FALSE(ServerSchema::refreshColumnTypes(db));
+}
+
+// The administrator's own backup: a dump of the database (pg_dump) loads
+// into an empty database with pg_restore, which makes the stored sort keys
+// again as it loads the rows, with an empty search path (a key that could
+// not find the functions it calls failed the whole restore).
+TEST_F(ServerSchemaOnServer, ADumpRestoresWithItsSortKeys) {
+    const QString dump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    const QString restore = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    if (dump.isEmpty() || restore.isEmpty()) GTEST_SKIP() << "pg_dump and pg_restore are not installed";
+    QSqlDatabase& db = pg->connection();
+    ServerSchema::create(db, pg->config());
+    ServerConnection::run(db, QStringLiteral("INSERT INTO UArticle(AName) VALUES ('张'), ('阿'), ('Zz'), ('ab'), ('😀')"));
+    TempFolder dir;
+    const QString file = dir.file(QStringLiteral("db.dump"));
+    QProcess p;
+    p.start(dump, {QStringLiteral("-Fc"), QStringLiteral("-f"), file, QStringLiteral("-d"), pg->uri()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    PgTestDatabase target;
+    p.start(restore, {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("-d"), target.uri(), file});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QSqlQuery q = ServerConnection::run(target.connection(),
+                                        QStringLiteral("SELECT string_agg(AName, ',' ORDER BY AName_gbk, ID) FROM UArticle WHERE ID > 0"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("😀,ab,Zz,阿,张"));
 }
 
 TEST_F(ServerSchemaOnServer, AWrongPasswordIsNamedNeverShown) {
