@@ -9,9 +9,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <functional>
-#include <QSqlQuery>
 
 namespace ServerSchema {
 
@@ -253,9 +253,7 @@ bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRe
     }
     return true;
 }
-} // namespace
 
-namespace {
 // Creates (or replaces) the key functions, inside the caller's transaction,
 // with the search path narrowed to the database's schema while they are
 // made: the stored key's function keeps that path, so that it finds the
@@ -271,26 +269,37 @@ void createKeyFunctions(QSqlDatabase& db) {
     ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, true)"), {path});
 }
 
+// The database's columns, and which of them are citext.
+struct ServerColumns {
+    QSet<QString> present, citext;  // "table.column" in lower case
+    static QString name(const QString& table, const QString& column) { return (table + QLatin1Char('.') + column).toLower(); }
+    bool has(const QString& table, const QString& column) const { return present.contains(name(table, column)); }
+    bool isCitext(const QString& table, const QString& column) const { return citext.contains(name(table, column)); }
+};
+ServerColumns serverColumns(QSqlDatabase& db) {
+    ServerColumns out;
+    QSqlQuery q = ServerConnection::run(db, QStringLiteral(
+        "SELECT table_name, column_name, udt_name FROM information_schema.columns WHERE table_schema = current_schema()"));
+    while (q.next()) {
+        const QString name = ServerColumns::name(q.value(0).toString(), q.value(1).toString());
+        out.present.insert(name);
+        if (q.value(2).toString() == QLatin1String("citext")) out.citext.insert(name);
+    }
+    return out;
+}
+
 // What the database lacks of this program's column types, per table as
 // "ALTER COLUMN"/"ADD COLUMN" clauses: the columns of fixed form it still
 // keeps as citext, the stored GBK keys it does not have.
 QMap<QString, QStringList> columnsToRefresh(QSqlDatabase& db) {
-    QSet<QString> citext, present;
-    QSqlQuery q = ServerConnection::run(db, QStringLiteral(
-        "SELECT table_name, column_name, udt_name FROM information_schema.columns WHERE table_schema = current_schema()"));
-    while (q.next()) {
-        const QString name = q.value(0).toString() + QLatin1Char('.') + q.value(1).toString();
-        present.insert(name);
-        if (q.value(2).toString() == QLatin1String("citext")) citext.insert(name);
-    }
+    const ServerColumns have = serverColumns(db);
     QMap<QString, QStringList> out;
     for (const Table& t : tables()) {
-        const QString table = t.name.toLower() + QLatin1Char('.');
         for (const Column& c : t.columns)
-            if (c.fixedForm && citext.contains(table + c.name.toLower()))
+            if (c.fixedForm && have.isCitext(t.name, c.name))
                 out[t.name] << QStringLiteral("ALTER COLUMN %1 TYPE text COLLATE \"C\"").arg(c.name);
         for (const QString& c : keyedColumns(t))
-            if (present.contains(table + c.toLower()) && !present.contains(table + PostgresDialect::storedGbkKey(c).toLower()))
+            if (have.has(t.name, c) && !have.has(t.name, PostgresDialect::storedGbkKey(c)))
                 out[t.name] << QStringLiteral("ADD COLUMN ") + storedKeyColumn(c);
     }
     return out;
@@ -324,15 +333,12 @@ bool refreshFunctions(QSqlDatabase& db) {
         [&](QSqlDatabase& d) {
             createKeyFunctions(d);
             // The keys a table keeps were made by the earlier function: made again.
-            QSet<QString> present;
-            QSqlQuery q = ServerConnection::run(d, QStringLiteral(
-                "SELECT table_name || '.' || column_name FROM information_schema.columns WHERE table_schema = current_schema()"));
-            while (q.next()) present.insert(q.value(0).toString());
+            const ServerColumns have = serverColumns(d);
             for (const Table& t : tables()) {
                 QStringList clauses;
                 for (const QString& c : keyedColumns(t)) {
                     const QString key = PostgresDialect::storedGbkKey(c);
-                    if (!present.contains(t.name.toLower() + QLatin1Char('.') + key.toLower())) continue;
+                    if (!have.has(t.name, key)) continue;
                     clauses << QStringLiteral("DROP COLUMN %1").arg(key) << QStringLiteral("ADD COLUMN ") + storedKeyColumn(c);
                 }
                 if (!clauses.isEmpty())
@@ -340,7 +346,6 @@ bool refreshFunctions(QSqlDatabase& db) {
             }
         });
 }
-
 
 bool refreshColumnTypes(QSqlDatabase& db) {
     return underVersionLock(

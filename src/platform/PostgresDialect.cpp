@@ -65,6 +65,14 @@ QStringList PostgresDialect::gbkKeyFunctions() {
         "$f$")
                               .arg(kUpper, kLower);
     // No capitals: the text as it is; with capitals: folded first.
+    const QString key = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
+        "LANGUAGE sql STABLE PARALLEL UNSAFE AS $f$\n"
+        "SELECT CASE WHEN t ~ '^[\\x01-\\x40\\x5b-\\x7f\u4e00-\u9fa5]*$' THEN convert_to(t, 'GBK')\n"
+        "            WHEN t ~ '^[\\x01-\\x7f\u4e00-\u9fa5]*$' THEN convert_to(translate(t, '%1', '%2'), 'GBK')\n"
+        "            ELSE kelvora_gbk_key_any(t) END\n"
+        "$f$")
+                              .arg(kUpper, kLower);
     // The same key as a value a table keeps (a generated column must be
     // IMMUTABLE; the key depends only on the database's encoding, which a
     // database never changes). It keeps the search path it is made with
@@ -74,14 +82,6 @@ QStringList PostgresDialect::gbkKeyFunctions() {
     const QString stored = QStringLiteral(
         "CREATE OR REPLACE FUNCTION kelvora_gbk_key_stored(t text) RETURNS bytea "
         "LANGUAGE sql IMMUTABLE PARALLEL UNSAFE SET search_path FROM CURRENT AS $f$SELECT kelvora_gbk_key(t)$f$");
-    const QString key = QStringLiteral(
-        "CREATE OR REPLACE FUNCTION kelvora_gbk_key(t text) RETURNS bytea "
-        "LANGUAGE sql STABLE PARALLEL UNSAFE AS $f$\n"
-        "SELECT CASE WHEN t ~ '^[\\x01-\\x40\\x5b-\\x7f\u4e00-\u9fa5]*$' THEN convert_to(t, 'GBK')\n"
-        "            WHEN t ~ '^[\\x01-\\x7f\u4e00-\u9fa5]*$' THEN convert_to(translate(t, '%1', '%2'), 'GBK')\n"
-        "            ELSE kelvora_gbk_key_any(t) END\n"
-        "$f$")
-                              .arg(kUpper, kLower);
     return {any, key, stored};
 }
 

@@ -5,6 +5,7 @@
 // write changes (on a file: the write lock) in an open transaction.
 
 #include "AppFixture.h"
+#include "SavedDocuments.h"
 
 #include "platform/AppPaths.h"
 #include "app/Session.h"
@@ -28,7 +29,7 @@ protected:
         article = addArticle(s("0001"), s("签字笔"));
         dm->SaveWare(QString::number(article), s("5"), s("1"));
         dm->mySaveUWList(s("物品导入"), QString(), s("1"), QString::number(article), s("5"), s("0"));
-        save(s("2"));
+        save(2);
     }
     void TearDown() override {
         Db::setBusyLimitMs(0);
@@ -49,7 +50,7 @@ protected:
     }
 
     // A requisition of quantity from storage 1, saved as the entry window saves it.
-    DocumentDraft requisition(const QString& quantity) {
+    void save(double quantity) {
         DocumentDraft d;
         d.kind = DocKind::LY;
         d.date = s("2024-03-06");
@@ -58,19 +59,8 @@ protected:
         d.approver = s("李四");
         d.handler = s("王五");
         d.storageId = s("1");
-        DraftLine l;
-        l.row = 1;
-        l.code = s("0001");
-        l.name = s("签字笔");
-        l.price = s("1");
-        l.quantity = quantity;
-        l.articleId = QString::number(article);
-        d.lines.push_back(l);
-        return d;
-    }
-    void save(const QString& quantity) {
-        const SaveOutcome o = saveDocument(*dm, requisition(quantity));
-        EXPECT_TRUE(o.saved) << o.message.toStdString();
+        d.lines.push_back(SavedDocuments::line(article, quantity, 1));
+        SavedDocuments::save(*dm, d);
     }
 
     // Writes of the kinds that meet another workstation's lock: a save (its
@@ -84,7 +74,7 @@ protected:
         const QString stockRow = rowsText(s("select ID from UWare where AID = ?"), {article});
         const QString line = rowsText(s("select min(ID) from UOut_LY_Bill"));
         return {
-            {"a requisition of 1", [this] { save(s("1")); }},
+            {"a requisition of 1", [this] { save(1); }},
             {"the stock list's count set to 7",
              [this, stockRow] {
                  CountTarget t;
