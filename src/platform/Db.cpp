@@ -90,6 +90,17 @@ int noteCommit(void* committed) {
     return 0;  // let the commit go on
 }
 
+// The libpq connection under a server connection (none for a file).
+PGconn* serverHandle(const QSqlDatabase& db) {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn* const*>(h.constData());
+    return nullptr;
+}
+
+// The engine code a lost server connection is told by (connection_failure).
+const QLatin1String lostCode("08006");
+
 std::function<void()>& processHook() {
     static std::function<void()> hook;
     return hook;
@@ -182,6 +193,8 @@ Db::~Db() {
     close();
     db_ = QSqlDatabase();
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+    for (const QString& name : std::as_const(retired_))
+        if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
 }
 
 void Db::openConnection(const QString& mode) {
@@ -283,6 +296,18 @@ void Db::openExisting(const QString& file, const OpenCheck& check, const std::fu
 }
 
 void Db::openServerConnection() {
+    // The statements kept for the connection before go with it.
+    cache_.clear();
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() == QLatin1String("QPSQL")) {
+        // A window may still hold a query read on the connection before (a
+        // grid's rows): that connection stays, closed, until this one goes,
+        // so reading or dropping such a query does no harm. The new one gets
+        // a name of its own.
+        db_.close();
+        db_ = QSqlDatabase();
+        retired_ << name_;
+        name_ = name_.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".%1").arg(retired_.size());
+    }
     db_ = QSqlDatabase();
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     dialect_ = &postgresDialect();
@@ -295,6 +320,7 @@ void Db::openServerConnection() {
     if (busyLimitOverride > 0) setup.exec(QStringLiteral("SET lock_timeout = %1").arg(busyLimitOverride));
     if (readOnly_)
         setup.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    lastUsed_ = QDateTime::currentMSecsSinceEpoch();
 }
 
 void Db::openServer(const ServerConfig& config, const OpenCheck& check, const std::function<void(Db&)>& afterOpen, bool readOnly) {
@@ -364,6 +390,51 @@ void Db::openImmutable(const QString& file) {
     immutable_ = true;
     validate(file_, {});
     openConnection(QStringLiteral("ro"));
+}
+
+namespace {
+int idleCheckOverride = -1;
+}
+
+void Db::setIdleCheckAfterMs(int ms) { idleCheckOverride = ms; }
+
+void Db::ensureOpen() {
+    if (isOpen() && server_ && depth_ == 0) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const int idle = idleCheckOverride >= 0 ? idleCheckOverride : idleCheckAfterMs;
+        if (now - lastUsed_ >= idle) {
+            // An empty statement runs nothing: it only finds whether the
+            // connection still stands.
+            PGconn* c = serverHandle(db_);
+            PGresult* r = c ? PQexec(c, "") : nullptr;
+            if (r) PQclear(r);
+            if (connectionLost()) {
+                cache_.clear();
+                db_.close();
+            }
+        }
+        lastUsed_ = now;
+    }
+    if (isOpen()) return;
+    // A transaction ends with the connection it ran on: its statements never
+    // go on over a new one (they would each commit on their own).
+    if (server_ && depth_ > 0) throw DbError(connectionLostText(false), lostCode);
+    reopen();
+}
+
+bool Db::connectionLost() const {
+    if (!server_) return false;
+    if (!db_.isValid() || !db_.isOpen()) return true;
+    PGconn* c = serverHandle(db_);
+    return !c || PQstatus(c) == CONNECTION_BAD;
+}
+
+QString Db::connectionLostText(bool committing) const {
+    if (committing)
+        return QStringLiteral("与数据库%1 的连接在保存时中断了：无法确认本次操作是否已经保存。请检查网络，重新查询核对后再继续。").arg(where());
+    if (depth_ > 0)
+        return QStringLiteral("与数据库%1 的连接中断了：本次操作没有完成，它的修改都没有保存。请检查网络后再试一次，程序会重新连接。").arg(where());
+    return QStringLiteral("与数据库%1 的连接中断了：本次操作没有完成。请检查网络后再试一次，程序会重新连接。").arg(where());
 }
 
 void Db::reopen() {
@@ -439,6 +510,16 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
+    if (connectionLost()) {
+        // The server or the network dropped the connection: the server undid
+        // the open transaction. The user is told so; the statements kept for
+        // the connection go, and the next statement outside a transaction
+        // connects again.
+        const QString text = connectionLostText(committing_);
+        cache_.clear();
+        db_.close();
+        throw DbError(text, lostCode);
+    }
     // SQLite's extended code tells a unique index from a CHECK; the driver
     // gives the primary one. A server's driver gives its SQLSTATE.
     QString code = err.nativeErrorCode();
@@ -494,7 +575,7 @@ void Db::failAt(qint64 k) {
 QSqlQuery Db::prepare(const QString& sql, const QVariantList& params, bool forwardOnly, bool stream) {
     countStatement();
     const WaitEnd done{[this] { endWait(); }};
-    if (!isOpen()) reopen();
+    ensureOpen();
     QSqlQuery q(db_);
     // On the server a forward-only query streams its rows, and the next
     // statement on the connection would drop those not yet read: the whole
@@ -531,7 +612,7 @@ QSqlQuery& Db::cached(const QString& sql, const QVariantList& params) {
     countStatement();
     const WaitEnd done{[this] { endWait(); }};
     // The connection opens on demand; a file that cannot be opened fails here.
-    if (!isOpen()) reopen();
+    ensureOpen();
     if (server_ && params.isEmpty()) {
         // Run as it stands (see prepare); kept so the caller can read it.
         QSqlQuery q(db_);
@@ -583,7 +664,7 @@ void Db::exec(const QString& sql, const QVariantList& params) {
 sqlite3_stmt* Db::bulk(const QString& sql, const QVariantList& params, bool* row) {
     countStatement();
     const WaitEnd done{[this] { endWait(); }};
-    if (!isOpen()) reopen();
+    ensureOpen();
     auto* h = static_cast<sqlite3*>(handle());
     if (!h) throw DbError(QStringLiteral("数据库未打开"));
     sqlite3_stmt* st = bulk_.value(sql, nullptr);
@@ -947,7 +1028,7 @@ void Db::begin() {
             const int wait = lockWait_ ? lockWait_->timeoutMs() : busyLimitMs();
             const QString sql = dialect_->beginWrite() + QStringLiteral("; SET LOCAL lock_timeout = %1").arg(wait);
             countStatement();
-            if (!isOpen()) reopen();
+            ensureOpen();
             QSqlQuery q(db_);
             if (!q.exec(sql)) fail(q.lastError(), sql);
         } else if (depth_ == 0) {
@@ -973,12 +1054,15 @@ void Db::commit() {
             // carry it (only a file connection has a mark).
             auto* h = static_cast<sqlite3*>(handle());
             if (!stamp_.isEmpty() && h && sqlite3_total_changes64(h) != changesAtBegin_) exec(stamp_);
+            committing_ = true;
             exec(dialect_->commit());
+            committing_ = false;
             committed_ = false;
         }
         else exec(dialect_->releaseSavepoint(QStringLiteral("sp%1").arg(depth_ - 1)));
     } catch (...) {
         control_ = false;
+        committing_ = false;
         // A commit that fails leaves nothing half done: the whole level is undone.
         rollback();
         throw;
@@ -992,6 +1076,8 @@ void Db::rollback() {
     if (depth_ <= 0) return;
     --depth_;
     const WaitEnd done{[this] { endWait(); }};
+    // A connection that was lost took its transaction with it.
+    if (!isOpen()) return;
     QSqlQuery q(db_);
     if (depth_ == 0) {
         q.exec(dialect_->rollback());
@@ -1007,9 +1093,7 @@ void Db::attempt(const std::function<void()>& statements) {
     // counts as well as one of begin().
     bool inTransaction = depth_ > 0;
     if (server_ && !inTransaction) {
-        const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
-        if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
-            inTransaction = PQtransactionStatus(*static_cast<PGconn* const*>(h.constData())) != PQTRANS_IDLE;
+        if (PGconn* c = serverHandle(db_)) inTransaction = PQtransactionStatus(c) != PQTRANS_IDLE;
     }
     if (!server_ || !inTransaction) {
         statements();
@@ -1031,9 +1115,11 @@ void Db::attempt(const std::function<void()>& statements) {
         statements();
     } catch (...) {
         finishReader();
-        QSqlQuery q(db_);
-        q.exec(dialect_->rollbackToSavepoint(name));
-        q.exec(dialect_->releaseSavepoint(name));
+        if (isOpen()) {
+            QSqlQuery q(db_);
+            q.exec(dialect_->rollbackToSavepoint(name));
+            q.exec(dialect_->releaseSavepoint(name));
+        }
         throw;
     }
     control(dialect_->releaseSavepoint(name));

@@ -200,6 +200,18 @@ public:
     // The owner ended its read itself: its finish is forgotten, not run.
     void releaseReader(const void* owner);
 
+    // A server's connection that stood idle for idleCheckAfterMs is tried
+    // with an empty statement before the next statement outside a
+    // transaction; one the server or the network dropped meanwhile (a
+    // restart of the server) is made again unnoticed. A connection lost
+    // under a statement fails it with a text naming host and database
+    // (nothing of an open transaction is kept, a commit cut off cannot be
+    // confirmed); the next statement outside a transaction connects again,
+    // one inside it is refused. Tests may set another idle time (0: before
+    // every such statement; -1 restores it).
+    static constexpr int idleCheckAfterMs = 5000;
+    static void setIdleCheckAfterMs(int ms);
+
     // Rolls back whatever any open connection has left open (used by the
     // handler wrapper after an error).
     static void rollbackEverything();
@@ -274,6 +286,13 @@ private:
     void openConnection(const QString& mode);
     void openServerConnection();
     void reopen();
+    // Connects again when the connection is closed (a server's was lost);
+    // refuses, as lost, a statement of a transaction whose connection was.
+    void ensureOpen();
+    // The server's connection is gone (the server went down or the network
+    // dropped it) and what the user is told then.
+    bool connectionLost() const;
+    QString connectionLostText(bool committing) const;
     // The log's mark (SqlDialect::logStamp): the engine tells every commit,
     // and a write that committed outside a transaction is marked after it.
     void watchCommits();
@@ -282,6 +301,8 @@ private:
     static QVariant serverValue(const QVariant& v);
 
     QString name_;
+    // Earlier server connections of this one, closed (see openServerConnection).
+    QStringList retired_;
     QString file_;
     bool server_ = false;
     ServerConfig config_;
@@ -297,6 +318,8 @@ private:
     qint64 statements_ = 0;
     qint64 failAt_ = 0;
     bool control_ = false;
+    bool committing_ = false;
+    qint64 lastUsed_ = 0;  // when a statement last went to the server (ms since the epoch)
     // A scan is handing out its rows.
     bool scanning_ = false;
     QString stamp_;

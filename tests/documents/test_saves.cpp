@@ -664,6 +664,48 @@ TEST_F(Saves, AFailingStatementAnywhereLeavesTheDatabaseAsItWas) {
     }
 }
 
+// A workstation's connection the server drops at any statement of a save
+// (a restart of the server, a network gone): the save is told so, nothing of
+// it stays, and the next save books on a new connection.
+TEST_F(Saves, AConnectionDroppedAnywhereInASaveLeavesTheDatabaseAsItWas) {
+    if (!onServer()) GTEST_SKIP() << "a file has no connection to lose";
+    Db admin;
+    openAnother(admin);
+    for (qlonglong a : {a1, a2}) put(a, 1, 5);
+    DocumentDraft d = valid(DocKind::LY, {"1", "2"});
+    number(d);
+    const QString before = dump();
+    int drops = 0;
+    for (qint64 kth = 1;; ++kth) {
+        const qlonglong pid = scalar(s("select pg_backend_pid()")).toLongLong();
+        qint64 statements = 0;
+        dm->db().setStatementHook([&] {
+            if (++statements == kth) admin.scalar(s("select pg_terminate_backend(?, 5000)"), {pid});
+        });
+        bool lost = false;
+        SaveOutcome o;
+        try {
+            o = saveDocument(*dm, d);
+        } catch (const DbError& e) {
+            lost = true;
+            EXPECT_EQ(e.engineCode(), s("08006")) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(s("与数据库服务器 "))) << e.text().toStdString();
+        }
+        dm->db().setStatementHook({});
+        if (!lost) {
+            ASSERT_TRUE(o.saved) << "statement " << kth << ": " << o.message.toStdString();
+            EXPECT_EQ(count(s("select ID from UOut_LY_Bill where theNum=?"), {o.number}), 2);
+            break;
+        }
+        ++drops;
+        ASSERT_EQ(dump(), before) << "statement " << kth;
+        EXPECT_EQ(dm->db().transactionDepth(), 0);
+        ASSERT_LT(kth, 200);
+    }
+    EXPECT_GT(drops, 3);
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+}
+
 // ---- The command-line check ------------------------------------------------------
 
 TEST_F(Saves, CheckNamesBrokenDocumentsAndHandDeletedStock) {

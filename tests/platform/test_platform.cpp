@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -319,4 +320,102 @@ TEST(Money, ExactHalvesRoundAwayFromZero) {
     }
     EXPECT_EQ(Money::text(0.03125), QStringLiteral("0.0313"));
     EXPECT_EQ(Money::text(-0.03125), QStringLiteral("-0.0313"));
+}
+
+namespace {
+
+// Ends the server's side of the connection as a restart of the server or a
+// dropped network would, and waits until it is gone.
+void dropConnection(QSqlDatabase& admin, qint64 pid) {
+    QSqlQuery k(admin);
+    ASSERT_TRUE(k.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid))) << k.lastError().text().toStdString();
+}
+
+qint64 backendOf(Db& db) { return db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong(); }
+
+} // namespace
+
+// A connection the server drops: the statement under way fails with a text
+// naming the database (nothing of its transaction is kept, a commit cut off
+// is not confirmed), statements of that transaction are refused rather than
+// run on a new connection, the next statement outside connects again, and
+// what was read before stays readable.
+TEST_F(DbTest, AConnectionTheServerDropsIsToldAndMadeAgain) {
+    if (!server()) GTEST_SKIP() << "a file has no connection to lose";
+    const QString where = db.where();
+    const QString insert = QStringLiteral("INSERT INTO T(Name) VALUES(?)");
+    const QString names = QStringLiteral("SELECT Name FROM T ORDER BY ID");
+    const auto rows = [&] {
+        QStringList r;
+        QSqlQuery q = db.query(names);
+        while (q.next()) r << q.value(0).toString();
+        return r.join(QLatin1Char(','));
+    };
+    db.exec(insert, {QStringLiteral("a")});
+    QSqlQuery held = db.modelQuery(names);  // as a grid holds its rows
+
+    // Outside a transaction.
+    dropConnection(pg->connection(), backendOf(db));
+    try {
+        rows();
+        FAIL() << "a lost connection read";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.engineCode(), QStringLiteral("08006"));
+        EXPECT_EQ(e.text(), QStringLiteral("与数据库%1 的连接中断了：本次操作没有完成。请检查网络后再试一次，程序会重新连接。").arg(where));
+    }
+    EXPECT_EQ(rows(), QStringLiteral("a"));
+    db.exec(insert, {QStringLiteral("b")});  // a statement kept from the connection before
+    ASSERT_TRUE(held.first());
+    EXPECT_EQ(held.value(0).toString(), QStringLiteral("a"));
+
+    // Inside one: what it wrote is gone, and it stays refused until it ends.
+    {
+        Transaction tx(db);
+        db.exec(insert, {QStringLiteral("c")});
+        dropConnection(pg->connection(), backendOf(db));
+        const QString lost = QStringLiteral("与数据库%1 的连接中断了：本次操作没有完成，它的修改都没有保存。请检查网络后再试一次，程序会重新连接。").arg(where);
+        for (int i = 0; i < 2; ++i) {
+            try {
+                db.exec(insert, {QStringLiteral("d")});
+                FAIL() << "a statement of a lost transaction ran";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.text(), lost);
+            }
+        }
+        try {
+            tx.commit();
+            FAIL() << "a lost transaction committed";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), lost);
+        }
+    }
+    EXPECT_EQ(db.transactionDepth(), 0);
+    EXPECT_EQ(rows(), QStringLiteral("a,b"));
+
+    // Cut off at its commit: whether it was kept cannot be known.
+    {
+        Transaction tx(db);
+        db.exec(insert, {QStringLiteral("e")});
+        dropConnection(pg->connection(), backendOf(db));
+        try {
+            tx.commit();
+            FAIL() << "a commit without a connection went through";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("与数据库%1 的连接在保存时中断了：无法确认本次操作是否已经保存。请检查网络，重新查询核对后再继续。").arg(where));
+        }
+    }
+    EXPECT_EQ(db.transactionDepth(), 0);
+    EXPECT_EQ(rows(), QStringLiteral("a,b"));
+
+    // A connection dropped while it stood idle is made again unnoticed.
+    Db::setIdleCheckAfterMs(0);
+    dropConnection(pg->connection(), backendOf(db));
+    EXPECT_NO_THROW(db.exec(insert, {QStringLiteral("f")}));
+    {
+        Transaction tx(db);
+        dropConnection(pg->connection(), backendOf(db));  // inside a transaction: told
+        EXPECT_THROW(db.exec(insert, {QStringLiteral("g")}), DbError);
+    }
+    Db::setIdleCheckAfterMs(-1);
+    EXPECT_EQ(rows(), QStringLiteral("a,b,f"));
 }
