@@ -154,6 +154,13 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     QStringList options = {QStringLiteral("connect_timeout=%1").arg(c.connectTimeout)};
     if (!c.sslmode.isEmpty()) options << QStringLiteral("sslmode=") + c.sslmode;
     options << QStringLiteral("application_name=kelvora");
+    // A network that goes away without a word (a cable pulled, a NAT that
+    // forgets the connection) is noticed within about a minute instead of
+    // the system's hours: the connection is probed after 30 s of silence,
+    // and data the server has not taken within 30 s ends the statement
+    // (which then fails as a lost connection). A Unix socket ignores both.
+    options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=30") << QStringLiteral("keepalives_interval=10")
+            << QStringLiteral("keepalives_count=3") << QStringLiteral("tcp_user_timeout=30000");
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         const QString engine = db.lastError().databaseText() + db.lastError().driverText();
