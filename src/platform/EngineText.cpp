@@ -22,6 +22,10 @@ const Known known[] = {
     {"database is locked", "数据库文件正被其他程序占用，请稍后再试"},
     {"database table is locked", "数据库文件正被其他程序占用，请稍后再试"},
     {"is a directory", "这是一个文件夹，不是文件"},
+    // A server that takes no writes (a standby, or read-only by its settings).
+    {"read-only transaction", "数据库服务器现在只允许读取（例如连接的是只读的备用服务器），不能写入，本次操作已撤销"},
+    // The server's disk.
+    {"no space left on device", "数据库服务器的磁盘已满，数据没有写入，本次操作已撤销"},
     // A server's login that the administrator did not grant the table.
     {"permission denied for", "数据库服务器不允许本登录用户访问这些数据（没有权限）"},
 };

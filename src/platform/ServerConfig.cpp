@@ -172,6 +172,11 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
             why = QStringLiteral("服务器上没有这个数据库");
         else if (engine.contains(QLatin1String("does not exist")) && engine.contains(QLatin1String("role")))
             why = QStringLiteral("服务器上没有用户 %1").arg(c.user);
+        else if (engine.contains(QLatin1String("too many connections")) || engine.contains(QLatin1String("too many clients"))
+                 || engine.contains(QLatin1String("connection slots are reserved")))
+            why = QStringLiteral("服务器的连接数已满，请稍后再试，或请管理员调高连接数上限");
+        else if (engine.contains(QLatin1String("the database system is")))
+            why = QStringLiteral("服务器正在启动、关闭或恢复，请稍后再试");
         else if (engine.contains(QLatin1String("timeout")) || engine.contains(QLatin1String("could not connect"))
                  || engine.contains(QLatin1String("Connection refused")) || engine.contains(QLatin1String("No such file"))
                  || engine.contains(QLatin1String("could not translate host name")))

@@ -419,3 +419,24 @@ TEST_F(DbTest, AConnectionTheServerDropsIsToldAndMadeAgain) {
     Db::setIdleCheckAfterMs(-1);
     EXPECT_EQ(rows(), QStringLiteral("a,b,f"));
 }
+
+// A server that takes no writes (a standby the workstation was pointed at, a
+// database set read-only): the write is refused in Chinese, naming the
+// database, and nothing is written.
+TEST_F(DbTest, AServerThatTakesNoWritesIsToldInChinese) {
+    if (!server()) GTEST_SKIP() << "a read-only file is told by its own text";
+    db.exec(QStringLiteral("INSERT INTO T(Name) VALUES(?)"), {QStringLiteral("a")});
+    db.exec(QStringLiteral("SET default_transaction_read_only = on"));
+    try {
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO T(Name) VALUES(?)"), {QStringLiteral("b")});
+        tx.commit();
+        FAIL() << "a read-only server took a write";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("数据库服务器现在只允许读取（例如连接的是只读的备用服务器），不能写入，本次操作已撤销：%1（引擎信息：")
+                                            .arg(db.where())))
+            << e.text().toStdString();
+    }
+    db.exec(QStringLiteral("SET default_transaction_read_only = off"));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT ID FROM T")), 1);
+}

@@ -1,6 +1,7 @@
 // Data/server.conf: the connection URI, its checks, and what a failed
 // connection tells the user.
 
+#include "PgTest.h"
 #include "TempFolder.h"
 
 #include "platform/Db.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSqlQuery>
 
 namespace {
 
@@ -166,6 +168,28 @@ TEST(ServerConnection, AServerThatDoesNotAnswerIsNamedWithItsDatabase) {
         EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
     }
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-nowhere")));
+}
+
+// A login the administrator allows no more connections (or a server whose
+// every slot is taken) is told so, not in the server's words.
+TEST(ServerConnection, ALoginPastItsConnectionLimitIsTold) {
+    KELVORA_NEED_SERVER();
+    PgTestDatabase pg;
+    ServerConfig c = pg.config();
+    c.user = c.database + QStringLiteral("_full");
+    QSqlQuery admin(pg.connection());
+    ASSERT_TRUE(admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 0").arg(c.user)));
+    try {
+        ServerConnection::open(c, QStringLiteral("kelvora-test-full"));
+        ADD_FAILURE() << "a login past its limit connected";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：服务器的连接数已满，请稍后再试，或请管理员调高连接数上限。")
+                                .arg(c.host)
+                                .arg(c.port)
+                                .arg(c.database));
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-full")));
+    EXPECT_TRUE(admin.exec(QStringLiteral("DROP ROLE %1").arg(c.user)));
 }
 
 } // namespace
