@@ -90,14 +90,6 @@ int noteCommit(void* committed) {
     return 0;  // let the commit go on
 }
 
-// The libpq connection under a server connection (none for a file).
-PGconn* serverHandle(const QSqlDatabase& db) {
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
-        return *static_cast<PGconn* const*>(h.constData());
-    return nullptr;
-}
-
 // The engine code a lost server connection is told by (connection_failure).
 const QLatin1String lostCode("08006");
 
@@ -405,7 +397,7 @@ void Db::ensureOpen() {
         if (now - lastUsed_ >= idle) {
             // An empty statement runs nothing: it only finds whether the
             // connection still stands.
-            PGconn* c = serverHandle(db_);
+            PGconn* c = ServerConnection::handle(db_);
             PGresult* r = c ? PQexec(c, "") : nullptr;
             if (r) PQclear(r);
             if (connectionLost()) {
@@ -422,12 +414,7 @@ void Db::ensureOpen() {
     reopen();
 }
 
-bool Db::connectionLost() const {
-    if (!server_) return false;
-    if (!db_.isValid() || !db_.isOpen()) return true;
-    PGconn* c = serverHandle(db_);
-    return !c || PQstatus(c) == CONNECTION_BAD;
-}
+bool Db::connectionLost() const { return server_ && ServerConnection::lost(db_); }
 
 QString Db::connectionLostText(bool committing) const {
     if (committing)
@@ -510,7 +497,7 @@ void* Db::handle() const {
 
 void Db::fail(const QSqlError& err, const QString& sql) {
     Q_UNUSED(sql);
-    if (connectionLost()) {
+    if (server_ && (connectionLost() || ServerConnection::lostBy(err.nativeErrorCode()))) {
         // The server or the network dropped the connection: the server undid
         // the open transaction. The user is told so; the statements kept for
         // the connection go, and the next statement outside a transaction
@@ -1093,7 +1080,7 @@ void Db::attempt(const std::function<void()>& statements) {
     // counts as well as one of begin().
     bool inTransaction = depth_ > 0;
     if (server_ && !inTransaction) {
-        if (PGconn* c = serverHandle(db_)) inTransaction = PQtransactionStatus(c) != PQTRANS_IDLE;
+        if (PGconn* c = ServerConnection::handle(db_)) inTransaction = PQtransactionStatus(c) != PQTRANS_IDLE;
     }
     if (!server_ || !inTransaction) {
         statements();

@@ -216,6 +216,12 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params) 
     if (!ok) {
         QString engine = q.lastError().databaseText().trimmed();
         if (engine.isEmpty()) engine = q.lastError().text().trimmed();
+        if (lost(db) || lostBy(q.lastError().nativeErrorCode()))
+            throw DbError(QStringLiteral("与数据库服务器 %1:%2 上的数据库 %3 的连接中断了（%4）")
+                              .arg(db.hostName())
+                              .arg(db.port())
+                              .arg(db.databaseName(), engine.simplified()),
+                          QStringLiteral("08006"));
         throw DbError(QStringLiteral("数据库服务器拒绝了语句：%1\n%2").arg(engine, sql.left(300)));
     }
     return q;
@@ -244,14 +250,28 @@ void appendCopyValue(QByteArray& buf, const QVariant& v) {
 }
 } // namespace
 
+pg_conn* handle(const QSqlDatabase& db) {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn* const*>(h.constData());
+    return nullptr;
+}
+
+bool lost(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.isOpen()) return true;
+    PGconn* c = handle(db);
+    return !c || PQstatus(c) == CONNECTION_BAD;
+}
+
+bool lostBy(const QString& sqlState) {
+    return sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02")
+           || sqlState == QLatin1String("57P03");
+}
+
 namespace {
 PGconn* pgconn(QSqlDatabase& db, const QString& what) {
-    const QVariant h = db.driver()->handle();
-    PGconn* conn = (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
-                       ? *static_cast<PGconn* const*>(h.constData())
-                       : nullptr;
-    if (!conn)
-        throw DbError(QStringLiteral("数据库服务器连接不可用，无法%1（%2）。").arg(what, QString::fromLatin1(h.typeName())));
+    PGconn* conn = handle(db);
+    if (!conn) throw DbError(QStringLiteral("数据库服务器连接不可用，无法%1。").arg(what));
     return conn;
 }
 } // namespace

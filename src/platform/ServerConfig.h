@@ -42,7 +42,17 @@ struct ServerConfig {
     QString where() const;
 };
 
+struct pg_conn;
+
 namespace ServerConnection {
+
+// libpq's connection under a QPSQL connection (null for any other).
+pg_conn* handle(const QSqlDatabase& db);
+// The server or the network dropped the connection (or it is closed).
+bool lost(const QSqlDatabase& db);
+// A statement's SQLSTATE that ends its connection: a connection exception
+// (class 08) or the server shutting down (57P01-57P03).
+bool lostBy(const QString& sqlState);
 
 // Opens a QPSQL connection of that name to the server. A server that does
 // not answer, a refused login or a missing database throws DbError with a
@@ -52,7 +62,8 @@ QSqlDatabase open(const ServerConfig& config, const QString& connectionName);
 // Closes and removes the named connection.
 void close(const QString& connectionName);
 // Runs one statement with positional parameters ('?'); a statement the
-// server rejects throws DbError with the server's text.
+// server rejects throws DbError with the server's text, one whose
+// connection was lost says so, naming host and database.
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // Transaction control that throws DbError when the server refuses it.
 void begin(QSqlDatabase& db);

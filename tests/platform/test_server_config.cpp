@@ -192,4 +192,32 @@ TEST(ServerConnection, ALoginPastItsConnectionLimitIsTold) {
     EXPECT_TRUE(admin.exec(QStringLiteral("DROP ROLE %1").arg(c.user)));
 }
 
+// The tools' own connections (copy, backup, restore) tell a lost connection
+// as the program's does, not as a statement the server refused.
+TEST(ServerConnection, AStatementOnALostConnectionSaysSo) {
+    KELVORA_NEED_SERVER();
+    PgTestDatabase pg;
+    QSqlDatabase db = ServerConnection::open(pg.config(), QStringLiteral("kelvora-test-lost"));
+    qint64 pid = 0;
+    {
+        QSqlQuery q = ServerConnection::run(db, QStringLiteral("SELECT pg_backend_pid()"));
+        ASSERT_TRUE(q.next());
+        pid = q.value(0).toLongLong();
+    }
+    ServerConnection::run(pg.connection(), QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pid});
+    try {
+        ServerConnection::run(db, QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "a lost connection ran a statement";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.engineCode(), QStringLiteral("08006"));
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("与数据库服务器 %1:%2 上的数据库 %3 的连接中断了（")
+                                            .arg(pg.config().host)
+                                            .arg(pg.config().port)
+                                            .arg(pg.config().database)))
+            << e.text().toStdString();
+    }
+    db = QSqlDatabase();
+    ServerConnection::close(QStringLiteral("kelvora-test-lost"));
+}
+
 } // namespace
