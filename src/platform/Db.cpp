@@ -399,8 +399,11 @@ void Db::ensureOpen() {
             // connection still stands.
             PGconn* c = ServerConnection::handle(db_);
             PGresult* r = c ? PQexec(c, "") : nullptr;
+            // A backend the server ended may answer with its FATAL before
+            // libpq has seen the connection close.
+            const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
             if (r) PQclear(r);
-            if (connectionLost()) {
+            if (connectionLost() || ServerConnection::lostBy(state)) {
                 cache_.clear();
                 db_.close();
             }
