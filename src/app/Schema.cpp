@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -516,6 +517,16 @@ const QHash<QString, QString>& ourIndexes() {
     }();
     return t;
 }
+// The indexes only the server has (over the lines' copies of their documents' dates).
+const QSet<QString>& serverIndexes() {
+    static const QSet<QString> t = [] {
+        QSet<QString> h;
+        static const QRegularExpression name(QStringLiteral("^CREATE INDEX (\\w+) "));
+        for (const QString& st : ServerSchema::headCopyIndexes()) h.insert(name.match(st).captured(1).toLower());
+        return h;
+    }();
+    return t;
+}
 // The engine's own tables: the autonumbers, and the statistics ANALYZE keeps.
 bool engineTable(const QString& lowerName) {
     return lowerName == QLatin1String("sqlite_sequence") || lowerName.startsWith(QLatin1String("sqlite_stat"));
@@ -538,11 +549,13 @@ QStringList foreignObjects(Db& db) {
         QSqlQuery i = db.query(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() ORDER BY indexname"));
         while (i.next()) {
             const QString name = i.value(0).toString();
-            if (!name.endsWith(QLatin1String("_pkey")) && !ourIndexes().contains(name.toLower())) out << QStringLiteral("索引 %1").arg(name);
+            if (!name.endsWith(QLatin1String("_pkey")) && !ourIndexes().contains(name.toLower()) && !serverIndexes().contains(name.toLower()))
+                out << QStringLiteral("索引 %1").arg(name);
         }
         QSqlQuery g = db.query(QStringLiteral("SELECT DISTINCT trigger_name FROM information_schema.triggers "
                                               "WHERE trigger_schema = current_schema() ORDER BY trigger_name"));
-        while (g.next()) out << QStringLiteral("触发器 %1").arg(g.value(0).toString());
+        while (g.next())
+            if (!g.value(0).toString().startsWith(QLatin1String("kelvora_head_"))) out << QStringLiteral("触发器 %1").arg(g.value(0).toString());
         return out;
     }
     QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));

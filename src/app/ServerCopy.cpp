@@ -231,11 +231,23 @@ qint64 lastId(const End& end, const QString& table) {
     return end.file->scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}).toLongLong();
 }
 
+void beginBulkLoad(QSqlDatabase& server) {
+    ServerConnection::run(server, QStringLiteral("SELECT set_config(?, 'on', true)"), {ServerSchema::bulkLoadSetting()});
+}
+
 void copyRows(const End& from, const End& to, const TableStep& step, const QHash<QString, qint64>& floors) {
+    // Into a server, the triggers that keep the lines' copies of their
+    // documents' dates stay idle (one lookup per line, without the indexes
+    // a copy builds after the rows); one statement per table fills them after.
+    if (to.isServer()) beginBulkLoad(*to.server);
     for (const ServerSchema::Table& t : ServerSchema::tables()) {
         if (step) step(t.name);
         copyTable(from, to, t);
         setNextId(to, t.name, std::max(lastId(from, t.name), floors.value(t.name, 0)));
+    }
+    if (to.isServer()) {
+        ServerSchema::fillHeadCopies(*to.server);
+        ServerConnection::run(*to.server, QStringLiteral("SELECT set_config(?, 'off', true)"), {ServerSchema::bulkLoadSetting()});
     }
 }
 

@@ -48,12 +48,17 @@ void beginSnapshot(QSqlDatabase& server, const ServerConfig& where);
 void createFileTables(Db& db);
 void createFileIndexes(Db& db);
 
+// Idles the server's triggers that keep the lines' copies of their
+// documents' dates for the rest of the transaction; copyRows fills them.
+void beginBulkLoad(QSqlDatabase& server);
+
 // Copies every table's rows from one end to the other (the target's tables
 // empty) and sets each target autonumber past its largest ID, the last ID the
 // source handed out and the table's value in floors (the target's own last
 // IDs before a restore emptied it), so a new row never takes a deleted row's ID.
 // A whole-number column holding a fraction is refused with table, column and
-// ID, rather than cut. Indexes are the caller's.
+// ID, rather than cut. Indexes are the caller's. Into a server, the lines'
+// copies of their documents' dates are filled after the rows.
 void copyRows(const End& from, const End& to, const TableStep& step = {}, const QHash<QString, qint64>& floors = {});
 
 // The last ID a table's autonumber handed out (0 when none).

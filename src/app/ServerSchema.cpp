@@ -125,6 +125,109 @@ QString storedKeyColumn(const QString& column) {
 }
 } // namespace
 
+QStringList headCopyColumns() { return {QStringLiteral("theHeadDate"), QStringLiteral("theHeadDel")}; }
+
+bool keepsHeadCopy(const QString& table) { return docKindByLines(table) != nullptr; }
+
+QString bulkLoadSetting() { return QStringLiteral("kelvora.bulk_load"); }
+
+namespace {
+QString headCopyOf(const QString& lines) { return QStringLiteral("kelvora_head_of_") + lines.toLower(); }
+QString headCopyTo(const QString& header) { return QStringLiteral("kelvora_head_to_") + header.toLower(); }
+} // namespace
+
+QStringList headCopyStatements() {
+    QStringList out;
+    const QString idle = QStringLiteral("  IF current_setting('%1', true) = 'on' THEN RETURN %2; END IF;\n");
+    for (const DocKindInfo& k : docKinds()) {
+        const QString& h = k.headerTable;
+        const QString& l = k.linesTable;
+        // A new line, or one moved to another document, takes its document's
+        // date and mark. The document's row is held against change until
+        // this transaction ends, so a date changed at the same moment by
+        // another workstation reaches this line too (its update waits and
+        // then sees the line).
+        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+                              "SET search_path FROM CURRENT AS $f$\nBEGIN\n%2"
+                              "  SELECT myDate, theDel INTO NEW.theHeadDate, NEW.theHeadDel FROM %3 WHERE theNum = NEW.theNum FOR SHARE;\n"
+                              "  RETURN NEW;\nEND\n$f$")
+                   .arg(headCopyOf(l), idle.arg(bulkLoadSetting(), QStringLiteral("NEW")), h);
+        // A document written, renumbered or deleted passes its date and mark
+        // on to its lines (a deleted or renumbered one leaves its old lines none).
+        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+                              "SET search_path FROM CURRENT AS $f$\nBEGIN\n%2"
+                              "  IF TG_OP = 'DELETE' THEN\n"
+                              "    UPDATE %3 SET theHeadDate = NULL, theHeadDel = NULL WHERE theNum = OLD.theNum\n"
+                              "      AND (theHeadDate IS NOT NULL OR theHeadDel IS NOT NULL);\n"
+                              "    RETURN NULL;\n"
+                              "  END IF;\n"
+                              "  IF TG_OP = 'UPDATE' THEN\n"
+                              "    IF OLD.theNum IS DISTINCT FROM NEW.theNum THEN\n"
+                              "      UPDATE %3 SET theHeadDate = NULL, theHeadDel = NULL WHERE theNum = OLD.theNum\n"
+                              "        AND (theHeadDate IS NOT NULL OR theHeadDel IS NOT NULL);\n"
+                              "    END IF;\n"
+                              "  END IF;\n"
+                              "  UPDATE %3 SET theHeadDate = NEW.myDate, theHeadDel = NEW.theDel WHERE theNum = NEW.theNum\n"
+                              "    AND (theHeadDate IS DISTINCT FROM NEW.myDate OR theHeadDel IS DISTINCT FROM NEW.theDel);\n"
+                              "  RETURN NULL;\nEND\n$f$")
+                   .arg(headCopyTo(h), idle.arg(bulkLoadSetting(), QStringLiteral("NULL")), l);
+        out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(headCopyOf(l), l);
+        out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OF theNum ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+                   .arg(headCopyOf(l), l);
+        out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(headCopyTo(h), h);
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OF theNum, myDate, theDel OR DELETE ON %2 "
+                              "FOR EACH ROW EXECUTE FUNCTION %1()")
+                   .arg(headCopyTo(h), h);
+    }
+    return out;
+}
+
+QStringList headCopyIndexes() {
+    // The copies first, then what the reports and lists read of a line, so
+    // that a year's lines are read from the index alone.
+    QStringList out;
+    for (const DocKindInfo& k : docKinds()) {
+        QStringList include{QStringLiteral("theNum"), QStringLiteral("ID")};
+        for (const Table& t : tables()) {
+            if (t.name.compare(k.linesTable, Qt::CaseInsensitive) != 0) continue;
+            for (const Column& c : t.columns)
+                for (const char* read : {"AID", "theCount", "APrice", "thePrice", "GHCount"})
+                    if (c.name.compare(QLatin1String(read), Qt::CaseInsensitive) == 0) include << c.name;
+        }
+        out << QStringLiteral("CREATE INDEX %1_head ON %1(theHeadDate, theHeadDel, theDel) INCLUDE (%2)")
+                   .arg(k.linesTable, include.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+void fillHeadCopies(QSqlDatabase& db) {
+    for (const DocKindInfo& k : docKinds()) {
+        ServerConnection::run(db, QStringLiteral("UPDATE %1 l SET theHeadDate = h.myDate, theHeadDel = h.theDel FROM %2 h "
+                                                 "WHERE h.theNum = l.theNum AND (l.theHeadDate IS DISTINCT FROM h.myDate "
+                                                 "OR l.theHeadDel IS DISTINCT FROM h.theDel)")
+                                      .arg(k.linesTable, k.headerTable));
+        // Lines without a document keep none (a line moved off it by hand).
+        ServerConnection::run(db, QStringLiteral("UPDATE %1 l SET theHeadDate = NULL, theHeadDel = NULL "
+                                                 "WHERE (l.theHeadDate IS NOT NULL OR l.theHeadDel IS NOT NULL) "
+                                                 "AND NOT EXISTS (SELECT 1 FROM %2 h WHERE h.theNum = l.theNum)")
+                                      .arg(k.linesTable, k.headerTable));
+    }
+}
+
+QStringList headCopyMismatches(QSqlDatabase& db) {
+    QStringList out;
+    for (const DocKindInfo& k : docKinds()) {
+        QSqlQuery q = ServerConnection::run(
+            db, QStringLiteral("SELECT count(*) FROM %1 l LEFT JOIN %2 h ON h.theNum = l.theNum "
+                               "WHERE l.theHeadDate IS DISTINCT FROM h.myDate OR l.theHeadDel IS DISTINCT FROM h.theDel")
+                    .arg(k.linesTable, k.headerTable));
+        const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+        if (n > 0)
+            out << QStringLiteral("表 %1 中有 %2 行明细为报表保存的单据日期或作废标记与其单据的不一致").arg(k.linesTable).arg(n);
+    }
+    return out;
+}
+
 QString createTable(const Table& t) {
     QStringList cols;
     for (const Column& c : t.columns) {
@@ -140,6 +243,7 @@ QString createTable(const Table& t) {
         cols << s;
     }
     for (const QString& c : keyedColumns(t)) cols << storedKeyColumn(c);
+    if (keepsHeadCopy(t.name)) cols << QStringLiteral("theHeadDate text COLLATE \"C\"") << QStringLiteral("theHeadDel bigint");
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
 }
 
@@ -232,6 +336,7 @@ void requireEmpty(QSqlDatabase& db, const ServerConfig& where) {
 
 void createIndexes(QSqlDatabase& db) {
     for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
+    for (const QString& st : headCopyIndexes()) ServerConnection::run(db, st);
 }
 
 namespace {
@@ -259,15 +364,16 @@ bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRe
 // made: the stored key's function keeps that path, so that it finds the
 // key wherever it runs (pg_restore loads the tables with an empty path).
 // The path is put back after them.
-void createKeyFunctions(QSqlDatabase& db) {
+void createInSchemaPath(QSqlDatabase& db, const QStringList& statements) {
     QSqlQuery p = ServerConnection::run(db, QStringLiteral("SELECT current_setting('search_path'), quote_ident(current_schema())"));
     if (!p.next() || p.value(1).isNull())
         throw DbError(QStringLiteral("数据库中没有可用的模式（search_path 中的模式都不存在），无法建立排序函数。"));
     const QString path = p.value(0).toString();
     ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, true)"), {p.value(1).toString()});
-    for (const QString& st : PostgresDialect::gbkKeyFunctions()) ServerConnection::run(db, st);
+    for (const QString& st : statements) ServerConnection::run(db, st);
     ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, true)"), {path});
 }
+void createKeyFunctions(QSqlDatabase& db) { createInSchemaPath(db, PostgresDialect::gbkKeyFunctions()); }
 
 // The database's columns, and which of them are citext.
 struct ServerColumns {
@@ -357,11 +463,62 @@ bool refreshColumnTypes(QSqlDatabase& db) {
         });
 }
 
+namespace {
+QStringList headCopyFunctions() {
+    QStringList out;
+    for (const QString& st : headCopyStatements())
+        if (st.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"))) out << st;
+    return out;
+}
+
+// What of the copies the database lacks: columns, functions as this program
+// writes them, triggers, indexes.
+bool headCopiesCurrent(QSqlDatabase& db) {
+    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+    const ServerColumns have = serverColumns(db);
+    for (const DocKindInfo& k : docKinds())
+        for (const QString& c : headCopyColumns())
+            if (!have.has(k.linesTable, c)) return false;
+    if (!functionsCurrent(db, headCopyFunctions(), nameOf)) return false;
+    QSqlQuery t = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                                                           "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                           "WHERE n.nspname = current_schema() AND g.tgname LIKE 'kelvora\\_head\\_%' "
+                                                           "AND g.tgenabled <> 'D'"));
+    if (!t.next() || t.value(0).toInt() != 2 * int(docKinds().size())) return false;
+    for (const DocKindInfo& k : docKinds()) {
+        QSqlQuery i = ServerConnection::run(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
+                                            {(k.linesTable + QStringLiteral("_head")).toLower()});
+        if (!i.next() || !i.value(0).toBool()) return false;
+    }
+    return true;
+}
+} // namespace
+
+bool refreshHeadCopies(QSqlDatabase& db) {
+    return underVersionLock(
+        db, [](QSqlDatabase& d) { return !headCopiesCurrent(d); },
+        [](QSqlDatabase& d) {
+            const ServerColumns have = serverColumns(d);
+            for (const DocKindInfo& k : docKinds()) {
+                QStringList add;
+                if (!have.has(k.linesTable, QStringLiteral("theHeadDate"))) add << QStringLiteral("ADD COLUMN theHeadDate text COLLATE \"C\"");
+                if (!have.has(k.linesTable, QStringLiteral("theHeadDel"))) add << QStringLiteral("ADD COLUMN theHeadDel bigint");
+                if (!add.isEmpty())
+                    ServerConnection::run(d, QStringLiteral("ALTER TABLE %1 %2").arg(k.linesTable, add.join(QStringLiteral(", "))));
+            }
+            createInSchemaPath(d, headCopyStatements());
+            fillHeadCopies(d);
+            for (QString st : headCopyIndexes())
+                ServerConnection::run(d, st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+        });
+}
+
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
     ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     // Names are ordered by this key (the server has no GBK collation).
     createKeyFunctions(db);
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
+    createInSchemaPath(db, headCopyStatements());
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));
     ServerConnection::run(db, QStringLiteral("INSERT INTO %1(version) VALUES(?)").arg(versionTable()), {Schema::latestVersion()});

@@ -63,6 +63,35 @@ const QList<Table>& tables();
 // named by PostgresDialect::storedGbkKey ("AName_gbk"), after the table's own.
 QStringList keyedColumns(const Table& table);
 
+// A document's lines keep on the server a copy of their document's date and
+// cancellation mark (headCopyColumns: theHeadDate, theHeadDel, null for a
+// line whose document is missing), which triggers keep equal to the
+// document's at every write. A date range of lines is then read from the
+// lines' own index instead of joining every line of a decade to its
+// document: a year's item list, statistics or daily report reads the year's
+// lines only. The copies are not columns of the definition: copy, backup and
+// the checksums leave them out, and `check` compares them with the documents.
+QStringList headCopyColumns();
+// Whether the table is the lines table of a document kind (keeps the copies).
+bool keepsHeadCopy(const QString& table);
+// The trigger functions and triggers that keep the copies, per document kind.
+QStringList headCopyStatements();
+// The index of each lines table over its copies (with what the reports read).
+QStringList headCopyIndexes();
+// Sets every line's copies from its document, in one statement per lines
+// table (after a bulk load, which leaves the triggers idle: see bulkLoad).
+void fillHeadCopies(QSqlDatabase& db);
+// The setting that idles the triggers for the rest of the transaction, for
+// a bulk load that fills the copies after the rows (fillHeadCopies).
+QString bulkLoadSetting();
+// The lines whose copies differ from their document's date or mark, one
+// Chinese line per lines table with such lines; empty when all agree.
+QStringList headCopyMismatches(QSqlDatabase& db);
+// Whether the database has the copies, their triggers and their indexes as
+// this program makes them; when not (a database made by an earlier program),
+// they are made and filled in one transaction. Returns whether it changed anything.
+bool refreshHeadCopies(QSqlDatabase& db);
+
 // The server's statements for one table and for one index of the definition.
 QString createTable(const Table& table);
 QString createIndex(const QString& embeddedIndexStatement);

@@ -67,6 +67,7 @@ void TfrmDM::openServer(const ServerConfig& config) {
             Schema::upgrade(db);
             ServerSchema::refreshFunctions(db.raw());
             ServerSchema::refreshColumnTypes(db.raw());
+            ServerSchema::refreshHeadCopies(db.raw());
         });
     setProgramDialect(db_.dialect());
 }

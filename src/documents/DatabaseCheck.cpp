@@ -2,6 +2,7 @@
 
 #include "app/Integrity.h"
 #include "app/Schema.h"
+#include "app/ServerSchema.h"
 #include "documents/DocumentSaveChecks.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
@@ -26,6 +27,7 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
             try {
                 problems += Schema::textInNumberColumns(db);
                 problems += all(db);
+                if (db.isServer()) problems += ServerSchema::headCopyMismatches(db.raw());
                 if (more) problems += more(db);
             } catch (const DbError& e) {
                 // A damaged file may not even let the data checks read it.

@@ -51,11 +51,18 @@ Statement lines(const Member& m, const QString& number) {
 }
 
 Statement totals(const Member& m, const QString& from, const QString& to) {
-    return {QStringLiteral("select coalesce(sum(l.theCount), 0) as 数量, coalesce(sum(l.APrice * l.theCount), 0) as 金额 "
-                           "from %1 h join %2 l on l.theNum = h.theNum "
-                           "where h.myDate >= ? and h.myDate <= ? and h.theDel = 0 and l.theDel = 0")
-                .arg(m.header(), m.lines()),
-            {from, to}};
+    Statement s{QStringLiteral("select coalesce(sum(l.theCount), 0) as 数量, coalesce(sum(l.APrice * l.theCount), 0) as 金额 "
+                               "from %1 h join %2 l on l.theNum = h.theNum "
+                               "where h.myDate >= ? and h.myDate <= ? and h.theDel = 0 and l.theDel = 0")
+                    .arg(m.header(), m.lines()),
+                {from, to}};
+    // On the server the same range on the lines' copy of their document's date.
+    const QString copy = sqlDialect().headDateOf(QStringLiteral("l"));
+    if (!copy.isEmpty()) {
+        s.sql += QStringLiteral(" and %1 >= ? and %1 <= ?").arg(copy);
+        s.params << from << to;
+    }
+    return s;
 }
 
 bool requestConverted(const QString& number, const QString& counter) {

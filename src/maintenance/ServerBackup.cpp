@@ -176,6 +176,8 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
         // ID is handed out between the reading and the commit.
         QHash<QString, qint64> handedOut;
         for (const QString& t : tables) handedOut.insert(t, ServerSchema::lastId(server, t));
+        // The lines' copies of their documents' dates are filled once after the rows.
+        ServerCopy::beginBulkLoad(server);
         for (const QString& t : tables) ServerConnection::run(server, QStringLiteral("DELETE FROM ") + t);
         const ServerCopy::End from = ServerCopy::End::ofFile(source);
         const ServerCopy::End to = ServerCopy::End::ofServer(server);

@@ -241,6 +241,8 @@ QList<SqlDialect::Column> PostgresDialect::columns(Db& db, const QString& table)
     QList<Column> out;
     QSqlQuery q = db.query(QStringLiteral("SELECT column_name, data_type, udt_name, column_default FROM information_schema.columns "
                                           "WHERE table_schema = current_schema() AND table_name = lower(?) AND is_generated = 'NEVER' "
+                                          // The lines' copies of their documents' dates are the server's own.
+                                          "AND column_name NOT IN ('theheaddate', 'theheaddel') "
                                           "ORDER BY ordinal_position"),
                            {table});
     while (q.next()) {

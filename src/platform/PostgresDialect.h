@@ -13,6 +13,8 @@
 
 class PostgresDialect final : public SqlDialect {
 public:
+    QString headDateOf(const QString& linesTable) const override { return linesTable + QStringLiteral(".theHeadDate"); }
+    QString headDelOf(const QString& linesTable) const override { return linesTable + QStringLiteral(".theHeadDel"); }
     QString name() const override;
 
     using SqlDialect::gbkOrder;

@@ -291,7 +291,7 @@ Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters
     s.sql = QStringLiteral(" from ") + m.from +
             QStringLiteral(" Where (%1.theDel=0) AND (%2.theDel=0)").arg(m.header, m.bill);
     if (m.storageRestricted) s.sql += TfrmDM::storageClause(storageColumn(m), s.params);
-    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters);
+    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters, m.bill);
     s.sql += c.text;
     s.params += c.params;
     if (m.statuses > 0) {

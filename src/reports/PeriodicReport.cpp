@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -46,6 +47,12 @@ QString linesFrom(const Kind& k) {
     return from;
 }
 
+// The lines without their documents (the article's price where the amount takes it).
+QString linesOnly(const Kind& k) {
+    const DocKindInfo& d = docKind(k.kind);
+    return k.articlePrice ? QStringLiteral("%1 LEFT JOIN UArticle ON %1.AID = UArticle.ID").arg(d.linesTable) : d.linesTable;
+}
+
 // The amount of one line.
 QString lineAmount(const Kind& k) {
     const DocKindInfo& d = docKind(k.kind);
@@ -71,9 +78,8 @@ QDate step(Span s, const QDate& d) {
     return d;
 }
 
-// The period key of a header's document date.
-QString keyExpression(Span s, const QString& header) {
-    const QString col = header + QStringLiteral(".myDate");
+// The period key of a date column.
+QString keyExpressionOf(Span s, const QString& col) {
     switch (s) {
     case Span::Day: return col;
     case Span::Month: return QStringLiteral("substr(%1, 1, 7)").arg(col);
@@ -81,6 +87,9 @@ QString keyExpression(Span s, const QString& header) {
     }
     return col;
 }
+
+// The period key of a header's document date.
+QString keyExpression(Span s, const QString& header) { return keyExpressionOf(s, header + QStringLiteral(".myDate")); }
 
 // The first key after the key of d's period.
 QString keyAfter(Span s, const QDate& d) {
@@ -226,10 +235,26 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
             if (it != index.constEnd()) rows[*it].figures[k * 3] = q.value(1).toDouble();
         }
         tick();
-        q = db.query(QStringLiteral("SELECT %1, sum(%5.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%5.theDel = 0)")
-                             .arg(key, h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
-                         cond + QStringLiteral(" GROUP BY 1"),
-                     params);
+        const QString& lines = docKind(kind.kind).linesTable;
+        const QString copy = dialectOf(db).headDateOf(lines);
+        if (!copy.isEmpty() && !(kind.storage && !storage.isEmpty())) {
+            // The server reads the period's lines alone, by their copy of
+            // their document's date and mark: the same lines as the join.
+            q = db.query(QStringLiteral("SELECT %1, sum(%2.theCount), sum(%3) FROM %4 WHERE (%5 = 0) AND (%2.theDel = 0) "
+                                        "AND (%6 >= ?) AND (%6 < ?) GROUP BY 1")
+                             .arg(keyExpressionOf(s, copy), lines, lineAmount(kind), linesOnly(kind),
+                                  dialectOf(db).headDelOf(lines), copy),
+                         {low, high});
+        } else {
+            if (!copy.isEmpty()) {
+                cond += QStringLiteral(" AND (%1 >= ?) AND (%1 < ?)").arg(copy);
+                params << low << high;
+            }
+            q = db.query(QStringLiteral("SELECT %1, sum(%5.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%5.theDel = 0)")
+                                 .arg(key, h, lineAmount(kind), linesFrom(kind), lines) +
+                             cond + QStringLiteral(" GROUP BY 1"),
+                         params);
+        }
         while (q.next()) {
             const auto it = index.constFind(q.value(0).toString());
             if (it == index.constEnd()) continue;

@@ -43,7 +43,16 @@ QString withoutUnusedJoins(const QString& from, const QString& used) {
     return out;
 }
 
-Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values) {
+void dateRange(Condition& c, const QDate& from, const QDate& to, const QString& lines) {
+    c.text += QStringLiteral(" AND (myDate>=?) AND (myDate<=?)");
+    c.params << Clock::dateText(from) << Clock::dateText(to);
+    const QString copy = lines.isEmpty() ? QString() : sqlDialect().headDateOf(lines);
+    if (copy.isEmpty()) return;
+    c.text += QStringLiteral(" AND (%1>=?) AND (%1<=?)").arg(copy);
+    c.params << Clock::dateText(from) << Clock::dateText(to);
+}
+
+Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values, const QString& lines) {
     Condition c;
     for (size_t i = 0; i < specs.size() && i < values.size(); ++i) {
         const Spec& s = specs[i];
@@ -51,8 +60,7 @@ Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& va
         if (!v.on) continue;
         switch (s.kind) {
         case Kind::Date:
-            c.text += QStringLiteral(" AND (myDate>=?) AND (myDate<=?)");
-            c.params << Clock::dateText(v.from) << Clock::dateText(v.to);
+            dateRange(c, v.from, v.to, lines);
             break;
         case Kind::Equal:
             c.text += QStringLiteral(" AND (%1=?)").arg(s.column);

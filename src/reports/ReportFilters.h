@@ -49,8 +49,14 @@ struct Condition {
     QVariantList params;
 };
 
-// The clauses of the ticked filters, in the order of specs.
-Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values);
+// The clauses of the ticked filters, in the order of specs. lines names the
+// lines table joined to the documents whose date the date filter reads: on
+// the server the range is given again on the lines' copy of that date
+// (SqlDialect::headDateOf), which selects the same lines from their own index.
+Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values, const QString& lines = {});
+// The date range clause " AND (myDate>=?) AND (myDate<=?)" with its values,
+// and on the server the same range on the lines' copy of the date.
+void dateRange(Condition& c, const QDate& from, const QDate& to, const QString& lines);
 
 // The from clause without its LEFT JOINs to the master tables (articles,
 // suppliers, storages) that `used` (the rest of the statement) never names.

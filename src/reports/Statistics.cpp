@@ -129,7 +129,7 @@ Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters
     s.sql = QStringLiteral(" from ") + m.from +
             QStringLiteral(" Where (%1.theDel=0) AND (%2.theDel=0)").arg(m.header, m.bill);
     s.sql += TfrmDM::storageClause(m.header + QStringLiteral(".SName"), s.params);
-    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters);
+    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters, m.bill);
     s.sql += c.text;
     s.params += c.params;
     if (m.returnable) {
@@ -140,10 +140,12 @@ Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters
 }
 
 // The date condition of the viewers, when the date filter is ticked.
-void dateCondition(const ReportFilters::Value& date, Statement& s) {
+void dateCondition(const ReportFilters::Value& date, Statement& s, const QString& lines = {}) {
     if (!date.on) return;
-    s.sql += QStringLiteral(" AND (myDate>=?) AND (myDate<=?)");
-    s.params << Clock::dateText(date.from) << Clock::dateText(date.to);
+    ReportFilters::Condition c;
+    ReportFilters::dateRange(c, date.from, date.to, lines);
+    s.sql += c.text;
+    s.params += c.params;
 }
 
 } // namespace
@@ -185,7 +187,7 @@ Statement notIssuedArticles(const Member& m, const ReportFilters::Value& date) {
     s.sql = QStringLiteral(" AND (ID NOT IN (SELECT AID FROM %1 INNER JOIN %2 ON %1.theNum = %2.theNum "
                            "WHERE (%2.theDel = 0) AND (%1.theDel = 0) AND (AID IS NOT NULL)")
                 .arg(m.header, m.bill);
-    dateCondition(date, s);
+    dateCondition(date, s, m.bill);
     s.sql += QStringLiteral("))");
     return s;
 }

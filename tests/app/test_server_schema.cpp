@@ -139,8 +139,16 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
     Schema::createFile(file);
 
     const Shape embedded = embeddedShape(file);
-    const Shape server = serverShape(db);
+    Shape server = serverShape(db);
+    // Beside them, each document line's copy of its document's date and mark.
+    Shape copies;
+    for (const QString& c : server)
+        if (c.contains(QLatin1String(".thehead"))) copies.insert(c);
+    server -= copies;
     EXPECT_EQ(server, embedded);
+    EXPECT_EQ(copies.size(), 18);
+    EXPECT_TRUE(copies.contains(QStringLiteral("uout_ly_bill.theheaddate text")));
+    EXPECT_TRUE(copies.contains(QStringLiteral("udb_bill.theheaddel integer")));
     // Beside them, the sort keys the server keeps of the names the large lists sort by.
     QSqlQuery keys = ServerConnection::run(db, QStringLiteral(
         "SELECT string_agg(table_name || '.' || column_name, ', ' ORDER BY table_name, column_name) "
@@ -164,7 +172,11 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
         QSqlQuery p = ServerConnection::run(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND indexname NOT LIKE '%\\_pkey'"));
         while (p.next()) serverIndexes.insert(p.value(0).toString());
     }
-    EXPECT_EQ(serverIndexes, embeddedIndexes);
+    QSet<QString> copyIndexes;
+    for (const QString& i : serverIndexes)
+        if (i.endsWith(QLatin1String("_bill_head"))) copyIndexes.insert(i);
+    EXPECT_EQ(copyIndexes.size(), 9);
+    EXPECT_EQ(serverIndexes - copyIndexes, embeddedIndexes);
     EXPECT_TRUE(serverIndexes.contains(QStringLiteral("uware_aid_sid")));
 
     for (const QString& t : {QStringLiteral("SUser"), QStringLiteral("SDJ"), QStringLiteral("SMRX"), QStringLiteral("SStorage"),
@@ -265,6 +277,54 @@ TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
     EXPECT_FALSE(ServerSchema::refreshFunctions(db));
 }
 
+// Each document line keeps a copy of its document's date and mark, which the
+// server's triggers keep equal to the document's whatever is written first
+// and however the document changes; check reports a copy that differs.
+TEST_F(ServerSchemaOnServer, TheLinesCopiesFollowTheirDocumentsDateAndMark) {
+    QSqlDatabase& db = pg->connection();
+    ServerSchema::create(db, pg->config());
+    auto run = [&](const char* sql) { ServerConnection::run(db, QString::fromUtf8(sql)); };
+    auto copies = [&] {
+        QSqlQuery q = ServerConnection::run(db, QStringLiteral(
+            "SELECT string_agg(ID || ':' || theNum || ':' || coalesce(theHeadDate, '-') || ':' || coalesce(theHeadDel::text, '-'), ' ' "
+            "ORDER BY ID) FROM UOut_BS_Bill"));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // A line written before its document has none until the document comes.
+    run("INSERT INTO UOut_BS_Bill(ID, theNum, AID, theCount) VALUES(1, '2612010001', 1, 1)");
+    EXPECT_EQ(copies(), QStringLiteral("1:2612010001:-:-"));
+    run("INSERT INTO UOut_BS(theNum, myDate) VALUES('2612010001', '2026-12-01'), ('2612020001', '2026-12-02')");
+    run("INSERT INTO UOut_BS_Bill(ID, theNum, AID, theCount) VALUES(2, '2612010001', 2, 1), (3, '2612020001', 1, 1)");
+    EXPECT_EQ(copies(), QStringLiteral("1:2612010001:2026-12-01:0 2:2612010001:2026-12-01:0 3:2612020001:2026-12-02:0"));
+    struct Step { const char* sql; const char* after; };
+    for (const Step& st : {
+             Step{"UPDATE UOut_BS SET myDate = '2026-11-30' WHERE theNum = '2612010001'",
+                  "1:2612010001:2026-11-30:0 2:2612010001:2026-11-30:0 3:2612020001:2026-12-02:0"},
+             Step{"UPDATE UOut_BS SET theDel = 1 WHERE theNum = '2612020001'",
+                  "1:2612010001:2026-11-30:0 2:2612010001:2026-11-30:0 3:2612020001:2026-12-02:1"},
+             Step{"UPDATE UOut_BS_Bill SET theNum = '2612020001' WHERE ID = 2",
+                  "1:2612010001:2026-11-30:0 2:2612020001:2026-12-02:1 3:2612020001:2026-12-02:1"},
+             Step{"UPDATE UOut_BS SET theNum = '2612030001' WHERE theNum = '2612010001'",
+                  "1:2612010001:-:- 2:2612020001:2026-12-02:1 3:2612020001:2026-12-02:1"},
+             Step{"DELETE FROM UOut_BS WHERE theNum = '2612020001'", "1:2612010001:-:- 2:2612020001:-:- 3:2612020001:-:-"},
+             Step{"INSERT INTO UOut_BS(theNum, myDate) VALUES('2612010001', '2026-12-05')",
+                  "1:2612010001:2026-12-05:0 2:2612020001:-:- 3:2612020001:-:-"},
+         }) {
+        run(st.sql);
+        EXPECT_EQ(copies(), QString::fromUtf8(st.after)) << st.sql;
+        EXPECT_EQ(ServerSchema::headCopyMismatches(db), QStringList()) << st.sql;
+    }
+    // A copy changed behind the triggers' back is found.
+    run("ALTER TABLE UOut_BS_Bill DISABLE TRIGGER kelvora_head_of_uout_bs_bill");
+    run("UPDATE UOut_BS_Bill SET theNum = '2612030001' WHERE ID = 3");
+    EXPECT_EQ(ServerSchema::headCopyMismatches(db),
+              QStringList{QStringLiteral("表 UOut_BS_Bill 中有 1 行明细为报表保存的单据日期或作废标记与其单据的不一致")});
+    run("ALTER TABLE UOut_BS_Bill ENABLE TRIGGER kelvora_head_of_uout_bs_bill");
+    // Filling them again puts the copies right.
+    ServerSchema::fillHeadCopies(db);
+    EXPECT_EQ(ServerSchema::headCopyMismatches(db), QStringList());
+}
+
 // A database made by an earlier program keeps dates and document numbers as
 // citext and lacks sort keys: the program's open gives the columns their
 // type and adds the keys, once, keeping every value; a number is still found
@@ -273,10 +333,17 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
     QSqlDatabase& db = pg->connection();
     ServerSchema::create(db, pg->config());
     EXPECT_FALSE(ServerSchema::refreshColumnTypes(db));
+    EXPECT_FALSE(ServerSchema::refreshHeadCopies(db));
+    // Nor did it keep copies of the documents' dates on their lines.
+    ServerConnection::run(db, QStringLiteral("DROP TRIGGER kelvora_head_to_uout_ly ON UOut_LY"));
+    ServerConnection::run(db, QStringLiteral("DROP TRIGGER kelvora_head_of_uout_ly_bill ON UOut_LY_Bill"));
+    ServerConnection::run(db, QStringLiteral("DROP INDEX UOut_LY_Bill_head"));
+    ServerConnection::run(db, QStringLiteral("ALTER TABLE UOut_LY_Bill DROP COLUMN theHeadDate, DROP COLUMN theHeadDel"));
     ServerConnection::run(db, QStringLiteral("ALTER TABLE UOut_LY ALTER COLUMN theNum TYPE citext, ALTER COLUMN myDate TYPE citext"));
     ServerConnection::run(db, QStringLiteral("ALTER TABLE UWList ALTER COLUMN theDate TYPE citext"));
     ServerConnection::run(db, QStringLiteral("ALTER TABLE UOut_LY DROP COLUMN theLYPro_gbk"));
     ServerConnection::run(db, QStringLiteral("INSERT INTO UOut_LY(theNum, myDate, theLYPro) VALUES('2612130001', '2026-12-13', 'Wang')"));
+    ServerConnection::run(db, QStringLiteral("INSERT INTO UOut_LY_Bill(theNum, AID, theCount) VALUES('2612130001', 1, 2)"));
     const QString typeOf = QStringLiteral(
         "SELECT string_agg(table_name || '.' || column_name || ' ' || udt_name || ' ' || coalesce(collation_name, '-'), ', ' "
         "ORDER BY table_name, column_name) FROM information_schema.columns WHERE table_schema = 'public' "
@@ -299,8 +366,14 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
         EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theNum FROM UOut_LY WHERE theLYPro = ?"), {QStringLiteral("WANG")}).toString(),
                   QStringLiteral("2612130001"));
         EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theLYPro_gbk = convert_to('wang', 'GBK') FROM UOut_LY")).toBool(), true);
+        // The line has its copy, and a date changed now reaches it.
+        EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theHeadDate || '/' || theHeadDel FROM UOut_LY_Bill")).toString(),
+                  QStringLiteral("2026-12-13/0"));
+        dm.db().exec(QStringLiteral("UPDATE UOut_LY SET myDate = '2026-12-01'"));
+        EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theHeadDate FROM UOut_LY_Bill")).toString(), QStringLiteral("2026-12-01"));
     }
     EXPECT_FALSE(ServerSchema::refreshColumnTypes(db));
+    EXPECT_FALSE(ServerSchema::refreshHeadCopies(db));
 }
 
 // The administrator's own backup: a dump of the database (pg_dump) loads
