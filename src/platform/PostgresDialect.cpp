@@ -21,6 +21,17 @@ const SqlDialect& postgresDialect() {
 
 QString PostgresDialect::name() const { return QStringLiteral("PostgreSQL"); }
 
+QString PostgresDialect::rowsInKeyOrder(const QString& table, const QString& from, const QString& keys) const {
+    // The keys as one array, numbered in their order: each row is then found
+    // by its primary key, and the rows come in that number's order, instead
+    // of a pass over every row of the table to match them and a sort of the
+    // wide rows again by the names.
+    if (from != table && !from.startsWith(table + QLatin1Char(' '))) return {};
+    return QStringLiteral("unnest(ARRAY(%1)) WITH ORDINALITY AS kelvora_first(kelvora_key, kelvora_place) "
+                          "INNER JOIN %2 ON %2.ID = kelvora_first.kelvora_key%3 order by kelvora_first.kelvora_place")
+        .arg(keys, table, from.mid(table.size()));
+}
+
 QStringList PostgresDialect::gbkKeyFunctions() {
     // The key is the text's GBK bytes after folding ASCII capitals (and only
     // those) to small letters. NULL stays NULL.

@@ -15,6 +15,7 @@ class PostgresDialect final : public SqlDialect {
 public:
     QString headDateOf(const QString& linesTable) const override { return linesTable + QStringLiteral(".theHeadDate"); }
     QString headDelOf(const QString& linesTable) const override { return linesTable + QStringLiteral(".theHeadDel"); }
+    QString rowsInKeyOrder(const QString& table, const QString& from, const QString& keys) const override;
     QString name() const override;
 
     using SqlDialect::gbkOrder;

@@ -60,6 +60,15 @@ public:
     virtual QString headDateOf(const QString& linesTable) const { Q_UNUSED(linesTable); return {}; }
     virtual QString headDelOf(const QString& linesTable) const { Q_UNUSED(linesTable); return {}; }
 
+    // The from clause (with its order) that reads the rows of `table` whose
+    // IDs the statement `keys` returns, in the order it returns them, with
+    // the rest of `from` (which starts with table) joined to each; "" where
+    // the engine reads them better by "table.ID IN (keys)" and the order again.
+    virtual QString rowsInKeyOrder(const QString& table, const QString& from, const QString& keys) const {
+        Q_UNUSED(table); Q_UNUSED(from); Q_UNUSED(keys);
+        return {};
+    }
+
     virtual QString round4(const QString& expr) const = 0;
 
     // The whole days from date from to date to, both "yyyy-mm-dd" texts

@@ -341,6 +341,8 @@ Statement firstRowsStatement(const Member& m, const std::vector<ReportFilters::V
     const QString keys = QStringLiteral("select %1.ID from ").arg(m.bill) +
                          ReportFilters::withoutUnusedJoins(m.from, where + m.orderBy) + where + m.orderBy +
                          QStringLiteral(" LIMIT %1").arg(rows);
+    const QString inOrder = sqlDialect().rowsInKeyOrder(m.bill, m.from, keys);
+    if (!inOrder.isEmpty()) return {QStringLiteral("select ") + m.columns + QStringLiteral(" from ") + inOrder, b.params};
     return {QStringLiteral("select ") + m.columns + QStringLiteral(" from ") + m.from +
                 QStringLiteral(" Where %1.ID IN (").arg(m.bill) + keys + QStringLiteral(")") + m.orderBy,
             b.params};
