@@ -263,7 +263,7 @@ Member requests() {
 }
 
 std::vector<Member> makeMembers() {
-    return {
+    std::vector<Member> all = {
         requests(),
         supplierKind("TfrmYLB_CG", "采购物品一览表", DocKind::CG, "采购日期", "采购人", "theCGPro", "入库仓库", "采购记录：",
                      "采购数量：", "采购金额："),
@@ -278,6 +278,10 @@ std::vector<Member> makeMembers() {
         approvedKind("TfrmYLB_BY", "报溢一览表", "报溢物品一览表", DocKind::BY, "报溢日期", "入库仓库", "报溢记录：",
                      "报溢数量："),
     };
+    for (Member& m : all)
+        m.firstScreenByCopy = m.className == QLatin1String("TfrmYLB_TH") || m.className == QLatin1String("TfrmYLB_JC") ||
+                              m.className == QLatin1String("TfrmYLB_BS") || m.className == QLatin1String("TfrmYLB_BY");
+    return all;
 }
 
 // The storage column the user's storages restrict.
@@ -286,12 +290,13 @@ QString storageColumn(const Member& m) {
 }
 
 // " from ... Where ..." up to and including the status condition.
-Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status, const QDate& today) {
+Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status, const QDate& today,
+               bool copyRange = true) {
     Statement s;
     s.sql = QStringLiteral(" from ") + m.from +
             QStringLiteral(" Where (%1.theDel=0) AND (%2.theDel=0)").arg(m.header, m.bill);
     if (m.storageRestricted) s.sql += TfrmDM::storageClause(storageColumn(m), s.params);
-    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters, m.bill);
+    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters, copyRange ? m.bill : QString());
     s.sql += c.text;
     s.params += c.params;
     if (m.statuses > 0) {
@@ -336,7 +341,7 @@ Statement firstRowsStatement(const Member& m, const std::vector<ReportFilters::V
                              const QDate& today, int rows) {
     // The lines' keys first, over as few tables as the conditions and the
     // order need, then the wide rows of those lines only.
-    Statement b = body(m, filters, status, today);
+    Statement b = body(m, filters, status, today, m.firstScreenByCopy);
     const QString where = b.sql.mid(QStringLiteral(" from ").size() + m.from.size());
     const QString keys = QStringLiteral("select %1.ID from ").arg(m.bill) +
                          ReportFilters::withoutUnusedJoins(m.from, where + m.orderBy) + where + m.orderBy +

@@ -40,6 +40,13 @@ struct Member {
     int statuses = 0;      // 0 none; 3: 未还/已还/全部; 4: also 超出归还天数
     QString returnFrom;    // "YLB_LY"/"YLB_JC": the return shortcut opens TfrmIn_GH
     QString personField;   // the person column handed to the return window
+    // Whether the first screen's lines are chosen by the lines' copy of their
+    // document's date too (SqlDialect::headDateOf; the totals always are).
+    // It pays where the first screen needs every line of the range (ordered by
+    // names, or a range holding fewer lines than a screen); where the newest
+    // lines fill the screen, or the documents' own indexes cover the list, the
+    // server finds them faster without it (measured on a decade of data).
+    bool firstScreenByCopy = false;
 };
 
 const std::vector<Member>& members();
