@@ -43,16 +43,18 @@ QString withoutUnusedJoins(const QString& from, const QString& used) {
     return out;
 }
 
-void dateRange(Condition& c, const QDate& from, const QDate& to, const QString& lines) {
-    c.text += QStringLiteral(" AND (myDate>=?) AND (myDate<=?)");
-    c.params << Clock::dateText(from) << Clock::dateText(to);
+void dateRange(Condition& c, const QDate& from, const QDate& to, const QString& lines, bool copyOnly) {
     const QString copy = lines.isEmpty() ? QString() : sqlDialect().headDateOf(lines);
+    if (copy.isEmpty() || !copyOnly) {
+        c.text += QStringLiteral(" AND (myDate>=?) AND (myDate<=?)");
+        c.params << Clock::dateText(from) << Clock::dateText(to);
+    }
     if (copy.isEmpty()) return;
     c.text += QStringLiteral(" AND (%1>=?) AND (%1<=?)").arg(copy);
     c.params << Clock::dateText(from) << Clock::dateText(to);
 }
 
-Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values, const QString& lines) {
+Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values, const QString& lines, bool copyOnly) {
     Condition c;
     for (size_t i = 0; i < specs.size() && i < values.size(); ++i) {
         const Spec& s = specs[i];
@@ -60,7 +62,7 @@ Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& va
         if (!v.on) continue;
         switch (s.kind) {
         case Kind::Date:
-            dateRange(c, v.from, v.to, lines);
+            dateRange(c, v.from, v.to, lines, copyOnly);
             break;
         case Kind::Equal:
             c.text += QStringLiteral(" AND (%1=?)").arg(s.column);

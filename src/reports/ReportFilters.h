@@ -53,10 +53,14 @@ struct Condition {
 // lines table joined to the documents whose date the date filter reads: on
 // the server the range is given again on the lines' copy of that date
 // (SqlDialect::headDateOf), which selects the same lines from their own index.
-Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values, const QString& lines = {});
+// copyOnly: the range on the copy alone, for a statement that reads the
+// lines without their documents (where the engine keeps the copies).
+Condition condition(const std::vector<Spec>& specs, const std::vector<Value>& values, const QString& lines = {},
+                    bool copyOnly = false);
 // The date range clause " AND (myDate>=?) AND (myDate<=?)" with its values,
-// and on the server the same range on the lines' copy of the date.
-void dateRange(Condition& c, const QDate& from, const QDate& to, const QString& lines);
+// and on the server the same range on the lines' copy of the date (or that
+// alone, copyOnly).
+void dateRange(Condition& c, const QDate& from, const QDate& to, const QString& lines, bool copyOnly = false);
 
 // The from clause without its LEFT JOINs to the master tables (articles,
 // suppliers, storages) that `used` (the rest of the statement) never names.

@@ -110,6 +110,7 @@ Member articleKind(const char* cls, DocKind kind, const char* verb) {
     m.filters = {date(v + QStringLiteral("日期")), type(), name()};
     m.totals = QStringLiteral("sum(%1.theCount) AS 数量, sum(UArticle.APrice*%1.theCount) AS 金额").arg(B);
     m.totalLabels = {{QStringLiteral("数量"), QStringLiteral("数量：")}, {QStringLiteral("金额"), QStringLiteral("金额：")}};
+    m.articlesOnly = true;
     return m;
 }
 
@@ -124,12 +125,28 @@ std::vector<Member> makeMembers() {
     };
 }
 
+// Whether the statements read the lines without their documents: on the
+// server, a statistics that names nothing of the documents but their date
+// and mark, for a user no storage limits, reads them by the lines' copies of
+// both (SqlDialect::headDateOf, headDelOf), the same lines as through the documents.
+bool linesAlone(const Member& m) {
+    QVariantList unused;
+    return m.articlesOnly && !sqlDialect().headDelOf(m.bill).isEmpty() &&
+           TfrmDM::storageClause(m.header + QStringLiteral(".SName"), unused).isEmpty();
+}
+
+QString fromOf(const Member& m) {
+    return linesAlone(m) ? QStringLiteral("%1 LEFT JOIN UArticle ON %1.AID = UArticle.ID").arg(m.bill) : m.from;
+}
+
 Statement body(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status) {
     Statement s;
-    s.sql = QStringLiteral(" from ") + m.from +
-            QStringLiteral(" Where (%1.theDel=0) AND (%2.theDel=0)").arg(m.header, m.bill);
-    s.sql += TfrmDM::storageClause(m.header + QStringLiteral(".SName"), s.params);
-    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters, m.bill);
+    const bool alone = linesAlone(m);
+    s.sql = QStringLiteral(" from ") + fromOf(m) +
+            QStringLiteral(" Where (%1=0) AND (%2.theDel=0)")
+                .arg(alone ? sqlDialect().headDelOf(m.bill) : m.header + QStringLiteral(".theDel"), m.bill);
+    if (!alone) s.sql += TfrmDM::storageClause(m.header + QStringLiteral(".SName"), s.params);
+    const ReportFilters::Condition c = ReportFilters::condition(m.filters, filters, m.bill, alone);
     s.sql += c.text;
     s.params += c.params;
     if (m.returnable) {
@@ -175,9 +192,10 @@ Statement listStatement(const Member& m, const std::vector<ReportFilters::Value>
 
 Statement totalsStatement(const Member& m, const std::vector<ReportFilters::Value>& filters, Status status) {
     Statement b = body(m, filters, status);
-    const QString where = b.sql.mid(QStringLiteral(" from ").size() + m.from.size());
+    const QString from = fromOf(m);
+    const QString where = b.sql.mid(QStringLiteral(" from ").size() + from.size());
     return {QStringLiteral("select ") + m.totals + QStringLiteral(" from ") +
-                ReportFilters::withoutUnusedJoins(m.from, m.totals + where) + where,
+                ReportFilters::withoutUnusedJoins(from, m.totals + where) + where,
             b.params};
 }
 

@@ -33,6 +33,7 @@ struct Member {
     QList<QPair<QString, QString>> totalLabels;  // (alias, label)
     bool returnable = false;  // 未还/已还/全部 and the two viewers
     QString verb;          // "领用" or "借用": the viewers' captions
+    bool articlesOnly = false;  // names nothing of the documents but their date and mark
 };
 
 const std::vector<Member>& members();
