@@ -24,6 +24,8 @@
 
 #include "app/LoginService.h"
 #include "app/Session.h"
+#include "documents/QueryCancel.h"
+#include "documents/QueryMembers.h"
 #include "platform/Money.h"
 #include "reports/ItemLists.h"
 #include "reports/PeriodicReport.h"
@@ -308,6 +310,60 @@ INSTANTIATE_TEST_SUITE_P(
         StatisticsCase{"TfrmTJ_BS", {"物品名称", "单价", "数量", "金额"}, {"签字笔 2.5 1.5 3.75", "直尺 3 1 3"}, {"签字笔 2.5 1.5 3.75"}},
         StatisticsCase{"TfrmTJ_BY", {"物品名称", "单价", "数量", "金额"}, {"签字笔 2.5 3 7.5", "直尺 3 2 6"}, {"签字笔 2.5 3 7.5"}}),
     [](const ::testing::TestParamInfo<StatisticsCase>& i) { return std::string(i.param.member); });
+
+// ---- Date ranges and cancelled documents ------------------------------------
+
+// A date range reads the lines of the documents dated in it, and a cancelled
+// line or document drops out at once: of the write-offs' list, its first
+// screen and totals, their statistics and the daily report alike (the
+// server reads these by the lines' copies of their documents' date and mark).
+TEST_F(MemberFigures, ADateRangeKeepsItsDocumentsAndDropsCancelledOnes) {
+    book(DocKind::BS, QStringLiteral("1"), {SavedDocuments::line(pen, 4, 2)}, {"", "", "王五"}, QString(),
+         QStringLiteral("2024-02-21"));
+    const QString ruler20 = scalar(QStringLiteral("SELECT theNum FROM UOut_BS WHERE myDate = '2024-02-20'")).toString();
+    const QDate today(2024, 3, 7);
+    auto inFebruary = [](size_t filters) {
+        std::vector<ReportFilters::Value> v(filters);
+        v[0].on = true;
+        v[0].from = QDate(2024, 2, 1);
+        v[0].to = QDate(2024, 2, 29);
+        return v;
+    };
+    auto figures = [&] {
+        QStringList out;
+        const ItemLists::Member& list = *ItemLists::member(QStringLiteral("TfrmYLB_BS"));
+        const auto values = inFebruary(list.filters.size());
+        const ItemLists::Statement first = ItemLists::firstRowsStatement(list, values, ItemLists::Status::All, today, 501);
+        out << QStringLiteral("list: ") + rows(first.sql, first.params, {QStringLiteral("物品名称"), QStringLiteral("金额")}).join(QStringLiteral(", "));
+        const ItemLists::Statement sums = ItemLists::totalsStatement(list, values, ItemLists::Status::All, today);
+        out << QStringLiteral("totals: ") + rows(sums.sql, sums.params, {ItemLists::kRecordCount, QStringLiteral("数量"), QStringLiteral("金额")}).join(QString());
+        const Statistics::Member& st = *Statistics::member(QStringLiteral("TfrmTJ_BS"));
+        const auto stValues = inFebruary(st.filters.size());
+        const Statistics::Statement grouped = Statistics::listStatement(st, stValues, Statistics::Status::All);
+        out << QStringLiteral("statistics: ") + rows(grouped.sql, grouped.params, {QStringLiteral("物品名称"), QStringLiteral("数量"), QStringLiteral("金额")}).join(QStringLiteral(", "));
+        const Statistics::Statement stSums = Statistics::totalsStatement(st, stValues, Statistics::Status::All);
+        out << QStringLiteral("statistics totals: ") + rows(stSums.sql, stSums.params, {QStringLiteral("数量"), QStringLiteral("金额")}).join(QString());
+        for (const PeriodicReport::Row& r : PeriodicReport::compute(dm->db(), PeriodicReport::Span::Day, QDate(2024, 2, 20),
+                                                                     QDate(2024, 2, 21), QString()))
+            out << r.key + QStringLiteral(" 报损: ") + Money::text(r.figures[15]) + QLatin1Char(' ') + Money::text(r.figures[16]) +
+                       QLatin1Char(' ') + Money::text(r.figures[17]);
+        return out;
+    };
+    EXPECT_EQ(figures(), (QStringList{QStringLiteral("list: 签字笔 8, 直尺 3"), QStringLiteral("totals: 2 5 11"),
+                                      QStringLiteral("statistics: 签字笔 4 10, 直尺 1 3"), QStringLiteral("statistics totals: 5 13"),
+                                      QStringLiteral("2024-02-20 报损: 1 1 3"), QStringLiteral("2024-02-21 报损: 1 4 8")}));
+    const Query::Member& bs = *Query::member(QStringLiteral("UOut_BS"));
+    ASSERT_TRUE(Query::cancelLine(bs, scalar(QStringLiteral("SELECT ID FROM UOut_BS_Bill WHERE theNum = ?"), {ruler20}).toString()));
+    ASSERT_TRUE(Query::cancelDocument(bs, ruler20));
+    EXPECT_EQ(figures(), (QStringList{QStringLiteral("list: 签字笔 8"), QStringLiteral("totals: 1 4 8"),
+                                      QStringLiteral("statistics: 签字笔 4 10"), QStringLiteral("statistics totals: 4 10"),
+                                      QStringLiteral("2024-02-20 报损: 0 0 0"), QStringLiteral("2024-02-21 报损: 1 4 8")}));
+    // As the storekeeper of 物品仓库 (the documents' own storages are read).
+    loginAsStorekeeper();
+    EXPECT_EQ(figures(), (QStringList{QStringLiteral("list: 签字笔 8"), QStringLiteral("totals: 1 4 8"),
+                                      QStringLiteral("statistics: 签字笔 4 10"), QStringLiteral("statistics totals: 4 10"),
+                                      QStringLiteral("2024-02-20 报损: 0 0 0"), QStringLiteral("2024-02-21 报损: 1 4 8")}));
+}
 
 // ---- The periodic reports ----------------------------------------------------
 
