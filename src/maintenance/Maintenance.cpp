@@ -320,8 +320,10 @@ const QList<CleanGroup>& cleanGroups() {
             {QStringLiteral("借用单"), DocKind::JC}, {QStringLiteral("归还单"), DocKind::GH},
             {QStringLiteral("调拨单"), DocKind::DB}, {QStringLiteral("报损单"), DocKind::BS},
             {QStringLiteral("报溢单"), DocKind::BY}};
+        // The lines before their documents: on a server a document's deletion
+        // then finds no line left to pass its date on to (its trigger).
         for (const auto& [caption, kind] : documents)
-            g.append({caption, business, {docKind(kind).headerTable, docKind(kind).linesTable}});
+            g.append({caption, business, {docKind(kind).linesTable, docKind(kind).headerTable}});
         g.append({QStringLiteral("库存"), base, {QStringLiteral("SStorage"), QStringLiteral("UWare"), QStringLiteral("UWList")}});
         g.append({QStringLiteral("物品"), base, {QStringLiteral("UAType"), QStringLiteral("UArticle"), QStringLiteral("UAFiles")}});
         g.append({QStringLiteral("供应商"), base, {QStringLiteral("UMerchant")}});
