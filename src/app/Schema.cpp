@@ -521,8 +521,7 @@ const QHash<QString, QString>& ourIndexes() {
 const QSet<QString>& serverIndexes() {
     static const QSet<QString> t = [] {
         QSet<QString> h;
-        static const QRegularExpression name(QStringLiteral("^CREATE INDEX (\\w+) "));
-        for (const QString& st : ServerSchema::headCopyIndexes()) h.insert(name.match(st).captured(1).toLower());
+        for (const DocKindInfo& k : docKinds()) h.insert(ServerSchema::headCopyIndex(k.linesTable).toLower());
         return h;
     }();
     return t;

@@ -231,8 +231,9 @@ qint64 lastId(const End& end, const QString& table) {
     return end.file->scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}).toLongLong();
 }
 
-void beginBulkLoad(QSqlDatabase& server) {
-    ServerConnection::run(server, QStringLiteral("SELECT set_config(?, 'on', true)"), {ServerSchema::bulkLoadSetting()});
+void beginBulkLoad(QSqlDatabase& server, bool on) {
+    ServerConnection::run(server, QStringLiteral("SELECT set_config(?, ?, true)"),
+                          {ServerSchema::bulkLoadSetting(), on ? QStringLiteral("on") : QStringLiteral("off")});
 }
 
 void copyRows(const End& from, const End& to, const TableStep& step, const QHash<QString, qint64>& floors) {
@@ -247,7 +248,7 @@ void copyRows(const End& from, const End& to, const TableStep& step, const QHash
     }
     if (to.isServer()) {
         ServerSchema::fillHeadCopies(*to.server);
-        ServerConnection::run(*to.server, QStringLiteral("SELECT set_config(?, 'off', true)"), {ServerSchema::bulkLoadSetting()});
+        beginBulkLoad(*to.server, false);
     }
 }
 

@@ -49,8 +49,9 @@ void createFileTables(Db& db);
 void createFileIndexes(Db& db);
 
 // Idles the server's triggers that keep the lines' copies of their
-// documents' dates for the rest of the transaction; copyRows fills them.
-void beginBulkLoad(QSqlDatabase& server);
+// documents' dates for the rest of the transaction (on unset: wakes them
+// again); copyRows fills the copies after its rows.
+void beginBulkLoad(QSqlDatabase& server, bool on = true);
 
 // Copies every table's rows from one end to the other (the target's tables
 // empty) and sets each target autonumber past its largest ID, the last ID the

@@ -125,7 +125,17 @@ QString storedKeyColumn(const QString& column) {
 }
 } // namespace
 
-QStringList headCopyColumns() { return {QStringLiteral("theHeadDate"), QStringLiteral("theHeadDel")}; }
+QStringList headCopyColumns() {
+    QStringList out;
+    for (const QString& d : headCopyColumnDefinitions()) out << d.section(QLatin1Char(' '), 0, 0);
+    return out;
+}
+
+QStringList headCopyColumnDefinitions() {
+    return {QStringLiteral("theHeadDate text COLLATE \"C\""), QStringLiteral("theHeadDel bigint")};
+}
+
+QString headCopyIndex(const QString& linesTable) { return linesTable + QStringLiteral("_head"); }
 
 bool keepsHeadCopy(const QString& table) { return docKindByLines(table) != nullptr; }
 
@@ -194,8 +204,8 @@ QStringList headCopyIndexes() {
                 for (const char* read : {"AID", "theCount", "APrice", "thePrice", "GHCount"})
                     if (c.name.compare(QLatin1String(read), Qt::CaseInsensitive) == 0) include << c.name;
         }
-        out << QStringLiteral("CREATE INDEX %1_head ON %1(theHeadDate, theHeadDel, theDel) INCLUDE (%2)")
-                   .arg(k.linesTable, include.join(QStringLiteral(", ")));
+        out << QStringLiteral("CREATE INDEX %1 ON %2(theHeadDate, theHeadDel, theDel) INCLUDE (%3)")
+                   .arg(headCopyIndex(k.linesTable), k.linesTable, include.join(QStringLiteral(", ")));
     }
     return out;
 }
@@ -243,7 +253,7 @@ QString createTable(const Table& t) {
         cols << s;
     }
     for (const QString& c : keyedColumns(t)) cols << storedKeyColumn(c);
-    if (keepsHeadCopy(t.name)) cols << QStringLiteral("theHeadDate text COLLATE \"C\"") << QStringLiteral("theHeadDel bigint");
+    if (keepsHeadCopy(t.name)) cols << headCopyColumnDefinitions();
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
 }
 
@@ -485,12 +495,12 @@ bool headCopiesCurrent(QSqlDatabase& db) {
                                                            "WHERE n.nspname = current_schema() AND g.tgname LIKE 'kelvora\\_head\\_%' "
                                                            "AND g.tgenabled <> 'D'"));
     if (!t.next() || t.value(0).toInt() != 2 * int(docKinds().size())) return false;
-    for (const DocKindInfo& k : docKinds()) {
-        QSqlQuery i = ServerConnection::run(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
-                                            {(k.linesTable + QStringLiteral("_head")).toLower()});
-        if (!i.next() || !i.value(0).toBool()) return false;
-    }
-    return true;
+    QStringList indexes;
+    for (const DocKindInfo& k : docKinds()) indexes << headCopyIndex(k.linesTable).toLower();
+    QSqlQuery i = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                                                           "AND indexname = ANY(string_to_array(?, ','))"),
+                                        {indexes.join(QLatin1Char(','))});
+    return i.next() && i.value(0).toInt() == int(indexes.size());
 }
 } // namespace
 
@@ -501,8 +511,8 @@ bool refreshHeadCopies(QSqlDatabase& db) {
             const ServerColumns have = serverColumns(d);
             for (const DocKindInfo& k : docKinds()) {
                 QStringList add;
-                if (!have.has(k.linesTable, QStringLiteral("theHeadDate"))) add << QStringLiteral("ADD COLUMN theHeadDate text COLLATE \"C\"");
-                if (!have.has(k.linesTable, QStringLiteral("theHeadDel"))) add << QStringLiteral("ADD COLUMN theHeadDel bigint");
+                for (const QString& c : headCopyColumnDefinitions())
+                    if (!have.has(k.linesTable, c.section(QLatin1Char(' '), 0, 0))) add << QStringLiteral("ADD COLUMN ") + c;
                 if (!add.isEmpty())
                     ServerConnection::run(d, QStringLiteral("ALTER TABLE %1 %2").arg(k.linesTable, add.join(QStringLiteral(", "))));
             }

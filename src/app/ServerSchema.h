@@ -72,6 +72,10 @@ QStringList keyedColumns(const Table& table);
 // lines only. The copies are not columns of the definition: copy, backup and
 // the checksums leave them out, and `check` compares them with the documents.
 QStringList headCopyColumns();
+// Their definitions on the server ("theHeadDate text COLLATE \"C\"", ...).
+QStringList headCopyColumnDefinitions();
+// The name of a lines table's index over its copies ("UOut_LY_Bill_head").
+QString headCopyIndex(const QString& linesTable);
 // Whether the table is the lines table of a document kind (keeps the copies).
 bool keepsHeadCopy(const QString& table);
 // The trigger functions and triggers that keep the copies, per document kind.
@@ -79,7 +83,7 @@ QStringList headCopyStatements();
 // The index of each lines table over its copies (with what the reports read).
 QStringList headCopyIndexes();
 // Sets every line's copies from its document, in one statement per lines
-// table (after a bulk load, which leaves the triggers idle: see bulkLoad).
+// table (after a bulk load, which leaves the triggers idle: see bulkLoadSetting).
 void fillHeadCopies(QSqlDatabase& db);
 // The setting that idles the triggers for the rest of the transaction, for
 // a bulk load that fills the copies after the rows (fillHeadCopies).

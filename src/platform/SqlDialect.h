@@ -51,8 +51,6 @@ public:
         return {};
     }
 
-    // expr rounded to four decimals, as money columns hold their values
-    // (SQLite: "round(expr, 4)").
     // The copy of its document's date and cancellation mark a document line
     // keeps on the server ("UOut_LY_Bill.theHeadDate", kept by triggers), so
     // that a date range of lines is read from the lines' own index; "" where
@@ -69,6 +67,8 @@ public:
         return {};
     }
 
+    // expr rounded to four decimals, as money columns hold their values
+    // (SQLite: "round(expr, 4)").
     virtual QString round4(const QString& expr) const = 0;
 
     // The whole days from date from to date to, both "yyyy-mm-dd" texts

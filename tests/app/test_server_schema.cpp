@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
@@ -405,6 +406,10 @@ TEST_F(ServerSchemaOnServer, ADumpRestoresWithItsSortKeys) {
 
 TEST_F(ServerSchemaOnServer, AWrongPasswordIsNamedNeverShown) {
     QSqlDatabase& db = pg->connection();
+    // The role belongs to the whole cluster, which the suite's programs share
+    // (this test runs once per engine, possibly at the same moment): one at a time.
+    QLockFile roleLock(QDir::temp().filePath(QStringLiteral("kelvora-test-role-kelvora_pw.lock")));
+    ASSERT_TRUE(roleLock.lock());
     ServerConnection::run(db, QStringLiteral("DROP ROLE IF EXISTS kelvora_pw"));
     ServerConnection::run(db, QStringLiteral("CREATE ROLE kelvora_pw LOGIN PASSWORD 'richtig'"));
     TempFolder dir;
