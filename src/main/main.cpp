@@ -6,6 +6,7 @@
 #include "app/windows/TfrmLogin.h"
 #include "app/windows/TfrmMain.h"
 #include "main/Windows.h"
+#include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/Ui.h"
 
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Startup::configureApplication(app);
 
-    SingleInstance lock(QStringLiteral("Article"));
+    // One copy per user and data folder: another account of this PC, or this
+    // account on another data folder, is not held up.
+    SingleInstance lock(AppPaths::appPath());
     if (!lock.acquire()) {
         Ui::get().message(QStringLiteral("Kelvora物品管理软件 已经打开了！"), QStringLiteral("警告"), MsgIcon::Warning);
         return 0;

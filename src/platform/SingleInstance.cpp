@@ -1,9 +1,33 @@
 #include "platform/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
-SingleInstance::SingleInstance(const QString& name)
-    : lock_(std::make_unique<QLockFile>(QDir::temp().filePath(name + QStringLiteral(".lock")))) {
+namespace {
+QString userRuntimeFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without a runtime folder of its own the user's temporary folder stands
+    // in; it is the user's own on every system this runs on.
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+} // namespace
+
+QString SingleInstance::lockFileFor(const QString& dataFolder, const QString& lockFolder) {
+    // The canonical path when the folder exists (a link and its target are
+    // one data folder); otherwise the clean absolute path.
+    QString path = QFileInfo(dataFolder).canonicalFilePath();
+    if (path.isEmpty()) path = QDir::cleanPath(QDir(dataFolder).absolutePath());
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QString folder = lockFolder.isEmpty() ? userRuntimeFolder() : lockFolder;
+    return QDir(folder).filePath(QStringLiteral("kelvora-%1.lock").arg(QString::fromLatin1(hash)));
+}
+
+SingleInstance::SingleInstance(const QString& dataFolder, const QString& lockFolder)
+    : lock_(std::make_unique<QLockFile>(lockFileFor(dataFolder, lockFolder))) {
     lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ScriptedUi.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -268,6 +269,39 @@ TEST(SingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
     EXPECT_FALSE(second.acquire());
     first.release();
     EXPECT_TRUE(second.acquire());
+}
+
+// One copy per user and data folder. Two accounts of one PC are two runtime
+// folders; the lock of one never stands in the other's way.
+TEST(SingleInstance, OneCopyPerUserAndDataFolder) {
+    TempFolder tmp;
+    const QString data = tmp.path() + QStringLiteral("/data");
+    const QString other = tmp.path() + QStringLiteral("/other");
+    const QString userA = tmp.path() + QStringLiteral("/run-a");
+    const QString userB = tmp.path() + QStringLiteral("/run-b");
+    for (const QString& f : {data, other, userA, userB}) ASSERT_TRUE(QDir().mkpath(f));
+
+    SingleInstance first(data, userA);
+    ASSERT_TRUE(first.acquire());
+    struct Case { const char* what; QString folder, runtime; bool starts; } cases[] = {
+        {"the same user on the same folder", data, userA, false},
+        {"the same folder with a trailing slash", data + QStringLiteral("/"), userA, false},
+        {"the same folder through ..", data + QStringLiteral("/../data"), userA, false},
+        {"the same user on another folder", other, userA, true},
+        {"another user on the same folder", data, userB, true},
+    };
+    for (const auto& c : cases) {
+        SingleInstance second(c.folder, c.runtime);
+        EXPECT_EQ(second.acquire(), c.starts) << c.what;
+    }
+    // The lock lives in the user's runtime folder and is named after the data folder.
+    const QString lock = SingleInstance::lockFileFor(data, userA);
+    EXPECT_TRUE(lock.startsWith(userA + QStringLiteral("/kelvora-"))) << lock.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    EXPECT_NE(lock, SingleInstance::lockFileFor(other, userA));
+    first.release();
+    SingleInstance later(data, userA);
+    EXPECT_TRUE(later.acquire());
 }
 
 TEST(ScriptedUi, UnansweredQuestionIsNo) {
