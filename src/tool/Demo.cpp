@@ -122,6 +122,15 @@ int main(const QStringList& argsIn) {
         timer.start();
 
         Transaction tx(db);
+        // Sample data goes into a new database only: written into one that is
+        // in use it would add a second set of suppliers and persons and
+        // back-dated documents that move real stock.
+        if (db.scalar(QStringLiteral("select (select count(*) from UArticle) + (select count(*) from UMerchant) + "
+                                     "(select count(*) from SPerson) + (select count(*) from UWList)"))
+                .toLongLong() > 0) {
+            err << "数据库中已有物品、供应商、人员或单据，示例数据只写入新建的数据库：" << dm.where() << "\n";
+            return 1;
+        }
         for (const char* name : kStorages) {
             if (db.count(QStringLiteral("select ID from SStorage where SName=?"), {u(name)}) == 0)
                 db.exec(QStringLiteral("insert into SStorage(SName, Remark, thePY) values(?, '', ?)"), {u(name), PinyinCodeOf(u(name))});

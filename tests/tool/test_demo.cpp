@@ -26,6 +26,23 @@ TEST(ToolDemo, DemoAtScaleOneThenCheckFindsEverythingInOrder) {
     const ToolRun check = runTool({QStringLiteral("check"), dir});
     EXPECT_EQ(check.code, 0) << check.text().toStdString();
 
+    // A second demo into the same database is refused and changes nothing.
+    {
+        auto counts = [&data] {
+            Db db;
+            data.open(db);
+            return db.scalar(QStringLiteral("select (select count(*) from UMerchant) || '/' || (select count(*) from SPerson) "
+                                            "|| '/' || (select count(*) from UWList)"))
+                .toString();
+        };
+        const QString before = counts();
+        const ToolRun again = runTool({QStringLiteral("demo"), dir, QStringLiteral("--scale"), QStringLiteral("1")});
+        EXPECT_EQ(again.code, 1) << again.text().toStdString();
+        EXPECT_TRUE(again.text().contains(QStringLiteral("数据库中已有物品、供应商、人员或单据，示例数据只写入新建的数据库")))
+            << again.text().toStdString();
+        EXPECT_EQ(counts(), before);
+    }
+
     // Every kind of document is there, loans partly and wholly returned, requests turned into documents.
     {
         Db db;
