@@ -141,6 +141,9 @@ bool removeBackground(const QString& appPath, QString* error) {
 
 QString productName() { return QStringLiteral("Kelvora物品管理软件"); }
 QString webAddress() { return QStringLiteral("https://www.kelvora.example/"); }
-QString versionLine(const QString& versionText) { return versionText + QStringLiteral(" ") + QStringLiteral("单机版"); }
+QString versionLine(const QString& versionText, const QString& serverWhere) {
+    if (serverWhere.isEmpty()) return versionText + QStringLiteral(" 单机版");
+    return versionText + QStringLiteral(" 网络版\n") + serverWhere;
+}
 
 } // namespace Settings

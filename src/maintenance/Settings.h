@@ -69,6 +69,8 @@ bool removeBackground(const QString& appPath, QString* error);
 // The About box.
 QString productName();
 QString webAddress();
-QString versionLine(const QString& versionText);
+// "5.9.0.5 构建 361 单机版"; on a server "… 网络版" and, on a line of its
+// own, where the data is ("服务器 host:port 上的数据库 name").
+QString versionLine(const QString& versionText, const QString& serverWhere = QString());
 
 } // namespace Settings

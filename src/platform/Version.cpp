@@ -1,10 +1,12 @@
 #include "platform/Version.h"
 
-// The build passes the project's version to this file alone.
-#ifndef KELVORA_VERSION
-#error "KELVORA_VERSION is set by the build"
+// The build passes the project's version and build number to this file alone.
+#if !defined(KELVORA_VERSION) || !defined(KELVORA_BUILD)
+#error "KELVORA_VERSION and KELVORA_BUILD are set by the build"
 #endif
 
 namespace Version {
-QString text() { return QStringLiteral(KELVORA_VERSION); }
+QString number() { return QStringLiteral(KELVORA_VERSION); }
+QString build() { return QStringLiteral(KELVORA_BUILD); }
+QString text() { return number() + QStringLiteral(" 构建 ") + build(); }
 }

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "printing/QrTool.h"
 #include "platform/Db.h"
+#include "platform/ServerConfig.h"
 #include "platform/SqlDialect.h"
 #include "platform/Version.h"
 #include "tool/Demo.h"
@@ -73,7 +74,19 @@ QString dbFileOf(const QString& dir) {
 int version(const QStringList& args) {
     if (!args.isEmpty()) { usage(); return 2; }
     out() << "kelvora-tool " << Version::text() << "\n";
-    out() << "数据文件夹：" << QDir::toNativeSeparators(QDir(AppPaths::toolDefaultFolder()).absolutePath()) << "\n";
+    const QString folder = AppPaths::toolDefaultFolder();
+    out() << "数据文件夹：" << QDir::toNativeSeparators(QDir(folder).absolutePath()) << "\n";
+    // Which edition the folder is, without connecting anywhere.
+    const QString conf = ServerConfig::fileOf(folder);
+    if (QFileInfo::exists(conf)) {
+        try {
+            out() << "网络版：" << ServerConfig::readFile(conf).where() << "\n";
+        } catch (const DbError& e) {
+            out() << "网络版：" << e.text() << "\n";
+        }
+    } else {
+        out() << "单机版：" << QDir::toNativeSeparators(dbFileOf(folder)) << "\n";
+    }
     return 0;
 }
 

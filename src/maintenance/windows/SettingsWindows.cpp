@@ -372,7 +372,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 void TfrmAbout::FormCreate() {
     Label2->setText(Settings::productName());
     Label4->setText(session().UnitName);
-    Label6->setText(Settings::versionLine(session().VersionText));
+    Label6->setText(Settings::versionLine(session().VersionText, DM().db().isServer() ? DM().where() : QString()));
     const QString url = Settings::webAddress();
     Label11->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
     Label13->setText(QDir::toNativeSeparators(AppPaths::appPath()));

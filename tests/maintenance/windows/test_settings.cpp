@@ -1,6 +1,7 @@
 // The settings windows save what they show and show what was saved.
 
 #include "AppFixture.h"
+#include "PgTest.h"
 
 #include "app/MenuCatalogue.h"
 #include "app/Session.h"
@@ -238,7 +239,11 @@ TEST_F(SettingsTest, AboutShowsNameOrganisationVersionAndOpensTheSite) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("关于"));
     EXPECT_EQ(w.Label2->text(), QStringLiteral("Kelvora物品管理软件"));
     EXPECT_EQ(w.Label4->text(), QStringLiteral("Kelvora示范单位"));
-    EXPECT_EQ(w.Label6->text(), QStringLiteral("5.9.0.5 单机版"));
+    // A workstation of the network edition says so and names the server and database.
+    if (PgTest::serverRun())
+        EXPECT_EQ(w.Label6->text(), QStringLiteral("5.9.0.5 网络版\n") + DM().where());
+    else
+        EXPECT_EQ(w.Label6->text(), QStringLiteral("5.9.0.5 单机版"));
     // The data folder: where this program's database, pictures and files lie.
     EXPECT_EQ(w.Label13->text(), QDir::toNativeSeparators(AppPaths::appPath()));
     w.Label11Click();
