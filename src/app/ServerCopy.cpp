@@ -308,8 +308,13 @@ QList<TableDigests> compare(const End& from, const End& to, const std::function<
 }
 
 void refreshStatistics(QSqlDatabase& server) {
+    // The program's own tables only: a plain ANALYZE also visits the
+    // server's catalogues, and a database owner who is not a superuser is
+    // warned once for each of them.
+    QStringList names;
+    for (const ServerSchema::Table& t : ServerSchema::tables()) names << t.name;
     QSqlQuery q(server);
-    q.exec(QStringLiteral("ANALYZE"));
+    q.exec(QStringLiteral("ANALYZE ") + names.join(QStringLiteral(", ")));
 }
 
 bool same(const QList<TableDigests>& lines) {

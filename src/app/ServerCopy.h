@@ -88,7 +88,7 @@ QList<TableDigests> compare(const End& from, const End& to, const std::function<
 // Whether every table agrees.
 bool same(const QList<TableDigests>& lines);
 // After rows were loaded into a server and committed: the planner's
-// statistics of every table taken afresh, so the first statements on the
+// statistics of every table of the program taken afresh, so the first statements on the
 // new data are planned for its real size (the server's own background
 // analysis would come minutes later). A refusal is left unsaid: the data
 // is committed and the statistics only speed statements up.

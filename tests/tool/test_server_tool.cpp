@@ -151,3 +151,32 @@ TEST_F(ServerTool, CopyRefusesATargetThatHoldsDataAndAValueItCannotCarry) {
 }
 
 } // namespace
+
+namespace {
+
+// A database owner who is not a superuser, as an organisation sets one up:
+// copy and restore refresh the statistics of the program's tables without a
+// warning for each of the server's catalogues.
+TEST_F(ServerTool, CopyByAnOwnerWhoIsNoSuperuserPrintsNoWarning) {
+    const QString program = dir.file(QStringLiteral("owner"));
+    ASSERT_EQ(runTool({QStringLiteral("init"), program}).code, 0);
+    PgTestDatabase pg;
+    const QString role = pg.config().database + QStringLiteral("_owner");
+    QSqlDatabase& admin = pg.connection();
+    ServerConnection::run(admin, QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    ServerConnection::run(admin, QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(pg.config().database, role));
+    ServerConnection::run(admin, QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(role));
+    ServerConfig asOwner = pg.config();
+    asOwner.user = role;
+    const ToolRun up = runTool({QStringLiteral("copy"), program + QStringLiteral("/Data/db.edb"), asOwner.uri()});
+    EXPECT_EQ(up.code, 0) << up.err.toStdString();
+    EXPECT_FALSE(up.err.contains(QStringLiteral("WARNING"))) << up.err.toStdString();
+    EXPECT_FALSE(up.err.contains(QStringLiteral("skipping"))) << up.err.toStdString();
+    // The role goes with the database's objects, before the database itself.
+    ServerConnection::run(admin, QStringLiteral("ALTER DATABASE %1 OWNER TO CURRENT_USER").arg(pg.config().database));
+    ServerConnection::run(admin, QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(role));
+    ServerConnection::run(admin, QStringLiteral("DROP OWNED BY %1").arg(role));
+    ServerConnection::run(admin, QStringLiteral("DROP ROLE %1").arg(role));
+}
+
+} // namespace
