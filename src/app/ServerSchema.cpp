@@ -16,6 +16,8 @@
 namespace ServerSchema {
 
 namespace {
+// The advisory lock a transaction that fills an empty database holds ("KELV").
+constexpr qint64 kFillLockKey = 0x4B454C56;
 
 // The columns of a statement: split at the commas outside parentheses.
 QStringList columnTexts(const QString& body) {
@@ -344,6 +346,17 @@ void requireEmpty(QSqlDatabase& db, const ServerConfig& where) {
                           .arg(where.host).arg(where.port).arg(where.database).arg(existing));
 }
 
+void lockEmptyDatabase(QSqlDatabase& db, const ServerConfig& where) {
+    // One key of this program's own for filling a database; held until the
+    // transaction ends.
+    QSqlQuery q = ServerConnection::run(db, QStringLiteral("SELECT pg_try_advisory_xact_lock(%1)").arg(kFillLockKey));
+    if (!q.next() || !q.value(0).toBool())
+        throw DbError(QStringLiteral("数据库服务器 %1:%2 上的数据库 %3 正由另一个程序（kelvora-tool copy 或 init）写入本程序的数据表；"
+                                     "未做任何改动。请等它结束后再试。")
+                          .arg(where.host).arg(where.port).arg(where.database));
+    requireEmpty(db, where);
+}
+
 void createIndexes(QSqlDatabase& db) {
     for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
     for (const QString& st : headCopyIndexes()) ServerConnection::run(db, st);
@@ -544,6 +557,7 @@ void create(QSqlDatabase& db, const ServerConfig& where, bool initialRows, const
     requireEmpty(db, where);
     ServerConnection::begin(db);
     try {
+        lockEmptyDatabase(db, where);
         createSchema(db, initialRows, unitName);
         ServerConnection::commit(db);
     } catch (...) {

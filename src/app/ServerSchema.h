@@ -129,6 +129,11 @@ bool refreshFunctions(QSqlDatabase& db);
 bool refreshColumnTypes(QSqlDatabase& db);
 // Refuses a database that holds tables (Chinese message naming it).
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where);
+// Inside the transaction that fills an empty database (init, copy): takes
+// the lock that makes a second filler of the same database wait for none
+// and be refused at once in Chinese, then requires the database empty. A
+// filler that committed meanwhile leaves tables, which requireEmpty names.
+void lockEmptyDatabase(QSqlDatabase& db, const ServerConfig& where);
 // How many tables the database holds outside the server's own schemas.
 int tableCount(QSqlDatabase& db);
 // The stored schema version; 0 when the version table is missing.

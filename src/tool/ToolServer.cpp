@@ -69,6 +69,7 @@ void openTarget(Side& s, const QString& arg) {
         s.pg = ServerConnection::open(s.config, s.connection);
         ServerSchema::requireEmpty(s.pg, s.config);
         ServerConnection::begin(s.pg);
+        ServerSchema::lockEmptyDatabase(s.pg, s.config);
         // Memory for the index sorts after the bulk load, for this transaction only.
         ServerConnection::run(s.pg, QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         ServerSchema::createSchema(s.pg, false, QString(), false);

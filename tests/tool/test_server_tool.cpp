@@ -180,3 +180,30 @@ TEST_F(ServerTool, CopyByAnOwnerWhoIsNoSuperuserPrintsNoWarning) {
 }
 
 } // namespace
+
+namespace {
+
+// While one copy fills a server database, a second copy into it is refused
+// at once in Chinese and writes nothing; the first goes on undisturbed.
+TEST_F(ServerTool, ASecondCopyIntoADatabaseBeingFilledIsRefused) {
+    const QString program = dir.file(QStringLiteral("second"));
+    ASSERT_EQ(runTool({QStringLiteral("init"), program}).code, 0);
+    PgTestDatabase pg;
+    // A first filler in the middle of its transaction.
+    QSqlDatabase& first = pg.connection();
+    ServerConnection::begin(first);
+    ServerSchema::lockEmptyDatabase(first, pg.config());
+    const ToolRun second = runTool({QStringLiteral("copy"), program + QStringLiteral("/Data/db.edb"), pg.uri()});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("上的数据库 %1 正由另一个程序（kelvora-tool copy 或 init）写入本程序的数据表；未做任何改动。")
+                                        .arg(pg.config().database)))
+        << second.err.toStdString();
+    EXPECT_TRUE(second.out.isEmpty()) << second.out.toStdString();
+    first.rollback();
+    EXPECT_EQ(ServerSchema::tableCount(first), 0);
+    // Once the first is gone, the copy goes through.
+    const ToolRun again = runTool({QStringLiteral("copy"), program + QStringLiteral("/Data/db.edb"), pg.uri()});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+}
+
+} // namespace
