@@ -213,6 +213,10 @@ void beginSnapshot(QSqlDatabase& server, const ServerConfig& where) {
         throw DbError(QStringLiteral("%1 的版本（%2）与本程序（%3）不同，请先用本程序升级它。")
                           .arg(where.where()).arg(ServerSchema::version(server)).arg(Schema::latestVersion()));
     ServerConnection::run(server, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    // A snapshot holds no row lock, and the file it is written into may take
+    // a while between two reads: the idle limit of a workstation's
+    // transactions does not apply to it.
+    ServerConnection::run(server, QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
 }
 
 void createFileTables(Db& db) {

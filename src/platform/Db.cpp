@@ -104,6 +104,7 @@ DbError::DbError(const QString& text, const QString& engineCode)
 
 namespace {
 int busyLimitOverride = 0;
+int idleTransactionLimitOverride = 0;
 
 // Ends the Ui's busy state when a statement is done, however it ended.
 struct WaitEnd {
@@ -113,6 +114,7 @@ struct WaitEnd {
 } // namespace
 
 void Db::setBusyLimitMs(int ms) { busyLimitOverride = ms; }
+void Db::setIdleTransactionLimitMs(int ms) { idleTransactionLimitOverride = ms; }
 
 QString Db::busyText() { return QStringLiteral("数据库正忙，请稍后再试。"); }
 
@@ -310,6 +312,8 @@ void Db::openServerConnection() {
     for (const QString& st : dialect_->writableSetup()) setup.exec(st);
     // A limit of the tests or the tool: a statement outside a transaction waits as long.
     if (busyLimitOverride > 0) setup.exec(QStringLiteral("SET lock_timeout = %1").arg(busyLimitOverride));
+    if (idleTransactionLimitOverride > 0)
+        setup.exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(idleTransactionLimitOverride));
     if (readOnly_)
         setup.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     lastUsed_ = QDateTime::currentMSecsSinceEpoch();

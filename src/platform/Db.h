@@ -228,6 +228,11 @@ public:
     // The whole wait: the tests' or the tool's limit, else the dialect's.
     int busyLimitMs() const;
     static int busyLimitMs(const SqlDialect& dialect);
+    // A workstation that stops in the middle of a transaction (a suspended
+    // laptop, a cut cable) is let go by the server after the dialect's idle
+    // limit, so that its row locks do not hold up everyone else; tests may
+    // set a shorter one for the connections opened afterwards (0 restores it).
+    static void setIdleTransactionLimitMs(int ms);
 
     // The same wait on a server, for a write that runs again whole
     // (WriteRetry). A server's driver waits for a lock inside the engine and

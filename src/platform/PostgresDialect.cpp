@@ -211,7 +211,13 @@ QStringList PostgresDialect::writableSetup() const {
     // reading it in a scan, and with that cost the server joins a year of
     // lines to their documents through the lines' index instead of reading
     // every line of the decade (statistics of a year a third quicker).
+    // A workstation frozen inside a transaction (a suspended laptop, a cut
+    // cable) is ended by the server after 30 s idle, its locks released; no
+    // action of the program waits for the user inside a transaction, and a
+    // save's statements follow each other within milliseconds. Its own next
+    // statement then finds the connection gone and says so.
     return {QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs()), QStringLiteral("SET statement_timeout = 0"),
+            QStringLiteral("SET idle_in_transaction_session_timeout = 30000"),
             QStringLiteral("SET work_mem = '64MB'"), QStringLiteral("SET random_page_cost = 1.1"),
             QStringLiteral("SET DateStyle = ISO, YMD"), QStringLiteral("SET standard_conforming_strings = on"),
             QStringLiteral("SET client_min_messages = warning")};
@@ -230,13 +236,16 @@ SqlDialect::Failure PostgresDialect::failureOf(const QString& engineCode) const 
 }
 
 QStringList PostgresDialect::bulkLoadSetup(int cacheKiB, bool durable) const {
-    QStringList s = {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};
+    // Batch work may compute between its statements as long as it needs.
+    QStringList s = {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB)),
+                     QStringLiteral("SET idle_in_transaction_session_timeout = 0")};
     if (!durable) s << QStringLiteral("SET synchronous_commit = off");
     return s;
 }
 
 QStringList PostgresDialect::scanSetup(int cacheKiB) const {
-    return {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB))};
+    return {QStringLiteral("SET work_mem = '%1kB'").arg(std::max(4096, cacheKiB)),
+            QStringLiteral("SET idle_in_transaction_session_timeout = 0")};
 }
 
 int PostgresDialect::schemaVersion(Db& db) const {

@@ -33,6 +33,7 @@ protected:
     }
     void TearDown() override {
         Db::setBusyLimitMs(0);
+        Db::setIdleTransactionLimitMs(0);
         other.close();
         AppFixture::TearDown();
     }
@@ -145,5 +146,33 @@ TEST_F(LockWait, PastTheLimitTheUserIsToldTheDatabaseIsBusyAndNothingIsWritten) 
     }
     other.rollback();
     EXPECT_EQ(books(), before);
+    EXPECT_TRUE(ui->messages.isEmpty());
+}
+
+// A workstation frozen in the middle of a save (a suspended laptop, a cut
+// cable) holds its rows only until the server's idle limit lets it go: the
+// other workstation's save then goes through, and the frozen one, when it
+// wakes, finds its transaction gone and is told so; nothing of it is kept.
+TEST_F(LockWait, AFrozenWorkstationIsLetGoAndItsLocksReleased) {
+    if (!dm->db().isServer()) GTEST_SKIP() << "a file has no sessions to end: its writer is a process on this machine";
+    ASSERT_EQ(books(), s("3 / 物品导入|5|0|5,领用出库|0|2|3 / 2|"));
+    // Every workstation's connection is let go after 30 s idle in a transaction.
+    EXPECT_EQ(dm->db().scalar(s("SHOW idle_in_transaction_session_timeout")).toString(), s("30s"));
+    // Short for a test.
+    Db::setIdleTransactionLimitMs(1000);
+    holdRows();
+    Db::setIdleTransactionLimitMs(0);
+    // Far longer than the idle limit: the save waits, and goes through.
+    Db::setBusyLimitMs(20000);
+    save(1);
+    EXPECT_EQ(books(), s("2 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2 / 2|,1|"));
+    try {
+        other.exec(s("UPDATE UOut_LY_Bill SET Remark = '冻结'"));
+        other.commit();
+        ADD_FAILURE() << "the frozen workstation's transaction went on";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(s("的连接中断了：本次操作没有完成，它的修改都没有保存。"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(books(), s("2 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2 / 2|,1|"));
     EXPECT_TRUE(ui->messages.isEmpty());
 }
