@@ -483,7 +483,8 @@ void refuseVersion(Db& db, int from, int latest) {
     }
     if (from > latest)
         throw DbError(QStringLiteral("数据库文件由较新版本的程序创建（版本 %1，本程序支持到版本 %2），请使用新版本的程序打开：%3")
-                          .arg(from).arg(latest).arg(QDir::toNativeSeparators(db.fileName())));
+                          .arg(from).arg(latest).arg(QDir::toNativeSeparators(db.fileName())),
+                      QString::fromLatin1(kNewerDatabaseCode));
 }
 void refuseNewer(Db& db, int from) { refuseVersion(db, from, latestVersion()); }
 } // namespace

@@ -34,6 +34,9 @@ void create(Db& db, const QString& unitName = QStringLiteral("Kelvora示范单�
 // The schema version this program writes (a file's PRAGMA user_version, a
 // server's version table).
 int latestVersion();
+// The code of the DbError that refuses a database made by a newer program:
+// such a database is never worked on, and the program ends at the message.
+inline constexpr const char* kNewerDatabaseCode = "kelvora-newer";
 // The oldest version a server database can have: server databases were first
 // made at it (init, copy), so no older migration ever runs on a server.
 int firstServerVersion();

@@ -303,7 +303,8 @@ void checkOpenable(QSqlDatabase& db, const ServerConfig& where) {
 void checkVersion(int v, int latest, const ServerConfig& where) {
     if (v > latest)
         throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：它由较新版本的程序创建（版本 %4，本程序支持到版本 %5），请使用新版本的程序。")
-                          .arg(where.host).arg(where.port).arg(where.database).arg(v).arg(latest));
+                          .arg(where.host).arg(where.port).arg(where.database).arg(v).arg(latest),
+                      QString::fromLatin1(Schema::kNewerDatabaseCode));
     if (v < Schema::firstServerVersion())
         throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：它的版本（%4）早于任何服务器上的数据库（最早为版本 %5），"
                                      "数据库可能已损坏；程序没有打开它，也未做任何改动。")

@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
 
     TfrmDM dm;
     TfrmMain main;
-    if (main.terminated()) return 0;  // a required table is missing: end silently
+    // A required table missing (silently), or a database of a newer program
+    // (after its message): the program ends before the login.
+    if (main.terminated()) return 0;
 
     TfrmLogin login(&main);
     login.show();

@@ -329,30 +329,30 @@ void Db::openServer(const ServerConfig& config, const OpenCheck& check, const st
     readOnly_ = readOnly;
     immutable_ = false;
     dialect_ = &postgresDialect();
-    if (check_) {
-        // Nothing is written before the database has been read and found to be ours.
-        Db probe;
-        probe.server_ = true;
-        probe.config_ = config;
-        probe.readOnly_ = true;
-        probe.openServerConnection();
-        probe.begin();
-        try {
+    try {
+        if (check_) {
+            // Nothing is written before the database has been read and found to be ours.
+            Db probe;
+            probe.server_ = true;
+            probe.config_ = config;
+            probe.readOnly_ = true;
+            probe.openServerConnection();
+            probe.begin();
             check_(probe);
-        } catch (...) {
             probe.close();
-            throw;
         }
-        probe.close();
-    }
-    openServerConnection();
-    if (afterOpen_) {
-        try {
-            afterOpen_(*this);
-        } catch (...) {
-            close();
-            throw;
-        }
+        openServerConnection();
+        if (afterOpen_) afterOpen_(*this);
+    } catch (...) {
+        // A database refused (newer, foreign, not ours) or an open that failed
+        // leaves nothing to connect to again: a later statement must never
+        // reach that server past the checks.
+        close();
+        server_ = false;
+        config_ = ServerConfig();
+        check_ = {};
+        afterOpen_ = {};
+        throw;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/windows/TfrmMain.h"
 
+#include "app/Schema.h"
+
 #include "app/DataFolder.h"
 #include "platform/Version.h"
 
@@ -219,7 +221,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     buildStatusBar();
 
     guarded([this] {
-        if (!myCheckData()) terminated_ = true;
+        try {
+            if (!myCheckData()) terminated_ = true;
+        } catch (const DbError& e) {
+            // A database of a newer program: after the message the program
+            // ends before the login, and nothing is ever sent to it.
+            if (e.engineCode() == QLatin1String(Schema::kNewerDatabaseCode)) terminated_ = true;
+            throw;
+        }
     });
 }
 

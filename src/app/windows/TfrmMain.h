@@ -23,7 +23,8 @@ class TfrmMain : public QMainWindow {
 public:
     // The creation handler: placement, AppPath, VersionText and the table
     // check. When a required table is missing, terminated() is true and the
-    // program ends silently.
+    // program ends silently; a database of a newer program is named in an
+    // error box and the program ends too, before the login.
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 

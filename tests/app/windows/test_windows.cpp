@@ -8,6 +8,7 @@
 #include "app/windows/WindowRegistry.h"
 #include "platform/AppPaths.h"
 #include "platform/ServerConfig.h"
+#include "platform/SqlDialect.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -114,6 +115,31 @@ TEST_F(Windows, MissingRequiredTableEndsSilently) {
         EXPECT_TRUE(m.terminated());
         EXPECT_TRUE(ui->messages.isEmpty());
     }
+}
+
+// A database made by a newer program: the older program names it in one
+// error box and ends before the login; nothing is sent to it afterwards,
+// not even through a connection made again.
+TEST_F(Windows, ADatabaseOfANewerProgramEndsTheProgramBeforeTheLogin) {
+    exec(QStringLiteral("update SUnit set UName = '旧单位'"));
+    {
+        Db other;
+        openAnother(other);
+        dialectOf(other).setSchemaVersion(other, 99);
+    }
+    dm.reset();
+    dm = std::make_unique<TfrmDM>();
+    ui->clear();
+    main = std::make_unique<TfrmMain>();
+    EXPECT_TRUE(main->terminated());
+    ASSERT_EQ(ui->messages.size(), 1);
+    EXPECT_EQ(ui->messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("由较新版本的程序创建（版本 99"))) << ui->messages[0].text.toStdString();
+    // Whatever a window would still try is refused before it reaches the database.
+    EXPECT_THROW(DM().db().exec(QStringLiteral("update SUnit set UName = '新单位'")), DbError);
+    Db other;
+    openAnother(other, true);
+    EXPECT_EQ(other.scalar(QStringLiteral("select UName from SUnit")).toString(), QStringLiteral("旧单位"));
 }
 
 TEST_F(Windows, ForeignFileGivesTheEngineErrorAndIsNotWritten) {
