@@ -518,6 +518,12 @@ bool headCopiesCurrent(QSqlDatabase& db) {
 }
 } // namespace
 
+bool needsRefresh(QSqlDatabase& db) {
+    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+    return !functionsCurrent(db, PostgresDialect::gbkKeyFunctions(), nameOf) || !columnsToRefresh(db).isEmpty() ||
+           !headCopiesCurrent(db);
+}
+
 bool refreshHeadCopies(QSqlDatabase& db) {
     return underVersionLock(
         db, [](QSqlDatabase& d) { return !headCopiesCurrent(d); },

@@ -127,6 +127,10 @@ bool refreshFunctions(QSqlDatabase& db);
 // transaction, the tables rewritten. Run after refreshFunctions. Returns
 // whether it changed anything.
 bool refreshColumnTypes(QSqlDatabase& db);
+// Whether the database still lacks what refreshFunctions, refreshColumnTypes
+// or refreshHeadCopies would give it (made by an earlier program and not yet
+// opened by this one). Reads only.
+bool needsRefresh(QSqlDatabase& db);
 // Refuses a database that holds tables (Chinese message naming it).
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where);
 // Inside the transaction that fills an empty database (init, copy): takes

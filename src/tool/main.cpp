@@ -45,6 +45,7 @@ void usage() {
              "  kelvora-tool demo [DIR] [--scale N]   在 DIR 的数据库中填入示例数据\n"
              "  kelvora-tool check [DIR] [--full]     检查数据库文件是否完好、库存与流水等数据是否一致（只读，不改动文件；\n"
              "                                        --full 逐条核对索引，较慢）\n"
+             "  kelvora-tool upgrade [DIR]            把较早版本的程序建立的数据库升级到本程序的版本（一次事务）\n"
              "  kelvora-tool report daily|monthly|yearly [DIR] --from YYYY-MM-DD --to YYYY-MM-DD [--storage NAME]\n"
              "                                        日报表、月报表、年报表，以制表符分隔输出\n"
              "  kelvora-tool import articles|persons|suppliers [DIR] FILE [--storage NAME]\n"
@@ -124,6 +125,13 @@ int check(const QStringList& arguments) {
         // Read-only: checking never changes the file, not even its journal mode;
         // on a server the whole check reads one snapshot.
         Tool::openDb(db, args.value(0), true);
+        // A server database keeps only the newest program's definitions to
+        // be checked against: an older one is named, not checked.
+        if (db.isServer() && (Schema::version(db) < Schema::latestVersion() || ServerSchema::needsRefresh(db.raw()))) {
+            err() << db.where() << " 由较早的程序建立，尚未升级到本程序的版本，未做检查。"
+                                   "请先用 kelvora-tool upgrade 或本程序打开它一次（升级在一次事务中完成），然后再检查。\n";
+            return 1;
+        }
         const QStringList problems = Checks::database(db, full, Stocktake::check);
         for (const QString& p : problems) out() << p << "\n";
         if (!problems.isEmpty()) {
@@ -131,6 +139,40 @@ int check(const QStringList& arguments) {
             return 1;
         }
         out() << "数据一致。\n";
+        return 0;
+    } catch (const DbError& e) {
+        err() << e.text() << "\n";
+        return 1;
+    }
+}
+
+// Brings a database of an earlier program up to this program's schema, in
+// one transaction under the schema's lock, as the program's own open does.
+int upgrade(const QStringList& args) {
+    if (args.size() > 1) { usage(); return 2; }
+    try {
+        // Whether the database lacks anything of this program's schema:
+        // an older version, or a server's objects of an earlier build.
+        auto behind = [](Db& db) {
+            return Schema::version(db) < Schema::latestVersion() || (db.isServer() && ServerSchema::needsRefresh(db.raw()));
+        };
+        bool wasBehind = false;
+        int before = 0;
+        {
+            Db probe;
+            Tool::openDb(probe, args.value(0), true);
+            before = Schema::version(probe);
+            wasBehind = behind(probe);
+        }
+        TfrmDM dm;
+        Tool::openData(dm, args.value(0));
+        const int after = Schema::version(dm.db());
+        if (!wasBehind)
+            out() << dm.where() << " 已是本程序的版本（" << after << "），未做任何改动。\n";
+        else if (behind(dm.db()))
+            throw DbError(QStringLiteral("%1 未能升级到本程序的版本（%2）。").arg(dm.where()).arg(Schema::latestVersion()));
+        else
+            out() << "已把 " << dm.where() << " 从版本 " << before << " 升级到本程序的版本（" << after << "）。\n";
         return 0;
     } catch (const DbError& e) {
         err() << e.text() << "\n";
@@ -183,6 +225,7 @@ int main(int argc, char** argv) {
     if (cmd == QLatin1String("--version")) rc = version(args);
     else if (cmd == QLatin1String("init")) rc = init(args);
     else if (cmd == QLatin1String("check")) rc = check(args);
+    else if (cmd == QLatin1String("upgrade")) rc = upgrade(args);
     else if (cmd == QLatin1String("copy")) rc = toolCopy(args);
     else if (cmd == QLatin1String("backup")) rc = toolBackup(args);
     else if (cmd == QLatin1String("restore")) rc = toolRestore(args);

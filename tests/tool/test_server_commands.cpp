@@ -152,3 +152,42 @@ TEST_F(ServerCommands, AFolderNamingAnUnusableDatabaseIsRefusedNamingIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A server database as an earlier build of this version left it (its lines
+// without the copies of their documents' dates): check names it instead of
+// failing on a missing column, and writes nothing; upgrade brings it up in
+// one go, after which check passes and a second upgrade changes nothing.
+TEST_F(ServerCommands, CheckNamesAnEarlierBuildsDatabaseAndUpgradeBringsItUp) {
+    const QString program = dir.file(QStringLiteral("早期"));
+    PgTestDatabase pg;
+    writeConf(program, pg.uri());
+    ASSERT_EQ(tool({QStringLiteral("upgrade"), program}).code, 1) << "a database that is not ours is not upgraded";
+    {
+        QProcess p;
+        p.start(QStringLiteral(KELVORA_TOOL), {QStringLiteral("init"), dir.file(QStringLiteral("init")), QStringLiteral("--server"), pg.uri()});
+        p.waitForFinished(60000);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    // What the earlier build lacked: the lines' copies and their triggers.
+    ServerConnection::run(pg.connection(), QStringLiteral("ALTER TABLE UOut_BS_Bill DROP COLUMN theHeadDate CASCADE"));
+    const ToolOutput check = tool({QStringLiteral("check"), program});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_TRUE(QString::fromUtf8(check.err).contains(
+        QStringLiteral("由较早的程序建立，尚未升级到本程序的版本，未做检查。请先用 kelvora-tool upgrade 或本程序打开它一次")))
+        << check.err.toStdString();
+    EXPECT_TRUE(check.out.isEmpty()) << check.out.toStdString();
+
+    const ToolOutput up = tool({QStringLiteral("upgrade"), program});
+    EXPECT_EQ(up.code, 0) << up.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(up.out).contains(QStringLiteral("升级到本程序的版本"))) << up.out.toStdString();
+    const ToolOutput after = tool({QStringLiteral("check"), program});
+    EXPECT_EQ(after.code, 0) << after.out.toStdString() << after.err.toStdString();
+    const ToolOutput again = tool({QStringLiteral("upgrade"), program});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_TRUE(QString::fromUtf8(again.out).contains(QStringLiteral("已是本程序的版本"))) << again.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(again.out).contains(QStringLiteral("未做任何改动"))) << again.out.toStdString();
+}
+
+} // namespace
