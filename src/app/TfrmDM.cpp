@@ -61,8 +61,21 @@ void TfrmDM::openServer(const ServerConfig& config) {
     // brought up to this program's schema as a file is, and given this
     // program's sort key and column types (a database made by an earlier
     // program has that program's).
+    // As with a file, a view, a trigger or a table this program never creates
+    // is refused: a trigger would run inside its saves. (An index of
+    // another name may be one an earlier program made, which the upgrade
+    // replaces; check names it.)
     db_.openServer(
-        config, [config](Db& probe) { ServerSchema::checkOpenable(probe.raw(), config); },
+        config,
+        [config](Db& probe) {
+            ServerSchema::checkOpenable(probe.raw(), config);
+            QStringList foreign;
+            for (const QString& f : Schema::foreignObjects(probe))
+                if (!f.startsWith(QStringLiteral("索引 "))) foreign << f;
+            if (!foreign.isEmpty())
+                throw DbError(QStringLiteral("%1 中有本程序不会建立的对象：%2。程序不打开这个数据库，数据库未做任何改动。")
+                                  .arg(config.where(), foreign.join(QStringLiteral("、"))));
+        },
         [](Db& db) {
             Schema::upgrade(db);
             ServerSchema::refreshFunctions(db.raw());

@@ -43,6 +43,12 @@ ServerConfig ServerConfig::parse(const QString& text) {
         "^[A-Za-z]+://(?:([^:@/?]*)(?::([^@/?]*))?@)?(\\[[0-9A-Fa-f:.]+\\]|[^:/?@\\[\\]]*)(?::([^/?]*))?(?:/([^?]*))?(?:\\?(.*))?$"));
     const auto m = re.match(uri);
     if (!m.hasMatch()) refuse(QStringLiteral("无法识别（请检查 @、: 和 / 的位置）"));
+    // An "@" the expression could not take as the end of user and password
+    // (a password with an "@", "/" or "?" written as it is): what stands
+    // before it is no host, port or database, and a message quoting those
+    // would show the password.
+    if (m.capturedStart(1) < 0 && uri.indexOf(QLatin1Char('@'), uri.indexOf(QLatin1String("://")) + 3) >= 0)
+        refuse(QStringLiteral("无法识别（请检查 @、: 和 / 的位置；密码中的 @、/、? 要写成 %40、%2F、%3F）"));
     ServerConfig c;
     c.user = decoded(m.captured(1));
     c.password = decoded(m.captured(2));

@@ -7,10 +7,12 @@
 // next run that opens it, a running process's never.
 
 #include "ToolRun.h"
+#include "PgTest.h"
 #include "TempFolder.h"
 #include "app/Schema.h"
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
+#include "platform/ServerConfig.h"
 #include "platform/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <memory>
 
 namespace {
 
@@ -202,3 +206,98 @@ TEST(EngineTexts, TheUserReadsWhatHappenedAndToWhichFileTheEngineTextFollows) {
     EXPECT_FALSE(TempFiles::replace(file, dir.file(s("folder")), &why));
     EXPECT_EQ(why, s("是一个文件夹，不是文件（Is a directory）"));
 }
+
+// ---- The same objects in a database on either engine ---------------------------
+
+namespace {
+
+enum class Engine { File, Server };
+
+struct ObjectCase {
+    const char* name;
+    QStringList fileStatements;    // in a database file (and a backup)
+    QStringList serverStatements;  // in a server database
+    const char* object;            // as the refusals name it
+};
+
+class HostileDatabases : public ::testing::TestWithParam<Engine> {};
+
+} // namespace
+
+// A view, a trigger or a table this program never creates: the program does
+// not open such a database, the tool's check names the object, a restore into
+// it is refused, and so is a backup holding it restored into a sound
+// database; the data stays as it was. On a file and on a server alike.
+TEST_P(HostileDatabases, ViewsTriggersAndForeignTablesAreRefusedAtOpenCheckAndRestore) {
+    if (PgTest::serverRun()) GTEST_SKIP() << "runs on both engines in the file run";
+    const bool server = GetParam() == Engine::Server;
+    if (server) KELVORA_NEED_SERVER();
+    const QList<ObjectCase> cases = {
+        {"a view", {s("CREATE VIEW stock AS SELECT * FROM UWare")}, {s("CREATE VIEW stock AS SELECT * FROM UWare")}, "视图 stock"},
+        {"a trigger in our saves",
+         {s("CREATE TRIGGER grab AFTER INSERT ON UWList BEGIN UPDATE SUser SET UPass = 'x' WHERE ID = 1; END")},
+         {s("CREATE FUNCTION grab() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN UPDATE SUser SET UPass = 'x' WHERE ID = 1; "
+            "RETURN NEW; END $$"),
+          s("CREATE TRIGGER grab AFTER INSERT ON UWList FOR EACH ROW EXECUTE FUNCTION grab()")},
+         "触发器 grab"},
+        {"a foreign table", {s("CREATE TABLE notes(body TEXT)")}, {s("CREATE TABLE notes(body TEXT)")}, "表 notes"},
+    };
+    for (const ObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString object = s(c.object);
+        TempFolder dir;
+        const QString hostile = dir.file(s("hostile")), sound = dir.file(s("sound"));
+        std::unique_ptr<PgTestDatabase> hostileDb, soundDb;
+        if (server) {
+            hostileDb = std::make_unique<PgTestDatabase>();
+            soundDb = std::make_unique<PgTestDatabase>();
+            ASSERT_EQ(runTool({s("init"), hostile, s("--server"), hostileDb->uri()}).code, 0);
+            ASSERT_EQ(runTool({s("init"), sound, s("--server"), soundDb->uri()}).code, 0);
+            for (const QString& st : c.serverStatements) ServerConnection::run(hostileDb->connection(), st);
+        } else {
+            hostileDatabase(hostile + s("/Data/db.edb"), c.fileStatements);
+            ASSERT_EQ(runTool({s("init"), sound}).code, 0);
+        }
+        const QString backup = dir.file(s("backup.edb"));
+        hostileDatabase(backup, c.fileStatements);
+        // A backup of the sound database, to restore into the hostile one.
+        const QString good = dir.file(s("good"));
+        QDir().mkpath(good);
+        ASSERT_EQ(runTool({s("backup"), sound, good}).code, 0);
+        const QStringList goodFiles = QDir(good).entryList({s("*.edb")});
+        ASSERT_EQ(goodFiles.size(), 1);
+        const QString goodBackup = good + QLatin1Char('/') + goodFiles.first();
+
+        // Open.
+        {
+            TfrmDM dm;
+            try {
+                if (server) dm.openServer(ServerConfig::readFile(ServerConfig::fileOf(hostile)));
+                else dm.open(hostile + s("/Data/db.edb"));
+                ADD_FAILURE() << "opened";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().contains(s("中有本程序不会建立的对象：") + object)) << e.text().toStdString();
+            }
+            EXPECT_FALSE(dm.db().isOpen());
+        }
+        // Check.
+        const ToolRun check = runTool({s("check"), hostile});
+        EXPECT_EQ(check.code, 1) << check.text().toStdString();
+        EXPECT_TRUE(check.text().contains(s("数据库中有本程序不会建立的对象：") + object)) << check.text().toStdString();
+        // A restore into it.
+        const ToolRun into = runTool({s("restore"), hostile, goodBackup});
+        EXPECT_EQ(into.code, 1) << into.text().toStdString();
+        EXPECT_TRUE(into.err.contains(s("中有本程序不会建立的对象：") + object)) << into.text().toStdString();
+        // A backup holding it restored into a sound database.
+        const ToolRun from = runTool({s("restore"), sound, backup});
+        EXPECT_EQ(from.code, 1) << from.text().toStdString();
+        EXPECT_TRUE(from.err.contains(s("所选文件中有本程序不会建立的对象：") + object)) << from.text().toStdString();
+        const ToolRun soundCheck = runTool({s("check"), sound});
+        EXPECT_EQ(soundCheck.out, s("数据一致。\n")) << soundCheck.text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, HostileDatabases, ::testing::Values(Engine::File, Engine::Server),
+                         [](const ::testing::TestParamInfo<Engine>& i) {
+                             return i.param == Engine::File ? std::string("File") : std::string("Server");
+                         });

@@ -276,6 +276,22 @@ TEST(OpeningFiles, ALogThatIsNotTheFilesOwnIsRefusedAndNothingChanges) {
              ASSERT_TRUE(QFile::copy(other, file));
          },
          "另一时刻"},
+        {"the log of an earlier state beside a later file",
+         [&](const QString& file, const QString& other) {
+             closedDatabase(file, {QStringLiteral("一部")});
+             killedWriter(file, {QStringLiteral("二部")});
+             // The log as the killed writer left it, kept aside.
+             ASSERT_TRUE(QFile::copy(file + QStringLiteral("-wal"), other + QStringLiteral("-wal")));
+             {
+                 // Recovered, written on and closed: the file is past that log.
+                 Db db;
+                 db.openExisting(file);
+                 for (const char* d : {"三部", "四部"}) db.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES(?, '', '')"), {QString::fromUtf8(d)});
+             }
+             ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+             copyLog(other, file);
+         },
+         "另一时刻"},
     };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "documents/DatabaseCheck.h"
 #include "documents/DocumentSaveChecks.h"
 #include "documents/DocumentSave.h"
+#include "SavedDocuments.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
 
@@ -97,4 +98,42 @@ TEST_F(DatabaseCheck, DocumentNumbersMeetAsTheColumnsCompareThem) {
         for (const QString& e : c.expected) expected << e.arg(article);
         EXPECT_EQ(Checks::all(dm->db()), expected);
     }
+}
+
+// A loan line with more returned than lent, where everything else adds up:
+// the returns' lines sum to what the line says was returned, and the
+// ledger and stock follow the lent quantity as it now stands (the loan
+// lowered by hand from 3 to 2 after all 3 came back). Only the rule that a
+// line never has more returned than lent names it.
+TEST_F(DatabaseCheck, AReturnAboveTheLentQuantityIsNamedWhenEverythingElseAddsUp) {
+    purchase();
+    DocumentDraft loan;
+    loan.kind = DocKind::JC;
+    loan.date = s("2024-03-07");
+    loan.person = s("张三");
+    loan.department = s("办公室");
+    loan.approver = s("李四");
+    loan.handler = s("王五");
+    loan.storageId = s("1");
+    loan.lines.push_back(SavedDocuments::line(article, 3, 2));
+    const QString lent = SavedDocuments::save(*dm, loan);
+    const qlonglong line = scalar(s("select ID from UOut_JC_Bill where theNum = ?"), {lent}).toLongLong();
+    DocumentDraft back;
+    back.kind = DocKind::GH;
+    back.date = s("2024-03-07");
+    back.person = s("张三");
+    back.handler = s("王五");
+    back.lines.push_back(SavedDocuments::returnLine(article, 3, s("UOut_JC_Bill"), line));
+    SavedDocuments::save(*dm, back);
+    ASSERT_EQ(Checks::all(dm->db()), QStringList());
+    ASSERT_EQ(rowsText(s("select theType, theIn, theOut, KCCount from UWList order by ID")),
+              s("采购入库|3|0|3,借用出库|0|3|0,归还入库|3|0|3"));
+
+    // The loan lowered to 2, its ledger row and every stock after it with it.
+    exec(s("update UOut_JC_Bill set theCount = 2 where ID = ?"), {line});
+    exec(s("update UWList set theOut = 2, KCCount = 1 where theType = '借用出库'"));
+    exec(s("update UWList set KCCount = 4 where theType = '归还入库'"));
+    exec(s("update UWare set WCount = 4 where AID = ?"), {article});
+    EXPECT_EQ(Checks::all(dm->db()),
+              QStringList{s("借用出库单 %1 明细 ID=%2：已归还数 3，已归还数大于数量 2").arg(lent).arg(line)});
 }

@@ -5,20 +5,71 @@
 // write changes (on a file: the write lock) in an open transaction.
 
 #include "AppFixture.h"
+#include "ChildRole.h"
 #include "SavedDocuments.h"
 
 #include "platform/AppPaths.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
+#include "documents/DocumentSaveChecks.h"
 #include "documents/LineEditors.h"
 
 #include "platform/Db.h"
 
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
 #include <functional>
 
 namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
+
+// A purchase of each article (IDs, in line order) at the quantity and price, from the supplier into storage 1.
+DocumentDraft purchaseOf(const QString& supplier, const QStringList& articles, double quantity, double price) {
+    DocumentDraft d;
+    d.kind = DocKind::CG;
+    d.date = s("2024-03-07");
+    d.person = s("张三");
+    d.handler = s("王五");
+    d.storageId = s("1");
+    d.supplierId = supplier;
+    d.supplierName = s("华兴商贸");
+    int row = 0;
+    for (const QString& a : articles) {
+        d.lines.push_back(SavedDocuments::line(a.toLongLong(), quantity, price));
+        d.lines.back().row = ++row;
+    }
+    return d;
+}
+
+// Another workstation, logged in on a day of its own (so its purchase draws
+// a number of that day): it opens the server database of the URI, says
+// "ready", and on a line from its standard input saves a purchase of 2 of
+// each article at 4, in the order given, and says "saved NUMBER" (exit 0)
+// or why not (exit 1).
+//   args: URI, login date, supplier ID, article IDs in line order
+const ChildRole::Register otherWorkstation("purchase", [](const QStringList& args) {
+    try {
+        TfrmDM dm;
+        dm.openServer(ServerConfig::parse(args.at(0)));
+        // The server gives a deadlock up as soon as it has one (it looks after this long of waiting).
+        dm.db().exec(s("SET deadlock_timeout = '50ms'"));
+        session().UserName = s("另一终端");
+        session().LoginDate = args.at(1);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "go") return 1;
+        const SaveOutcome o = saveDocument(dm, purchaseOf(args.at(2), args.mid(3), 2, 4));
+        std::printf("%s %s\n", o.saved ? "saved" : "refused", qPrintable(o.saved ? o.number : o.message));
+        return o.saved ? 0 : 1;
+    } catch (const DbError& e) {
+        std::printf("failed %s\n", qPrintable(e.text()));
+        return 1;
+    }
+});
 
 class LockWait : public AppFixture {
 protected:
@@ -175,4 +226,75 @@ TEST_F(LockWait, AFrozenWorkstationIsLetGoAndItsLocksReleased) {
     }
     EXPECT_EQ(books(), s("2 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2 / 2|,1|"));
     EXPECT_TRUE(ui->messages.isEmpty());
+}
+
+// Two purchases of the same two articles in opposite line order, each saved
+// by its own workstation: this one holds the first article's row and the
+// other, having taken the second, waits for the first; then this one asks
+// for the second. The server gives one of the two up (a deadlock), and that
+// save runs again once the other is through: both end saved, the stock of
+// each article is raised by both, and the data adds up.
+TEST_F(LockWait, TwoPurchasesTakingTwoArticlesInOppositeOrderMeetInADeadlockAndBothAreSaved) {
+    if (!onServer()) GTEST_SKIP() << "a file has one writer at a time: two saves never hold a row each";
+    exec(s("insert into UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) values('华兴商贸', '', '', '', '', 'HXSM')"));
+    const QString supplier = scalar(s("select max(ID) from UMerchant")).toString();
+    const qlonglong second = addArticle(s("0002"), s("笔记本"));
+    exec(s("update UArticle set APrice = 1"));
+    ASSERT_EQ(rowsText(s("select AID, WCount from UWare order by AID")), QString::number(article) + s("|3"));
+
+    QProcess other;
+    ChildRole::start(other, "purchase",
+                     {dm->db().serverConfig().uri(), s("2024-03-08"), supplier, QString::number(second), QString::number(article)});
+    ASSERT_TRUE(other.waitForReadyRead(60000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("ready"));
+
+    dm->db().exec(s("SET deadlock_timeout = '50ms'"));
+    const qlonglong me = scalar(s("select pg_backend_pid()")).toLongLong();
+    Db watch;
+    openAnother(watch);
+    bool inHook = false, sent = false;
+    QString otherWaitsAt;
+    dm->db().setStatementHook([&] {
+        if (inHook || sent) return;
+        inHook = true;
+        struct Reset { bool& b; ~Reset() { b = false; } } reset{inHook};
+        // This save has written the first article's price (its row is held) and not yet the second's.
+        const QString prices = rowsText(s("select APrice from UArticle where ID in (?, ?) order by ID"), {article, second});
+        if (prices != s("3,1")) return;
+        sent = true;
+        other.write("go\n");
+        other.waitForBytesWritten(60000);
+        // Until the other save waits for a row this one holds (or has ended):
+        // the table of the row it waits for.
+        while (!other.waitForFinished(10)) {
+            const QVariant pid = watch.scalar(s("select pid from pg_stat_activity where ? = any(pg_blocking_pids(pid))"), {me});
+            if (!pid.isValid()) continue;
+            otherWaitsAt = watch.scalar(s("select string_agg(relation::regclass::text, ',') from pg_locks where pid = ? and locktype = 'tuple'"),
+                                        {pid}).toString();
+            break;
+        }
+    });
+    SaveOutcome mine;
+    try {
+        mine = saveDocument(*dm, purchaseOf(supplier, {QString::number(article), QString::number(second)}, 1, 3));
+    } catch (const DbError& e) {
+        mine.message = e.text();
+    }
+    dm->db().setStatementHook({});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QString theirs = QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+
+    EXPECT_TRUE(sent);
+    // The other save waited for the first article's row, holding the second's.
+    EXPECT_EQ(otherWaitsAt, s("uarticle"));
+    EXPECT_TRUE(mine.saved) << mine.message.toStdString();
+    EXPECT_EQ(mine.number, s("2403070001"));
+    EXPECT_EQ(other.exitCode(), 0) << theirs.toStdString() << other.readAllStandardError().toStdString();
+    EXPECT_EQ(theirs, s("saved 2403080001"));
+    EXPECT_EQ(rowsText(s("select AID, WCount from UWare order by AID")),
+              QString::number(article) + s("|6,") + QString::number(second) + s("|3"));
+    EXPECT_EQ(rowsText(s("select theNum, AID, theCount from UIn_CG_Bill order by theNum, myID")),
+              s("2403070001|%1|1,2403070001|%2|1,2403080001|%2|2,2403080001|%1|2").arg(article).arg(second));
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(dm->db().transactionDepth(), 0);
 }

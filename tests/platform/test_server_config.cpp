@@ -3,6 +3,7 @@
 
 #include "PgTest.h"
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 #include "platform/Db.h"
 #include "platform/ServerConfig.h"
@@ -10,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace {
 
@@ -221,3 +226,100 @@ TEST(ServerConnection, AStatementOnALostConnectionSaysSo) {
 }
 
 } // namespace
+
+// ---- No message about a connection repeats its password ---------------------------
+
+namespace {
+
+// The password and the parts of it a URI's delimiters would cut it into:
+// none of them may appear in a message.
+QStringList secretsOf(const QString& password) {
+    QStringList out = {password};
+    for (const QString& part : password.split(QRegularExpression(QStringLiteral("[/?@:#&=]")), Qt::SkipEmptyParts))
+        if (part.size() >= 4) out << part;
+    return out;
+}
+
+// What the user sees of a URI: the parser's refusal, or the refusal of the
+// connection to what it names; "" when it connects.
+QString connectionMessage(const QString& uri) {
+    try {
+        const ServerConfig c = ServerConfig::parse(uri);
+        { QSqlDatabase db = ServerConnection::open(c, QStringLiteral("kelvora-test-secret")); }
+        ServerConnection::close(QStringLiteral("kelvora-test-secret"));
+        return QString();
+    } catch (const DbError& e) {
+        return e.text();
+    }
+}
+
+struct SecretCase {
+    const char* what;
+    const char* uri;       // {pw}: the password; {dir}, {port}, {db}: a test server's socket folder, port and database
+    const char* password;
+    const char* begins;    // how the message begins
+};
+
+void expectNoSecret(const SecretCase& c, const QString& uri) {
+    SCOPED_TRACE(c.what);
+    const QString message = connectionMessage(uri);
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.begins))) << message.toStdString();
+    for (const QString& secret : secretsOf(QString::fromUtf8(c.password)))
+        EXPECT_FALSE(message.contains(secret)) << secret.toStdString() << " in: " << message.toStdString();
+    // The tool's copy from that address says the same.
+    TempFolder dir;
+    const ToolRun run = runTool({QStringLiteral("copy"), uri, dir.file(QStringLiteral("x.edb"))});
+    EXPECT_EQ(run.code, 1);
+    for (const QString& secret : secretsOf(QString::fromUtf8(c.password)))
+        EXPECT_FALSE(run.text().contains(secret)) << secret.toStdString() << " in: " << run.text().toStdString();
+}
+
+} // namespace
+
+TEST(ServerConnection, NoRefusedAddressRepeatsItsPassword) {
+    TempFolder nowhere;
+    const SecretCase cases[] = {
+        {"a port out of range", "postgresql://kc:{pw}@server:70000/kelvora", "Geheim731", "服务器连接地址无效："},
+        {"a port of letters", "postgresql://kc:{pw}@server:54x/kelvora", "Geheim731", "服务器连接地址无效："},
+        {"no database", "postgresql://kc:{pw}@server", "Geheim731", "服务器连接地址无效："},
+        {"no host", "postgresql://kc:{pw}@:5432/kelvora", "Geheim731", "服务器连接地址无效："},
+        {"no user", "postgresql://:{pw}@server/kelvora", "Geheim731", "服务器连接地址无效："},
+        {"an unknown parameter", "postgresql://kc:{pw}@server/kelvora?options=x", "Geheim731", "服务器连接地址无效："},
+        {"a bad sslmode", "postgresql://kc:{pw}@server/kelvora?sslmode=maybe", "Geheim731", "服务器连接地址无效："},
+        {"a slash in the database", "postgresql://kc:{pw}@server/a/b", "Geheim731", "服务器连接地址无效："},
+        {"an unreadable host", "postgresql://kc:{pw}@[bad/kelvora", "Geheim731", "服务器连接地址无效："},
+        {"a password with a slash", "postgresql://kc:{pw}@server/kelvora", "Ge/heim731", "服务器连接地址无效："},
+        {"a password starting with a slash", "postgresql://kc:{pw}@server/kelvora", "/Geheim731", "服务器连接地址无效："},
+        {"a password with a question mark", "postgresql://kc:{pw}@server/kelvora", "Ge?heim731", "服务器连接地址无效："},
+        {"a password with an at sign", "postgresql://kc:{pw}@server/kelvora", "Ge@heim731", "服务器连接地址无效："},
+        {"a server that does not answer", "postgresql://kc:{pw}@/lager?host={dir}&port=5999", "Geheim731", "无法连接数据库服务器 "},
+    };
+    for (const SecretCase& c : cases)
+        expectNoSecret(c, QString::fromUtf8(c.uri).replace(QStringLiteral("{pw}"), QString::fromUtf8(c.password)).replace(QStringLiteral("{dir}"), nowhere.path()));
+}
+
+TEST(ServerConnection, NoRefusedLoginRepeatsItsPassword) {
+    KELVORA_NEED_SERVER();
+    if (PgTest::serverRun()) GTEST_SKIP() << "runs in the file run, against the same server";
+    PgTestDatabase pg;
+    const ServerConfig& at = pg.config();
+    // The role belongs to the whole cluster, which the suite's programs share: one at a time.
+    QLockFile roleLock(QDir::temp().filePath(QStringLiteral("kelvora-test-role-kelvora_pw.lock")));
+    ASSERT_TRUE(roleLock.lock());
+    ServerConnection::run(pg.connection(), QStringLiteral("DROP ROLE IF EXISTS kelvora_pw"));
+    ServerConnection::run(pg.connection(), QStringLiteral("CREATE ROLE kelvora_pw LOGIN PASSWORD 'richtig'"));
+    qunsetenv("PGPASSFILE");
+    const SecretCase cases[] = {
+        {"a wrong password", "postgresql://kelvora_pw:{pw}@/{db}?host={dir}&port={port}", "Falsch731", "无法连接数据库服务器 "},
+        {"a user the server does not know", "postgresql://kelvora_none:{pw}@/{db}?host={dir}&port={port}", "Geheim731", "无法连接数据库服务器 "},
+        {"a database the server does not have", "postgresql://kelvora_pw:{pw}@/kelvora_no_such_db?host={dir}&port={port}", "Geheim731",
+         "无法连接数据库服务器 "},
+    };
+    for (const SecretCase& c : cases)
+        expectNoSecret(c, QString::fromUtf8(c.uri)
+                              .replace(QStringLiteral("{pw}"), QString::fromUtf8(c.password))
+                              .replace(QStringLiteral("{dir}"), QString::fromLatin1(QUrl::toPercentEncoding(at.host)))
+                              .replace(QStringLiteral("{port}"), QString::number(at.port))
+                              .replace(QStringLiteral("{db}"), at.database));
+    ServerConnection::run(pg.connection(), QStringLiteral("DROP ROLE kelvora_pw"));
+}

@@ -255,3 +255,61 @@ TEST_F(LineEditorsTest, DialogsSaveReloadAndClose) {
     EXPECT_EQ(reloads, 3);
     EXPECT_NE(again.result(), QDialog::Accepted);
 }
+
+// The quantity dialog with negative stock not allowed: a change that would
+// take more than the storage holds is refused before anything is booked,
+// with the message naming the article, the dialog stays open and nothing
+// is written; with negative stock allowed the same change goes through.
+TEST_F(LineEditorsTest, TheQuantityDialogTellsAShortageAndObeysTheNegativeStockSwitch) {
+    struct Case {
+        const char* what;
+        const char* header;
+        const char* table;
+        double count;
+        const char* typed;
+        double stockAfter;  // allowed
+    };
+    const Case cases[] = {
+        {"a requisition of 4 raised to 9", "UOut_LY", "UOut_LY_Bill", 4, "9", -1},
+        {"a loan of 4 raised to 8.0001", "UOut_JC", "UOut_JC_Bill", 4, "8.0001", -0.0001},
+        {"a return to the supplier of 4 raised to 12", "UOut_TH", "UOut_TH_Bill", 4, "12", -4},
+        {"a purchase of 10 lowered to 1 after 6 were issued", "UIn_CG", "UIn_CG_Bill", 10, "1", -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* t : {"UWare", "UWList", "UIn_CG", "UIn_CG_Bill", "UOut_LY", "UOut_LY_Bill", "UOut_JC", "UOut_JC_Bill",
+                              "UOut_TH", "UOut_TH_Bill"})
+            exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(t)));
+        session().AllowNegativeStock = false;
+        // 4 left in the storage once the line is booked.
+        const bool in = QByteArray(c.header) == "UIn_CG";
+        setStock(a1, in ? 0 : 8);
+        const QString num = book(c.header, {{.aid = a1, .count = c.count}});
+        if (in) book("UOut_LY", {{.aid = a1, .count = 6}});
+        ASSERT_DOUBLE_EQ(stock(a1), 4);
+        const QString id = QString::number(lineId(c.table, num));
+        const QString before = snapshot();
+        int reloads = 0;
+        {
+            TfrmMCount dialog({"签字笔", QString::number(a1), Money::text(c.count), "1", c.table, id, num}, [&] { ++reloads; });
+            dialog.Edit1->setText(c.typed);
+            ui->clear();
+            dialog.BitBtn1->click();
+            EXPECT_EQ(ui->texts(), QStringList{"A001 签字笔 的库存不足，不能修改数量！"});
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(reloads, 0);
+            EXPECT_EQ(snapshot(), before);
+        }
+        session().AllowNegativeStock = true;
+        {
+            TfrmMCount dialog({"签字笔", QString::number(a1), Money::text(c.count), "1", c.table, id, num}, [&] { ++reloads; });
+            dialog.Edit1->setText(c.typed);
+            ui->clear();
+            dialog.BitBtn1->click();
+            EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join('\n').toStdString();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(reloads, 1);
+            EXPECT_DOUBLE_EQ(stock(a1), c.stockAfter);
+        }
+    }
+}

@@ -259,6 +259,71 @@ TEST_F(LabelTest, EveryLabelKindScansAt203And300And600Dpi) {
     }
 }
 
+// A printer draws every bar in whole dots of its own: at 203, 300 and 600
+// dpi each bar and each space of the symbol starts and ends on a whole dot
+// (no dot of the bars' row is grey, with smoothing on) and every narrow
+// element is the same whole number of dots, 2, 3 and 6, a wide one three
+// times that, the whole symbol its 207 modules of them.
+TEST_F(LabelTest, BarsAreDrawnInWholeDotsOfThePrinter) {
+    Labels::Article a;
+    a.code = s("0123456789A");
+    a.name = s("签字笔");
+    a.price = 1.5;
+    struct Kind {
+        const char* name;
+        Reports::Report report;
+    };
+    const Kind kinds[] = {{"barcode", Labels::barcodeLabels({a})}, {"a4", Labels::barcodeSheet({a})}};
+    struct Resolution {
+        int dpi, narrow, symbol;  // dots: a narrow element, the symbol from its first bar to its last
+    };
+    const Resolution resolutions[] = {{203, 2, 414}, {300, 3, 621}, {600, 6, 1242}};
+    for (const Kind& k : kinds) {
+        ASSERT_FALSE(k.report.details.empty()) << k.name;
+        const Reports::Band& band = k.report.details.front();
+        const Reports::Report::Placement at = k.report.detailPlacements().front();
+        const Reports::Item* bars = nullptr;
+        for (const Reports::Item& it : band.items)
+            if (it.kind == Reports::Item::Bars) bars = &it;
+        ASSERT_TRUE(bars) << k.name;
+        for (const Resolution& r : resolutions) {
+            SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(r.dpi) + " dpi");
+            const QImage page = k.report.pageImage(at.page, r.dpi);
+            const double dotsPerMm = r.dpi / 25.4;
+            const QRectF rect = bars->rect.translated(at.topLeft);
+            const int y = static_cast<int>(rect.center().y() * dotsPerMm);
+            const int from = static_cast<int>(rect.left() * dotsPerMm) - 2, to = static_cast<int>(rect.right() * dotsPerMm) + 2;
+            // The row as runs of dark and light dots, from the first dark one to the last.
+            std::vector<int> runs;
+            int grey = 0, first = -1, last = -1;
+            bool dark = false;
+            for (int x = from; x <= to; ++x) {
+                const int g = qGray(page.pixel(x, y));
+                if (g != 0 && g != 255) ++grey;
+                const bool d = g < 128;
+                if (d) last = x;
+                if (first < 0) {
+                    if (!d) continue;
+                    first = x;
+                    runs.push_back(0);
+                    dark = true;
+                }
+                if (d != dark) {
+                    runs.push_back(0);
+                    dark = d;
+                }
+                ++runs.back();
+            }
+            if (!dark) runs.pop_back();  // the light dots after the last bar
+            EXPECT_EQ(grey, 0) << "dots of the bars' row are neither dark nor light: a bar edge between two dots";
+            EXPECT_EQ(last - first + 1, r.symbol);
+            EXPECT_EQ(runs.size(), 13u * 10 - 1) << "13 characters of 5 bars and 4 spaces, parted by 12 gaps";
+            for (size_t i = 0; i < runs.size(); ++i)
+                EXPECT_TRUE(runs[i] == r.narrow || runs[i] == 3 * r.narrow) << "element " << i << ": " << runs[i] << " dots";
+        }
+    }
+}
+
 TEST_F(LabelTest, TheQueryConditionChoosesTheArticles) {
     article(s("T1"), s("扳手"), s("工具"));
     article(s("P1"), s("签字笔"));
