@@ -263,13 +263,14 @@ void TfrmPD::build() {
     GridDiff->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridDiff->horizontalHeader()->setMinimumSectionSize(48);
     {
-        const int widths[] = {100, 170, 100, 48, 70, 72, 72, 72, 72, 72, 72, 90};
+        const int widths[] = {90, 150, 90, 44, 64, 68, 68, 68, 68, 68, 68, 84};
         for (int c = 0; c < int(std::size(widths)); ++c) GridDiff->setColumnWidth(c, widths[c]);
     }
     GridDiff->horizontalHeader()->setStretchLastSection(true);
     GridDiff->verticalHeader()->setDefaultSectionSize(22);
     dv->addWidget(GridDiff, 1);
     LabTotals = static_cast<QLabel*>(name(new QLabel(diffPage), "LabTotals"));
+    LabTotals->setWordWrap(true);
     dv->addWidget(LabTotals);
     Tabs->addTab(diffPage, u("盘点差异"));
     connectGuarded(CheckOnly, &QCheckBox::toggled, this, [this] { refreshDifferences(); });
@@ -352,7 +353,7 @@ void TfrmPD::load(const QString& numberIn) {
     // A posted count whose documents were changed since says so.
     const QStringList mismatch = Stocktake::postedMismatch(DM().db(), h.number);
     if (!mismatch.isEmpty())
-        text = text.toHtmlEscaped() + QStringLiteral("<br><span style=\"color:#c00000;\">%1</span>")
+        text = text.toHtmlEscaped().replace(QStringLiteral("    "), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")) + QStringLiteral("<br><span style=\"color:#c00000;\">%1</span>")
                                           .arg((mismatch.join(u("；")) + u("。")).toHtmlEscaped());
     LabNum->setTextFormat(mismatch.isEmpty() ? Qt::PlainText : Qt::RichText);
     LabNum->setText(text);
