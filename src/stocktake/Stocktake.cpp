@@ -391,18 +391,22 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
             out.added = addLine(db, h.number, a.id);
             writeCount(db, h.number, a.id, qty, mode, pos);
         }
-        QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect FROM UPD_Bill WHERE theNum = ? AND AID = ?"), {h.number, a.id});
+        qlonglong linePos = 0;
+        QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect, thePos FROM UPD_Bill WHERE theNum = ? AND AID = ?"),
+                               {h.number, a.id});
         if (q.next()) {
             out.counted = q.value(0).toDouble();
             out.expected = q.value(1).toDouble();
+            linePos = q.value(2).toLongLong();
         }
         q.finish();
         // The book stock the count is compared with: the snapshot plus what
-        // moved before the line was counted.
-        out.expected = Money::round4(out.expected + db.scalar(QStringLiteral(
-            "SELECT coalesce(sum(w.theIn - w.theOut), 0) FROM UWList w JOIN UPD_Bill b ON b.theNum = ? AND b.AID = w.AID "
-            "WHERE w.AID = ? AND w.SID = ? AND w.ID > ? AND w.ID <= b.thePos"),
-            {h.number, a.id, h.storageId.toLongLong(), h.mark}).toDouble());
+        // moved before the line was counted (the ledger's rows of the
+        // article in the storage between the two positions).
+        if (linePos > h.mark)
+            out.expected = Money::round4(out.expected + db.scalar(QStringLiteral(
+                "SELECT coalesce(sum(theIn - theOut), 0) FROM UWList WHERE AID = ? AND SID = ? AND ID > ? AND ID <= ?"),
+                {a.id, h.storageId.toLongLong(), h.mark, linePos}).toDouble());
         q.finish();
         tx.commit();
         out.result = CountResult::Counted;

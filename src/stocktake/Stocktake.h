@@ -105,7 +105,8 @@ struct CountOutcome {
     qlonglong articleId = 0;
     QString code, name, standard, unit, place;
     double counted = 0;      // the count after this entry
-    double expected = 0;     // the snapshot's quantity (0 when added); not to be shown on a blind count
+    double expected = 0;     // the book stock the count is compared with (the snapshot's quantity, 0 when
+                             // added, plus what moved before the line was counted); not to be shown on a blind count
     bool added = false;      // the article was added to the stocktake by this entry
 };
 

@@ -160,7 +160,10 @@ void TfrmPD_Q::BtnOpenClick() {
 void TfrmPD_Q::BtnPrintClick() {
     const QString num = currentNum();
     if (num.isEmpty()) return;
-    Stocktake::countSheet(DM().db(), num).preview();
+    // A posted count: the difference report to sign; otherwise the count sheet.
+    const Stocktake::Header h = Stocktake::header(DM().db(), num);
+    if (h.status == Stocktake::statusPosted()) Stocktake::differenceReport(DM().db(), num, h.zeroUncounted).preview();
+    else Stocktake::countSheet(DM().db(), num).preview();
 }
 
 void TfrmPD_Q::BtnExcelClick() {
