@@ -628,7 +628,7 @@ void TfrmPD::refreshDifferences() {
     diffModel_->setDifferences(Stocktake::differences(DM().db(), number_, o), blind_);
     const Stocktake::Differences& d = diffModel_->differences();
     for (int c : kBookColumns) GridDiff->setColumnHidden(c, blind_);
-    QString t = u("已盘 %1 种").arg(d.countedLines);
+    QString t = u("共 %1 种    已盘 %2 种    未盘 %3 种").arg(d.allLines).arg(d.countedLines).arg(d.uncountedLines);
     t += u("    实盘合计 %1").arg(Money::text(d.counted));
     if (!blind_) {
         t += u("    账面合计 %1    有差异 %2 种    差异数量 %3    盘亏金额 %4    盘盈金额 %5    差异金额 %6")

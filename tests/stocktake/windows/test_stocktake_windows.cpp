@@ -178,9 +178,16 @@ TEST_F(StocktakeWindows, ABlindCountHidesTheExpectedColumnUntilPosted) {
     EXPECT_EQ(gridRows(w.countGrid()), QStringList{s("A002|笔记本||个|A-02|1")});
     child<QTabWidget>(&w, "Tabs")->setCurrentIndex(1);
     EXPECT_TRUE(w.totalsText().contains(s("盲盘：过账前不显示账面数量")));
+    EXPECT_TRUE(w.totalsText().startsWith(s("共 3 种    已盘 1 种    未盘 2 种"))) << w.totalsText().toStdString();
     EXPECT_FALSE(w.totalsText().contains(s("账面合计")));
     ui->answers.enqueue(true);
     child<QPushButton>(&w, "BtnPost")->click();
+    // Blind on the counting side only: the posting question names the totals (A002: 1 of 5 at 5).
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().at(0), s("确认要过账盘点单 %1 吗？\n\n"
+                                   "共 3 种物品，已盘 1 种，未盘 2 种（不作调整）。\n"
+                                   "盘亏 1 种，报损金额 20.00；盘盈 0 种，报溢金额 0.00。\n"
+                                   "\n过账后不能再修改！").arg(number));
     EXPECT_TRUE(w.totalsText().contains(s("账面合计 18")));
 }
 
