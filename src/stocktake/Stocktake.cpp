@@ -1,5 +1,6 @@
 #include "stocktake/Stocktake.h"
 
+#include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "documents/DocumentSave.h"
@@ -30,6 +31,8 @@ constexpr int PersonWidth = 20;
 constexpr int RemarkWidth = 100;
 // A refused import names this many bad rows, then how many more there are.
 constexpr int MaxNamedRows = 50;
+// The schema version from which count lines keep their ledger positions.
+constexpr int PositionsVersion = 8;
 
 Outcome refused(const QString& message) {
     Outcome o;
@@ -140,8 +143,11 @@ QString storageNameOf(Db& db, const QString& id) {
 }
 
 // The lines as the differences read them, ordered or not (the check needs
-// no order and may run without the GBK collation being of use).
-Differences readDifferences(Db& db, const Header& h, const DiffOptions& options, bool ordered) {
+// no order and may run without the GBK collation being of use). positions:
+// the lines keep their ledger positions; the check reads a database as it
+// finds it, and one from before the positions compared every line with the
+// snapshot.
+Differences readDifferences(Db& db, const Header& h, const DiffOptions& options, bool ordered, bool positions = true) {
     Differences d;
     const bool posted = h.status == statusPosted();
     const bool zero = posted ? h.zeroUncounted : options.zeroUncounted;
@@ -158,8 +164,9 @@ Differences readDifferences(Db& db, const Header& h, const DiffOptions& options,
     }
     QString sql = QStringLiteral(
         "SELECT b.AID, a.theNum, a.AName, a.AStandard, a.AUnit, a.PName, b.theExpect, b.theCount, b.theCounted, b.theExtra, "
-        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END, b.thePos, b.theMove "
-        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID WHERE b.theNum = ?");
+        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END, %1 "
+        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID WHERE b.theNum = ?")
+                      .arg(positions ? QStringLiteral("b.thePos, b.theMove") : QStringLiteral("0, 0"));
     if (ordered)
         sql += QStringLiteral(" ORDER BY %1, a.theNum, b.AID").arg(StocktakeSql::gbkOrder(QStringLiteral("a.PName")));
     // Read through the engine's own binding: the 20,000 rows of a large
@@ -746,6 +753,7 @@ QString listSql(const ListFilter& f, QVariantList& params) {
 QStringList check(Db& db) {
     QStringList problems;
     if (!db.hasTable(QStringLiteral("UPD"))) return problems;   // a file from before stocktakes
+    const bool positions = Schema::version(db) >= PositionsVersion;
     QStringList numbers;
     {
         QSqlQuery q = db.query(QStringLiteral("SELECT theNum FROM UPD WHERE theStatus = ? ORDER BY theNum"), {statusPosted()});
@@ -753,7 +761,7 @@ QStringList check(Db& db) {
     }
     for (const QString& n : numbers) {
         const Header h = header(db, n);
-        const Differences d = readDifferences(db, h, {}, false);
+        const Differences d = readDifferences(db, h, {}, false, positions);
         std::map<qlonglong, double> want;  // article -> signed difference
         for (const Line& l : d.lines)
             if (l.difference != 0) want[l.articleId] = l.difference;

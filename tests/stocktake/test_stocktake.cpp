@@ -728,6 +728,10 @@ TEST_F(StocktakeTest, AnOlderFileGetsTheTablesAndTheAdministratorTheEntries) {
 // compared with the snapshot as it was, a line counted after with the book
 // stock at its count. On both engines.
 TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
+    // A count posted before (A003: 2 of 3 found).
+    const QString earlier = start();
+    Stocktake::count(*dm, earlier, QStringLiteral("A003"), QStringLiteral("2"), Mode::Set);
+    ASSERT_TRUE(Stocktake::post(*dm, earlier, false).posted);
     const QString number = start();
     Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("8"), Mode::Set);
     issue(QStringLiteral("A001"), QStringLiteral("1"));
@@ -739,6 +743,8 @@ TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
         raw.exec(s("ALTER TABLE UPD_Bill DROP COLUMN thePos"));
         raw.exec(s("ALTER TABLE UPD_Bill DROP COLUMN theMove"));
         dialectOf(raw).setSchemaVersion(raw, 7);
+        // The check reads it as it is, without upgrading it.
+        EXPECT_EQ(Checks::database(raw, false, Stocktake::check), QStringList());
     }
     dm = std::make_unique<TfrmDM>();
     dm->openFolder(AppPaths::appPath());
@@ -746,7 +752,7 @@ TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
     loginAsAdmin();
     // A001 counted before: against the snapshot; A002 counted now: against 5 - 2.
     Stocktake::count(*dm, number, QStringLiteral("A002"), QStringLiteral("3"), Mode::Set);
-    EXPECT_EQ(linesText(number, false), s("A001:10:8:-2 A002:3:3:0~-2 A003:3:-:0"));
+    EXPECT_EQ(linesText(number, false), s("A001:10:8:-2 A002:3:3:0~-2 A003:2:-:0"));
     const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
     ASSERT_TRUE(p.posted) << p.message.toStdString();
     EXPECT_EQ(documentText(QStringLiteral("UOut_BS_Bill"), p.writeOff), s("A001 2@2"));
