@@ -92,7 +92,7 @@ std::vector<KindColumns> kindColumns() {
 // theMark is the last ledger row (UWList.ID) when the snapshot was taken, so
 // movements booked during the count are the ledger rows after it; theBS and
 // theBY are the write-off and surplus numbers of the posting. A line's
-// theExpect is the stock at the snapshot (0 for an article added later,
+// theExpect is the stock at the snapshot (also for an article added later,
 // theExtra 1), theCount the counted quantity once theCounted is 1, thePrice
 // the article's price at posting. thePos is the last ledger row when the line
 // was counted (0: at the snapshot), so the book stock it is compared with is

@@ -90,12 +90,19 @@ QString otherOpen(Db& db, const QString& number, const QString& storageId, qlong
         .toString();
 }
 
-// Adds an article outside the snapshot (expected 0); a line already there
-// (another counter added it a moment ago) is kept as it is.
-bool addLine(Db& db, const QString& number, qlonglong articleId) {
+// Adds an article outside the snapshot; a line already there (another
+// counter added it a moment ago) is kept as it is. Its snapshot quantity is
+// its stock in the storage at the snapshot: the stock now less what the
+// ledger booked since (0 for an article the storage never held), so that an
+// article left out by the type or place chosen is not counted twice.
+bool addLine(Db& db, const Header& h, qlonglong articleId) {
+    const qlonglong sid = h.storageId.toLongLong();
     db.exec(QStringLiteral("INSERT INTO UPD_Bill(theNum, AID, theExpect, theCount, theCounted, theExtra, thePrice) "
-                           "SELECT ?, ?, 0, 0, 0, 1, 0 WHERE NOT EXISTS (SELECT 1 FROM UPD_Bill WHERE theNum = ? AND AID = ?)"),
-            {number, articleId, number, articleId});
+                           "SELECT ?, ?, %1, 0, 0, 1, 0 WHERE NOT EXISTS (SELECT 1 FROM UPD_Bill WHERE theNum = ? AND AID = ?)")
+                .arg(StocktakeSql::round4(QStringLiteral(
+                    "coalesce((SELECT WCount FROM UWare WHERE AID = ? AND SID = ?), 0) - "
+                    "coalesce((SELECT sum(theIn - theOut) FROM UWList WHERE AID = ? AND SID = ? AND ID > ?), 0)"))),
+            {h.number, articleId, articleId, sid, articleId, sid, h.mark, h.number, articleId});
     return db.changes() > 0;
 }
 
@@ -395,7 +402,7 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
                 out.message = u("物品 %1 %2 正在盘点单 %3 中盘点！").arg(a.code, a.name, other);
                 return out;
             }
-            out.added = addLine(db, h.number, a.id);
+            out.added = addLine(db, h, a.id);
             writeCount(db, h.number, a.id, qty, mode, pos);
         }
         qlonglong linePos = 0;
@@ -524,7 +531,7 @@ int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
         const qlonglong pos = ledgerPosition(db);
         for (qlonglong id : order) {
             if (!writeCount(db, h.number, id, counts[id], Mode::Set, pos)) {
-                addLine(db, h.number, id);
+                addLine(db, h, id);
                 writeCount(db, h.number, id, counts[id], Mode::Set, pos);
             }
         }

@@ -7,8 +7,9 @@
 // count as it is entered, in a small transaction of its own, so a count can
 // be resumed days later and several people can count one storage at once: a
 // scan adds 1 with one atomic UPDATE (never read, add, write), a typed
-// quantity sets the count. An article outside the snapshot may be added with
-// the expected quantity 0.
+// quantity sets the count. An article outside the snapshot (left out by the
+// type or place chosen, or holding nothing there) may be added, with its
+// stock in the storage at the snapshot as its expected quantity.
 //
 // Goods keep moving while a storage is counted. Each count line records the
 // ledger position at the moment it is counted (a typed quantity or an
@@ -105,13 +106,13 @@ struct CountOutcome {
     qlonglong articleId = 0;
     QString code, name, standard, unit, place;
     double counted = 0;      // the count after this entry
-    double expected = 0;     // the book stock the count is compared with (the snapshot's quantity, 0 when
-                             // added, plus what moved before the line was counted); not to be shown on a blind count
+    double expected = 0;     // the book stock the count is compared with (the snapshot's quantity, or for
+                             // an added article its stock at the snapshot, plus what moved before the line was counted); not to be shown on a blind count
     bool added = false;      // the article was added to the stocktake by this entry
 };
 
 // One entry: Add adds the quantity (empty: 1, a scan), Set sets it. An
-// article outside the snapshot is added (expected 0) when allowOutside, else
+// article outside the snapshot is added (its stock at the snapshot expected) when allowOutside, else
 // the outcome says Outside and nothing is written.
 CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const QString& quantity, Mode mode,
                    bool allowOutside = false);

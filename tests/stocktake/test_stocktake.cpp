@@ -617,6 +617,35 @@ TEST_F(StocktakeTest, EachLineIsComparedWithTheBookStockWhenItWasCounted) {
     EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
 }
 
+// A count of one place; an article of another place scanned there and taken
+// in is compared with its own stock, not with 0: its shelf is not booked twice.
+TEST_F(StocktakeTest, AnArticleTakenInFromOutsideTheCountKeepsItsBookStock) {
+    Stocktake::StartOptions o;
+    o.storageId = QStringLiteral("1");
+    o.place = QStringLiteral("A-01");
+    o.handler = s("王五");
+    o.approver = s("李四");
+    const Stocktake::Outcome started = Stocktake::start(*dm, o);
+    ASSERT_TRUE(started.ok) << started.message.toStdString();
+    EXPECT_EQ(started.lines, 1);
+    const QString number = started.number;
+    // A002 (5 on the book) loses 1 to a requisition, then 4 are found; A004 (none) 2 found.
+    issue(QStringLiteral("A002"), QStringLiteral("1"));
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("10"), Mode::Set);
+    const Stocktake::CountOutcome a2 = Stocktake::count(*dm, number, QStringLiteral("A002"), QStringLiteral("4"), Mode::Set, true);
+    EXPECT_EQ(a2.result, CountResult::Counted);
+    EXPECT_EQ(a2.expected, 4);
+    Stocktake::count(*dm, number, QStringLiteral("A004"), QStringLiteral("2"), Mode::Set, true);
+    EXPECT_EQ(linesText(number, false), s("A001:10:10:0 A002:4:4:0~-1 A004:0:2:2"));
+    const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
+    ASSERT_TRUE(p.posted) << p.message.toStdString();
+    EXPECT_EQ(p.writeOff, QString());
+    EXPECT_EQ(documentText(QStringLiteral("UIn_BY_Bill"), p.surplus), s("A004 2@1"));
+    EXPECT_EQ(stock(QStringLiteral("A002")), 4);
+    EXPECT_EQ(stock(QStringLiteral("A004")), 2);
+    expectConsistent();
+}
+
 TEST_F(StocktakeTest, TheDifferenceReportNamesTotalsDocumentsAndSignatures) {
     const QString number = start();
     Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("7"), Mode::Set);    // -3 at 2

@@ -563,7 +563,7 @@ void TfrmPD::ListPendingChosen(int row) {
         showMessage(u("物品编码 %1 不存在！请先在物品资料中建立该物品，再扫描或录入；不再处理请按“移除”。").arg(p.code));
         return;
     }
-    if (!Ui::get().question(u("物品 %1 %2 不在本盘点单的范围内，是否加入盘点（账面数量按 0 计）？").arg(p.code, p.name), u("盘外物品")))
+    if (!Ui::get().question(u("物品 %1 %2 不在本盘点单的范围内，是否加入盘点（账面数量按该物品在本仓库的库存计）？").arg(p.code, p.name), u("盘外物品")))
         return;
     Stocktake::CountOutcome o;
     // A typed quantity sets the count, the scans after it add to it.
