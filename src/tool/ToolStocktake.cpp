@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cmath>
+
 namespace {
 
 const char* const kUsage =
@@ -47,8 +49,11 @@ bool takeValue(QStringList& args, const QString& name, QString* value) {
 
 bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
-// An amount as the tool prints it: 2 decimals.
-QString amountText(double v) { return QString::number(Money::round4(v), 'f', 2); }
+// An amount as the tool prints it: 2 decimals, half away from zero, never "-0.00".
+QString amountText(double v) {
+    const double cents = std::round(Money::round4(v) * 100);
+    return QString::number(cents == 0 ? 0.0 : cents / 100, 'f', 2);
+}
 
 } // namespace
 
