@@ -259,14 +259,14 @@ void TfrmPD::build() {
     GridDiff->setModel(diffModel_);
     GridDiff->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Readable widths: each column as wide as its heading and figures need,
-    // the name wider; the grid scrolls sideways rather than squeezing them.
+    // the name takes the rest.
     GridDiff->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridDiff->horizontalHeader()->setMinimumSectionSize(48);
     {
         const int widths[] = {90, 150, 90, 44, 64, 68, 68, 68, 68, 68, 68, 84};
         for (int c = 0; c < int(std::size(widths)); ++c) GridDiff->setColumnWidth(c, widths[c]);
     }
-    GridDiff->horizontalHeader()->setStretchLastSection(true);
+    GridDiff->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     GridDiff->verticalHeader()->setDefaultSectionSize(22);
     dv->addWidget(GridDiff, 1);
     LabTotals = static_cast<QLabel*>(name(new QLabel(diffPage), "LabTotals"));
