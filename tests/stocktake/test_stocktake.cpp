@@ -1,8 +1,11 @@
 // The stocktake: the count rules as one table of cases (each started,
-// counted, compared and posted), posting that books all or nothing under a
-// failure at any statement, two people counting one stocktake through two
-// connections, the counts import, the read-only posted stocktake, the
-// migration of an older file, the check, and the command line.
+// counted, compared and posted), goods moving before and after articles are
+// counted, posting that books all or nothing under a failure at any
+// statement, two people counting one stocktake through two connections, the
+// counts import (every bad row named, a sheet of one huge shared string read
+// in little memory), the posting question and the difference report, the
+// read-only posted stocktake and the cancelled line of its write-off, the
+// migrations of older databases, the check, and the command line.
 
 #include "ToolRun.h"
 #include "StocktakeFixture.h"

@@ -1,8 +1,9 @@
 // The stocktake windows offscreen: the menu entries and grants, starting a
-// count, scanning and typing into the entry grid, the pinyin finder, an
-// article outside the snapshot, a blind count's hidden column, posting and
-// the read-only posted stocktake, and the query window's list, filters and
-// voiding.
+// count, scanning and typing into the entry grid, the pinyin finder, unknown
+// and outside articles waiting in "待处理" while twenty scans are all
+// counted, a blind count's hidden column and its posting question, posting
+// and the read-only posted stocktake, a reopened count's counts and a stale
+// window, and the query window's list, filters and voiding.
 
 #include "StocktakeFixture.h"
 
