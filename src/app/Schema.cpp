@@ -92,9 +92,12 @@ std::vector<KindColumns> kindColumns() {
 // theMark is the last ledger row (UWList.ID) when the snapshot was taken, so
 // movements booked during the count are the ledger rows after it; theBS and
 // theBY are the write-off and surplus numbers of the posting. A line's
-// theExpect is the stock at the snapshot (0 for an article added later,
+// theExpect is the stock at the snapshot (also for an article added later,
 // theExtra 1), theCount the counted quantity once theCounted is 1, thePrice
-// the article's price at posting.
+// the article's price at posting. thePos is the last ledger row when the line
+// was counted (0: at the snapshot), so the book stock it is compared with is
+// theExpect plus the ledger rows of the article after theMark up to thePos;
+// theMove is that net movement, fixed at posting.
 QStringList stocktakeTables() {
     return {table("UPD", {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
                           text("theBGPro", 20), text("thePZPro", 20), text("Remark", 100), integer("SID", 0, false),
@@ -102,7 +105,8 @@ QStringList stocktakeTables() {
                           text("theStatus", 6), integer("theMark"), bit("theZeroUn"), text("theBS", 12), text("theBY", 12),
                           text("thePostDate", 10)}),
             table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
-                               bit("theCounted"), bit("theExtra"), money("thePrice")})};
+                               bit("theCounted"), bit("theExtra"), money("thePrice"), integer("thePos"),
+                               money("theMove")})};
 }
 
 // What a clearing took away (maintenance): per document, article and
@@ -357,6 +361,16 @@ const std::vector<Migration>& migrations() {
                  db.exec(QStringLiteral("DROP INDEX IF EXISTS %1_theNum").arg(t));
              }
          }},
+        // A count line keeps the ledger position at which it was counted
+        // (thePos) and, once posted, the movement up to it (theMove). Lines
+        // counted before keep 0: compared with the snapshot, as they were.
+        {8, QStringLiteral("count lines keep their ledger position"), [](Db& db) {
+             if (db.isServer())
+                 db.exec(QStringLiteral("ALTER TABLE UPD_Bill ADD COLUMN IF NOT EXISTS thePos bigint DEFAULT 0, "
+                                        "ADD COLUMN IF NOT EXISTS theMove numeric(18,4) DEFAULT 0"));
+             else if (db.hasTable(QStringLiteral("UPD_Bill")))
+                 Schema::rebuildTable(db, QStringLiteral("UPD_Bill"));
+         }},
     };
     return m;
 }
@@ -584,10 +598,30 @@ QStringList foreignObjects(Db& db) {
     return out;
 }
 
+namespace {
+// Columns a migration added to an existing table: a database older than the
+// migration's version lacks them until the upgrade adds them.
+struct AddedColumn {
+    int version;
+    const char* table;
+    const char* column;
+};
+constexpr AddedColumn kAddedColumns[] = {{8, "UPD_Bill", "thePos"}, {8, "UPD_Bill", "theMove"}};
+
+bool addedLater(int stored, const QString& table, const QString& column) {
+    for (const AddedColumn& a : kAddedColumns)
+        if (stored < a.version && table.compare(QLatin1String(a.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(a.column), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 QStringList missingObjects(Db& db) {
     QStringList out;
-    // An older file lacks the tables later versions brought; the upgrade makes them.
-    const bool current = storedVersion(db) == latestVersion();
+    // An older file lacks the tables and columns later versions brought; the upgrade makes them.
+    const int stored = storedVersion(db);
+    const bool current = stored == latestVersion();
     for (const auto& t : tableStatements()) {
         if (!db.hasTable(t.first)) {
             if (current) out << QStringLiteral("表 %1").arg(t.first);
@@ -612,7 +646,8 @@ QStringList missingObjects(Db& db) {
         }
         columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
         for (const QString& c : columns)
-            if (!c.isEmpty() && !have.contains(c, Qt::CaseInsensitive)) out << QStringLiteral("表 %1 的 %2 列").arg(t.first, c);
+            if (!c.isEmpty() && !have.contains(c, Qt::CaseInsensitive) && !addedLater(stored, t.first, c))
+                out << QStringLiteral("表 %1 的 %2 列").arg(t.first, c);
     }
     return out;
 }

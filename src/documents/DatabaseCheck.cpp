@@ -7,7 +7,47 @@
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 
+#include <QSqlQuery>
+
 namespace Checks {
+
+namespace {
+
+// A posted stocktake booked each article's difference (counted minus the
+// book stock at its count) as a line of its write-off or its surplus. Once a
+// line of those (or a whole document) is cancelled, the count says what the
+// stock no longer shows: one line per such count, naming how many articles
+// differ. A document a clearing took is history, and its count is skipped.
+QStringList postedCountMismatches(Db& db) {
+    if (!db.hasTable(QStringLiteral("UPD"))) return {};   // a file from before stocktakes
+    // A database from before count lines kept their movement (version 8)
+    // compared every line with the snapshot.
+    const QString move = Schema::version(db) >= 8 ? QStringLiteral("b.theMove") : QStringLiteral("0");
+    const QString live = QStringLiteral(
+        "coalesce((SELECT sum(l.theCount) FROM %1 l JOIN %2 d ON d.theNum = l.theNum "
+        "WHERE l.theNum = h.%3 AND l.AID = b.AID AND l.SID = h.SID AND l.theDel = 0 AND d.theDel = 0), 0)");
+    const QString cleared = QStringLiteral(
+        "(h.%1 <> '' AND NOT EXISTS (SELECT 1 FROM %2 d WHERE d.theNum = h.%1) "
+        "AND EXISTS (SELECT 1 FROM UClean c WHERE c.theTable = '%2' AND c.theNum = h.%1))");
+    const QString sql = QStringLiteral(
+        "SELECT h.theNum, count(*) FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
+        "WHERE h.theStatus = ? AND NOT %1 AND NOT %2 AND abs((CASE WHEN b.theCounted = 1 THEN b.theCount - b.theExpect - %5 "
+        "WHEN h.theZeroUn = 1 THEN -(b.theExpect + %5) ELSE 0 END) - (%3 - %4)) > 0.00005 "
+        "GROUP BY h.theNum ORDER BY h.theNum")
+                            .arg(cleared.arg(QStringLiteral("theBS"), QStringLiteral("UOut_BS")),
+                                 cleared.arg(QStringLiteral("theBY"), QStringLiteral("UIn_BY")),
+                                 live.arg(QStringLiteral("UIn_BY_Bill"), QStringLiteral("UIn_BY"), QStringLiteral("theBY")),
+                                 live.arg(QStringLiteral("UOut_BS_Bill"), QStringLiteral("UOut_BS"), QStringLiteral("theBS")), move);
+    QStringList out;
+    QSqlQuery q = db.query(sql, {QStringLiteral("已过账")});
+    while (q.next())
+        out << QStringLiteral("盘点单 %1 已过账，但其报损单、报溢单的有效明细与盘点差异不符（%2 种物品），明细或单据在过账后被删除或改动")
+                   .arg(q.value(0).toString())
+                   .arg(q.value(1).toLongLong());
+    return out;
+}
+
+} // namespace
 
 QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& more) {
     // A deferred transaction: its first read fixes the state every later read sees.
@@ -27,6 +67,7 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
             try {
                 problems += Schema::textInNumberColumns(db);
                 problems += all(db);
+                problems += postedCountMismatches(db);
                 if (db.isServer()) problems += ServerSchema::headCopyMismatches(db.raw());
                 if (more) problems += more(db);
             } catch (const DbError& e) {

@@ -1,11 +1,13 @@
 #include "stocktake/Stocktake.h"
 
+#include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "documents/DocumentSave.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/Report.h"
 #include "platform/WriteRetry.h"
 #include "stocktake/StocktakeSql.h"
 
@@ -27,6 +29,10 @@ bool empty(const QString& s) { return s.trimmed().isEmpty(); }
 // The widths of the header's text columns.
 constexpr int PersonWidth = 20;
 constexpr int RemarkWidth = 100;
+// A refused import names this many bad rows, then how many more there are.
+constexpr int MaxNamedRows = 50;
+// The schema version from which count lines keep their ledger positions.
+constexpr int PositionsVersion = 8;
 
 Outcome refused(const QString& message) {
     Outcome o;
@@ -84,25 +90,39 @@ QString otherOpen(Db& db, const QString& number, const QString& storageId, qlong
         .toString();
 }
 
-// Adds an article outside the snapshot (expected 0); a line already there
-// (another counter added it a moment ago) is kept as it is.
-bool addLine(Db& db, const QString& number, qlonglong articleId) {
+// Adds an article outside the snapshot; a line already there (another
+// counter added it a moment ago) is kept as it is. Its snapshot quantity is
+// its stock in the storage at the snapshot: the stock now less what the
+// ledger booked since (0 for an article the storage never held), so that an
+// article left out by the type or place chosen is not counted twice.
+bool addLine(Db& db, const Header& h, qlonglong articleId) {
+    const qlonglong sid = h.storageId.toLongLong();
     db.exec(QStringLiteral("INSERT INTO UPD_Bill(theNum, AID, theExpect, theCount, theCounted, theExtra, thePrice) "
-                           "SELECT ?, ?, 0, 0, 0, 1, 0 WHERE NOT EXISTS (SELECT 1 FROM UPD_Bill WHERE theNum = ? AND AID = ?)"),
-            {number, articleId, number, articleId});
+                           "SELECT ?, ?, %1, 0, 0, 1, 0 WHERE NOT EXISTS (SELECT 1 FROM UPD_Bill WHERE theNum = ? AND AID = ?)")
+                .arg(StocktakeSql::round4(QStringLiteral(
+                    "coalesce((SELECT WCount FROM UWare WHERE AID = ? AND SID = ?), 0) - "
+                    "coalesce((SELECT sum(theIn - theOut) FROM UWList WHERE AID = ? AND SID = ? AND ID > ?), 0)"))),
+            {h.number, articleId, articleId, sid, articleId, sid, h.mark, h.number, articleId});
     return db.changes() > 0;
 }
 
+// The last ledger row now: a count entered now is compared with the book
+// stock up to it.
+qlonglong ledgerPosition(Db& db) { return db.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM UWList")).toLongLong(); }
+
 // Sets (or adds to) the count of a line of the stocktake; false when the
-// article has no line.
-bool writeCount(Db& db, const QString& number, qlonglong articleId, double quantity, Mode mode) {
+// article has no line. A set count takes the ledger position pos; a scan
+// takes it only as the line's first count (the shelf was being counted from
+// then on).
+bool writeCount(Db& db, const QString& number, qlonglong articleId, double quantity, Mode mode, qlonglong pos) {
     if (mode == Mode::Add)
-        db.exec(QStringLiteral("UPDATE UPD_Bill SET theCount = %1, theCounted = 1 WHERE theNum = ? AND AID = ?")
+        db.exec(QStringLiteral("UPDATE UPD_Bill SET theCount = %1, thePos = CASE WHEN theCounted = 1 THEN thePos ELSE ? END, "
+                               "theCounted = 1 WHERE theNum = ? AND AID = ?")
                     .arg(StocktakeSql::round4(QStringLiteral("theCount + ?"))),
-                {quantity, number, articleId});
+                {quantity, pos, number, articleId});
     else
-        db.exec(QStringLiteral("UPDATE UPD_Bill SET theCount = ?, theCounted = 1 WHERE theNum = ? AND AID = ?"),
-                {quantity, number, articleId});
+        db.exec(QStringLiteral("UPDATE UPD_Bill SET theCount = ?, thePos = ?, theCounted = 1 WHERE theNum = ? AND AID = ?"),
+                {quantity, pos, number, articleId});
     return db.changes() > 0;
 }
 
@@ -130,28 +150,30 @@ QString storageNameOf(Db& db, const QString& id) {
 }
 
 // The lines as the differences read them, ordered or not (the check needs
-// no order and may run without the GBK collation being of use).
-Differences readDifferences(Db& db, const Header& h, const DiffOptions& options, bool ordered) {
+// no order and may run without the GBK collation being of use). positions:
+// the lines keep their ledger positions; the check reads a database as it
+// finds it, and one from before the positions compared every line with the
+// snapshot.
+Differences readDifferences(Db& db, const Header& h, const DiffOptions& options, bool ordered, bool positions = true) {
     Differences d;
     const bool posted = h.status == statusPosted();
     const bool zero = posted ? h.zeroUncounted : options.zeroUncounted;
     // Movements since the snapshot: the ledger rows after its mark (read by
-    // the ledger's key, so only the rows booked since are touched). A posted
-    // stocktake's own documents come after the mark too, so it shows none.
-    QHash<qlonglong, std::pair<double, int>> moved;
+    // the ledger's key, so only the rows booked since are touched), each
+    // line's split at its ledger position. A posted stocktake keeps the
+    // movement each line was compared with (its own documents come after
+    // the mark too).
+    QHash<qlonglong, std::vector<std::pair<qlonglong, double>>> moved;   // article -> (ledger row, in - out)
     if (!posted) {
-        QSqlQuery m = db.query(QStringLiteral("SELECT AID, theIn - theOut FROM UWList WHERE ID > ? AND SID = ?"),
+        QSqlQuery m = db.query(QStringLiteral("SELECT ID, AID, theIn - theOut FROM UWList WHERE ID > ? AND SID = ?"),
                                {h.mark, h.storageId.toLongLong()});
-        while (m.next()) {
-            auto& e = moved[m.value(0).toLongLong()];
-            e.first += m.value(1).toDouble();
-            ++e.second;
-        }
+        while (m.next()) moved[m.value(1).toLongLong()].emplace_back(m.value(0).toLongLong(), m.value(2).toDouble());
     }
     QString sql = QStringLiteral(
         "SELECT b.AID, a.theNum, a.AName, a.AStandard, a.AUnit, a.PName, b.theExpect, b.theCount, b.theCounted, b.theExtra, "
-        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END "
-        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID WHERE b.theNum = ?");
+        "CASE WHEN ? = 1 THEN b.thePrice ELSE coalesce(a.APrice, 0) END, %1 "
+        "FROM UPD_Bill b LEFT JOIN UArticle a ON a.ID = b.AID WHERE b.theNum = ?")
+                      .arg(positions ? QStringLiteral("b.thePos, b.theMove") : QStringLiteral("0, 0"));
     if (ordered)
         sql += QStringLiteral(" ORDER BY %1, a.theNum, b.AID").arg(StocktakeSql::gbkOrder(QStringLiteral("a.PName")));
     // Read through the engine's own binding: the 20,000 rows of a large
@@ -164,27 +186,51 @@ Differences readDifferences(Db& db, const Header& h, const DiffOptions& options,
         l.standard = q.at(3).toString();
         l.unit = q.at(4).toString();
         l.place = q.at(5).toString();
-        l.expected = q.at(6).toDouble();
+        l.snapshot = q.at(6).toDouble();
         l.counted = q.at(7).toDouble();
         l.wasCounted = q.at(8).toInt() != 0;
         l.extra = q.at(9).toInt() != 0;
         l.price = q.at(10).toDouble();
-        const auto mv = moved.constFind(l.articleId);
-        if (mv != moved.constEnd()) {
-            l.moved = true;
-            l.movement = Money::round4(mv->first);
+        if (posted) {
+            l.movement = Money::round4(q.at(12).toDouble());
+            l.moved = l.movement != 0;
+        } else {
+            // A counted line: the rows up to its position (0: counted at the
+            // snapshot, as lines counted before positions were kept); an
+            // uncounted one: every row so far.
+            const qlonglong pos = l.wasCounted ? std::max(q.at(11).toLongLong(), h.mark) : std::numeric_limits<qlonglong>::max();
+            const auto mv = moved.constFind(l.articleId);
+            if (mv != moved.constEnd()) {
+                double before = 0, after = 0;
+                for (const auto& [id, qty] : *mv) {
+                    if (id <= pos) {
+                        before += qty;
+                        l.moved = true;
+                    } else {
+                        after += qty;
+                        l.movedLater = true;
+                    }
+                }
+                l.movement = Money::round4(before);
+                l.later = Money::round4(after);
+            }
         }
+        l.expected = Money::round4(l.snapshot + l.movement);
         if (l.wasCounted) l.difference = Money::round4(l.counted - l.expected);
         else if (zero) l.difference = Money::round4(-l.expected);
         l.amount = Money::round4(l.difference * l.price);
         d.expected += l.expected;
+        ++d.allLines;
         if (l.wasCounted) {
             d.counted += l.counted;
             ++d.countedLines;
+        } else {
+            ++d.uncountedLines;
         }
-        if (l.moved) ++d.movedLines;
+        if (l.moved || l.movedLater) ++d.movedLines;
         if (l.difference != 0) {
             ++d.differentLines;
+            ++(l.difference < 0 ? d.shortLines : d.overLines);
             d.difference += l.difference;
             d.amount += l.amount;
             (l.difference < 0 ? d.shortAmount : d.overAmount) += l.amount;
@@ -344,7 +390,8 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
             out.message = closedText(header(db, h.number));
             return out;
         }
-        if (!writeCount(db, h.number, a.id, qty, mode)) {
+        const qlonglong pos = ledgerPosition(db);
+        if (!writeCount(db, h.number, a.id, qty, mode, pos)) {
             if (!allowOutside) {
                 out.result = CountResult::Outside;
                 out.message = u("物品 %1 %2 不在本盘点单的范围内！").arg(a.code, a.name);
@@ -355,14 +402,25 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
                 out.message = u("物品 %1 %2 正在盘点单 %3 中盘点！").arg(a.code, a.name, other);
                 return out;
             }
-            out.added = addLine(db, h.number, a.id);
-            writeCount(db, h.number, a.id, qty, mode);
+            out.added = addLine(db, h, a.id);
+            writeCount(db, h.number, a.id, qty, mode, pos);
         }
-        QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect FROM UPD_Bill WHERE theNum = ? AND AID = ?"), {h.number, a.id});
+        qlonglong linePos = 0;
+        QSqlQuery q = db.query(QStringLiteral("SELECT theCount, theExpect, thePos FROM UPD_Bill WHERE theNum = ? AND AID = ?"),
+                               {h.number, a.id});
         if (q.next()) {
             out.counted = q.value(0).toDouble();
             out.expected = q.value(1).toDouble();
+            linePos = q.value(2).toLongLong();
         }
+        q.finish();
+        // The book stock the count is compared with: the snapshot plus what
+        // moved before the line was counted (the ledger's rows of the
+        // article in the storage between the two positions).
+        if (linePos > h.mark)
+            out.expected = Money::round4(out.expected + db.scalar(QStringLiteral(
+                "SELECT coalesce(sum(theIn - theOut), 0) FROM UWList WHERE AID = ? AND SID = ? AND ID > ? AND ID <= ?"),
+                {a.id, h.storageId.toLongLong(), h.mark, linePos}).toDouble());
         q.finish();
         tx.commit();
         out.result = CountResult::Counted;
@@ -411,28 +469,47 @@ int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
     const int codeCol = table.column(importHeaders().at(0));
     const int qtyCol = table.column(importHeaders().at(1));
 
-    // Every row is checked before anything is written; rows of one code add up.
+    // Every row is checked before anything is written, and every bad row is
+    // named at once; rows of one code add up.
     QHash<QString, qlonglong> ids;   // code (ASCII case folded, as the column compares) -> article
     std::map<qlonglong, double> counts;
     std::vector<qlonglong> order;
+    QStringList bad;
+    int badRows = 0;
+    auto refuse = [&](const QString& text) {
+        if (++badRows <= MaxNamedRows) bad << text;
+    };
     for (int r = 0; r < table.rows.size(); ++r) {
         const int sheetRow = table.rowNumbers.value(r, r + 2);
         const QString code = table.rows.cell(r, codeCol).trimmed();
         const QString qtyText = table.rows.cell(r, qtyCol).trimmed();
-        if (code.isEmpty()) throw SheetError(u("第 %1 行：物品编码 不能为空！没有导入任何数据。").arg(sheetRow));
-        if (qtyText.isEmpty()) throw SheetError(u("第 %1 行：物品 %2 的实盘数量 不能为空！没有导入任何数据。").arg(sheetRow).arg(code));
+        if (code.isEmpty()) {
+            refuse(u("第 %1 行：物品编码 不能为空！").arg(sheetRow));
+            continue;
+        }
+        if (qtyText.isEmpty()) {
+            refuse(u("第 %1 行：物品 %2 的实盘数量 不能为空！").arg(sheetRow).arg(code));
+            continue;
+        }
         double qty = 0;
         QString why;
-        if (!parseQuantity(qtyText, &qty, &why))
-            throw SheetError(u("第 %1 行：物品 %2 的%3没有导入任何数据。").arg(sheetRow).arg(code, why));
+        if (!parseQuantity(qtyText, &qty, &why)) {
+            refuse(u("第 %1 行：物品 %2 的%3").arg(sheetRow).arg(code, why));
+            continue;
+        }
         const QString key = code.toLower();
         qlonglong id = ids.value(key, 0);
         if (!id) {
             id = articleByCode(db, code).id;
-            if (!id) throw SheetError(u("第 %1 行：物品编码 %2 不存在！没有导入任何数据。").arg(sheetRow).arg(code));
+            if (!id) {
+                refuse(u("第 %1 行：物品编码 %2 不存在！").arg(sheetRow).arg(code));
+                continue;
+            }
             const QString other = otherOpen(db, h.number, h.storageId, id);
-            if (!other.isEmpty())
-                throw SheetError(u("第 %1 行：物品 %2 正在盘点单 %3 中盘点！没有导入任何数据。").arg(sheetRow).arg(code, other));
+            if (!other.isEmpty()) {
+                refuse(u("第 %1 行：物品 %2 正在盘点单 %3 中盘点！").arg(sheetRow).arg(code, other));
+                continue;
+            }
             ids.insert(key, id);
         }
         auto it = counts.find(id);
@@ -443,19 +520,30 @@ int importCounts(TfrmDM& dm, const QString& number, const SheetTable& table) {
             it->second = Money::round4(it->second + qty);
         }
     }
+    if (badRows > 0) {
+        if (badRows > MaxNamedRows) bad << u("……另有 %1 行有误").arg(badRows - MaxNamedRows);
+        throw SheetError(bad.join(QLatin1Char('\n')) + (badRows > 1 ? QStringLiteral("\n") : QString()) + u("没有导入任何数据。"));
+    }
     if (order.empty()) throw SheetError(u("Excel 文件中没有实盘数据！"));
     return WriteRetry::run(db, [&]() -> int {
         Transaction tx(db);
         if (!holdOpen(db, h.number)) throw SheetError(closedText(header(db, h.number)));
+        const qlonglong pos = ledgerPosition(db);
         for (qlonglong id : order) {
-            if (!writeCount(db, h.number, id, counts[id], Mode::Set)) {
-                addLine(db, h.number, id);
-                writeCount(db, h.number, id, counts[id], Mode::Set);
+            if (!writeCount(db, h.number, id, counts[id], Mode::Set, pos)) {
+                addLine(db, h, id);
+                writeCount(db, h.number, id, counts[id], Mode::Set, pos);
             }
         }
         tx.commit();
         return static_cast<int>(order.size());
     });
+}
+
+SheetTable readCounts(const QString& file) {
+    // The code column holds 16 characters; a quantity is read from at most 40.
+    static const SheetColumns use = {{importHeaders().at(0), 16}, {importHeaders().at(1), 40}};
+    return SheetReader::readTable(file, QStringLiteral("Sheet1"), use);
 }
 
 // ---- Differences -------------------------------------------------------------
@@ -522,6 +610,14 @@ PostOutcome post(TfrmDM& dm, const QString& number, bool zeroUncounted) {
             db.exec(QStringLiteral("UPDATE UPD SET theStatus = ?, theZeroUn = ?, thePostDate = ? WHERE theNum = ? AND theStatus = ?"),
                     {statusPosted(), zeroUncounted ? 1 : 0, session().LoginDate, h.number, statusCounting()});
             if (db.changes() == 0) throw PostRefused{u("盘点单 %1 已不在盘点中，不能过账！").arg(h.number)};
+            // Each line keeps the movement it is compared with: up to its
+            // count, or (not counted) up to now.
+            DiffOptions counting;
+            counting.zeroUncounted = zeroUncounted;
+            for (const Line& l : readDifferences(db, h, counting, false).lines)
+                if (l.movement != 0)
+                    db.exec(QStringLiteral("UPDATE UPD_Bill SET theMove = ? WHERE theNum = ? AND AID = ?"),
+                            {l.movement, h.number, l.articleId});
             // The prices are fixed at posting, and the differences are read with them.
             db.exec(QStringLiteral("UPDATE UPD_Bill SET thePrice = coalesce((SELECT a.APrice FROM UArticle a WHERE a.ID = UPD_Bill.AID), 0) "
                                    "WHERE theNum = ?"),
@@ -550,6 +646,66 @@ PostOutcome post(TfrmDM& dm, const QString& number, bool zeroUncounted) {
     const QString none = u("无");
     out.message = u("盘点单 %1 过账成功！报损单：%2，报溢单：%3")
                       .arg(h.number, out.writeOff.isEmpty() ? none : out.writeOff, out.surplus.isEmpty() ? none : out.surplus);
+    return out;
+}
+
+QString postQuestion(const QString& number, const Differences& d, bool zeroUncounted) {
+    const auto amount = [](double v) { return Reports::amountText(std::abs(v)); };
+    QString t = u("确认要过账盘点单 %1 吗？\n\n").arg(number);
+    t += u("共 %1 种物品，已盘 %2 种，未盘 %3 种（%4）。\n")
+             .arg(d.allLines)
+             .arg(d.countedLines)
+             .arg(d.uncountedLines)
+             .arg(zeroUncounted ? u("按零处理，记入报损") : u("不作调整"));
+    t += u("盘亏 %1 种，报损金额 %2；盘盈 %3 种，报溢金额 %4。\n")
+             .arg(d.shortLines)
+             .arg(amount(d.shortAmount))
+             .arg(d.overLines)
+             .arg(amount(d.overAmount));
+    if (d.movedLines > 0)
+        t += u("盘点期间有出入库的物品 %1 种：差异按各物品盘点时的账面数量计算，盘点后的出入库照常保留。\n").arg(d.movedLines);
+    t += u("\n过账后不能再修改！");
+    return t;
+}
+
+QStringList postedMismatch(Db& db, const QString& number) {
+    QStringList out;
+    const Header h = header(db, number);
+    if (h.status != statusPosted()) return out;
+    std::map<qlonglong, double> want;   // article -> signed difference
+    for (const Line& l : readDifferences(db, h, {}, false).lines)
+        if (l.difference != 0) want[l.articleId] = l.difference;
+    const struct {
+        DocKind kind;
+        QString docNum;
+        double sign;
+        QString what;
+    } docs[] = {{DocKind::BS, h.writeOff, -1, u("报损单")}, {DocKind::BY, h.surplus, 1, u("报溢单")}};
+    for (const auto& doc : docs) {
+        if (doc.docNum.isEmpty()) continue;
+        const DocKindInfo& k = docKind(doc.kind);
+        if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(k.headerTable), {doc.docNum}) == 0) {
+            // A document a clearing took ("数据清空") is history, not damage.
+            if (!(db.hasTable(QStringLiteral("UClean"))
+                  && db.count(QStringLiteral("SELECT 1 FROM UClean WHERE theTable = ? AND theNum = ?"), {k.headerTable, doc.docNum}) > 0))
+                out << u("%1 %2 已不存在").arg(doc.what, doc.docNum);
+            continue;
+        }
+        // The live lines of the document, against the differences of its sign.
+        std::map<qlonglong, double> have;
+        QSqlQuery q = db.query(QStringLiteral("SELECT l.AID, sum(l.theCount) FROM %1 l JOIN %2 d ON d.theNum = l.theNum "
+                                              "WHERE l.theNum = ? AND l.SID = ? AND l.theDel = 0 AND d.theDel = 0 GROUP BY l.AID")
+                                   .arg(k.linesTable, k.headerTable),
+                               {doc.docNum, h.storageId.toLongLong()});
+        while (q.next()) have[q.value(0).toLongLong()] = doc.sign * q.value(1).toDouble();
+        q.finish();
+        bool same = true;
+        for (const auto& [aid, diff] : want)
+            if ((diff < 0) == (doc.sign < 0) && !Money::equal(Money::round4(have.count(aid) ? have[aid] : 0), diff)) same = false;
+        for (const auto& [aid, got] : have)
+            if (!want.count(aid) && !Money::equal(got, 0)) same = false;
+        if (!same) out << u("%1 %2 的明细已被删除或改动，与盘点差异不符").arg(doc.what, doc.docNum);
+    }
     return out;
 }
 
@@ -604,6 +760,7 @@ QString listSql(const ListFilter& f, QVariantList& params) {
 QStringList check(Db& db) {
     QStringList problems;
     if (!db.hasTable(QStringLiteral("UPD"))) return problems;   // a file from before stocktakes
+    const bool positions = Schema::version(db) >= PositionsVersion;
     QStringList numbers;
     {
         QSqlQuery q = db.query(QStringLiteral("SELECT theNum FROM UPD WHERE theStatus = ? ORDER BY theNum"), {statusPosted()});
@@ -611,7 +768,7 @@ QStringList check(Db& db) {
     }
     for (const QString& n : numbers) {
         const Header h = header(db, n);
-        const Differences d = readDifferences(db, h, {}, false);
+        const Differences d = readDifferences(db, h, {}, false, positions);
         std::map<qlonglong, double> want;  // article -> signed difference
         for (const Line& l : d.lines)
             if (l.difference != 0) want[l.articleId] = l.difference;

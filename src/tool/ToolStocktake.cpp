@@ -21,14 +21,21 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cmath>
+
 namespace {
 
 const char* const kUsage =
     "用法：kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
+    "                     [--handler NAME] [--approver NAME]\n"
     "  --storage NAME     盘点的仓库\n"
     "  --counts FILE      实盘数量的 Excel 文件（列：物品编码、实盘数量）\n"
     "  --post             过账：盘亏记入报损单，盘盈记入报溢单（不加此项只输出差异，不保存）\n"
-    "  --zero-uncounted   未盘物品按零处理\n";
+    "  --zero-uncounted   未盘物品按零处理\n"
+    "  --handler NAME     经办人（默认：系统管理员）\n"
+    "  --approver NAME    审批人（默认：系统管理员）\n"
+    "  --help             显示本说明\n"
+    "差异金额保留 2 位小数。\n";
 
 // Takes "--name VALUE" out of args; false when the value is missing.
 bool takeValue(QStringList& args, const QString& name, QString* value) {
@@ -42,19 +49,38 @@ bool takeValue(QStringList& args, const QString& name, QString* value) {
 
 bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
+// An amount as the tool prints it: 2 decimals, half away from zero, never "-0.00".
+QString amountText(double v) {
+    const double cents = std::round(Money::round4(v) * 100);
+    return QString::number(cents == 0 ? 0.0 : cents / 100, 'f', 2);
+}
+
 } // namespace
 
 int toolStocktake(const QStringList& argsIn) {
     QTextStream out(stdout), err(stderr);
     QStringList args = argsIn;
-    QString storage, counts;
-    if (!takeValue(args, QStringLiteral("--storage"), &storage) || !takeValue(args, QStringLiteral("--counts"), &counts)) {
-        err << kUsage;
-        return 2;
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << kUsage;
+        return 0;
+    }
+    QString storage, counts, handler, approver;
+    const std::pair<const char*, QString*> valued[] = {
+        {"--storage", &storage}, {"--counts", &counts}, {"--handler", &handler}, {"--approver", &approver}};
+    for (const auto& [name, value] : valued) {
+        if (!takeValue(args, QString::fromLatin1(name), value)) {
+            err << QStringLiteral("选项 %1 缺少值！\n").arg(QString::fromLatin1(name)) << kUsage;
+            return 2;
+        }
     }
     const bool post = takeFlag(args, QStringLiteral("--post"));
     const bool zero = takeFlag(args, QStringLiteral("--zero-uncounted"));
-    if (storage.isEmpty() || counts.isEmpty() || args.size() > 1 || (!args.isEmpty() && args.first().startsWith(QLatin1String("--")))) {
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1Char('-'))) {
+            err << QStringLiteral("未知的选项：%1\n").arg(a) << kUsage;
+            return 2;
+        }
+    if (storage.isEmpty() || counts.isEmpty() || args.size() > 1) {
         err << kUsage;
         return 2;
     }
@@ -70,14 +96,14 @@ int toolStocktake(const QStringList& argsIn) {
             err << QStringLiteral("没有名为 %1 的仓库！\n").arg(storage);
             return 1;
         }
-        const SheetTable table = SheetReader::readTable(sheet);
+        const SheetTable table = Stocktake::readCounts(sheet);
 
         // Everything in one transaction, kept only when posted.
         Transaction tx(db);
         Stocktake::StartOptions o;
         o.storageId = sid.toString();
-        o.handler = session().UserName;
-        o.approver = session().UserName;
+        o.handler = handler.isEmpty() ? session().UserName : handler;
+        o.approver = approver.isEmpty() ? session().UserName : approver;
         o.remark = QStringLiteral("kelvora-tool stocktake");
         const Stocktake::Outcome started = Stocktake::start(dm, o);
         if (!started.ok) {
@@ -92,7 +118,7 @@ int toolStocktake(const QStringList& argsIn) {
         QString text = QStringLiteral("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n");
         for (const Stocktake::Line& l : diff.lines)
             text += QStringList{l.code, l.name, Money::text(l.expected), l.wasCounted ? Money::text(l.counted) : QStringLiteral("-"),
-                                Money::text(l.difference), Money::text(l.amount)}
+                                Money::text(l.difference), amountText(l.amount)}
                         .join(QLatin1Char('\t')) +
                     QLatin1Char('\n');
         if (post) {

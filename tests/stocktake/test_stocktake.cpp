@@ -1,8 +1,11 @@
 // The stocktake: the count rules as one table of cases (each started,
-// counted, compared and posted), posting that books all or nothing under a
-// failure at any statement, two people counting one stocktake through two
-// connections, the counts import, the read-only posted stocktake, the
-// migration of an older file, the check, and the command line.
+// counted, compared and posted), goods moving before and after articles are
+// counted, posting that books all or nothing under a failure at any
+// statement, two people counting one stocktake through two connections, the
+// counts import (every bad row named, a sheet of one huge shared string read
+// in little memory), the posting question and the difference report, the
+// read-only posted stocktake and the cancelled line of its write-off, the
+// migrations of older databases, the check, and the command line.
 
 #include "ToolRun.h"
 #include "StocktakeFixture.h"
@@ -12,9 +15,12 @@
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
+#include "documents/DatabaseCheck.h"
 #include "documents/DocumentSaveChecks.h"
+#include "documents/QueryCancel.h"
 #include "platform/AppPaths.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 #include "platform/Workbook.h"
 #include "stocktake/DifferenceModel.h"
 #include "stocktake/Stocktake.h"
@@ -25,9 +31,32 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <zip.h>
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <functional>
 
 namespace {
+
+// The peak memory of the process from now on (its high-water mark reset).
+struct PeakMemory {
+    PeakMemory() {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly)) f.write("5");
+        base = read("VmRSS:");
+    }
+    static qint64 read(const char* key) {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(key)) return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+    qint64 growth() const { return read("VmHWM:") - base; }
+    qint64 base = 0;
+};
 
 // ---- The count rules as one table ------------------------------------------------
 
@@ -78,7 +107,15 @@ const RuleCase kRules[] = {
      "10 0 0 -9999"},
     {"MovementDuringTheCountStaysInTheStock", false,
      {set("A001", "10"), {Step::Issue, "A001", "4", CountResult::Counted, ""}, set("A002", "4")}, false,
-     "A001:10:10:0~-4 A002:5:4:-1 A003:3:-:0", "A002 1@5", "", "6 4 3 -9999"},
+     "A001:10:10:0 A002:5:4:-1 A003:3:-:0", "A002 1@5", "", "6 4 3 -9999"},
+    // Counted after a requisition of 4: compared with the 6 left on the book.
+    {"MovementBeforeTheCountIsInTheBookStock", false,
+     {{Step::Issue, "A001", "4", CountResult::Counted, ""}, set("A001", "6"), scan("A002")}, false,
+     "A001:6:6:0~-4 A002:5:1:-4 A003:3:-:0", "A002 4@5", "", "6 1 3 -9999"},
+    // Not counted, taken as 0: the whole book stock at posting goes, movements and all.
+    {"UncountedAsZeroAfterAMovement", false,
+     {{Step::Issue, "A002", "2", CountResult::Counted, ""}, set("A001", "10")}, true,
+     "A001:10:10:0 A002:3:-:-3~-2 A003:3:-:-3", "A002 3@5, A003 3@25", "", "10 0 0 -9999"},
     {"BlindCountCountsTheSame", true, {scan("A001"), set("A003", "4")}, false, "A001:10:1:-9 A002:5:-:0 A003:3:4:1", "A001 9@2",
      "A003 1@25", "1 5 4 -9999"},
 };
@@ -143,10 +180,12 @@ TEST_F(StocktakeTest, BlindCountHidesTheExpectedQuantityUntilPosted) {
     DifferenceModel model;
     model.setDifferences(Stocktake::differences(dm->db(), number, {}), Stocktake::header(dm->db(), number).blind);
     ASSERT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), s("账面数量"));
-    EXPECT_EQ(model.index(0, 5).data().toString(), QString());   // 账面数量
-    EXPECT_EQ(model.index(0, 6).data().toString(), s("1"));      // 实盘数量
-    EXPECT_EQ(model.index(0, 7).data().toString(), QString());   // 差异数量
+    EXPECT_EQ(model.headerData(7, Qt::Horizontal).toString(), s("账面数量"));
+    EXPECT_EQ(model.index(0, 5).data().toString(), QString());   // 开始账面
+    EXPECT_EQ(model.index(0, 7).data().toString(), QString());   // 账面数量
+    EXPECT_EQ(model.index(0, 8).data().toString(), s("1"));      // 实盘数量
+    EXPECT_EQ(model.index(0, 9).data().toString(), QString());   // 差异数量
+    EXPECT_EQ(model.index(0, 11).data().toString(), QString());  // 差异金额
     EXPECT_FALSE(model.totals().contains(s("账面数量")));
 
     // The count sheet of a blind count has no expected column; an open one has.
@@ -424,6 +463,95 @@ TEST_F(StocktakeTest, ImportSetsCountsAllOrNothingNamingTheRow) {
     EXPECT_EQ(linesText(number, false, true), s("A001:10:9.5:-0.5 A003:3:2:-1 A004:0:1:1"));
 }
 
+TEST_F(StocktakeTest, ImportNamesEveryBadRowAtOnce) {
+    const QString number = start();
+    auto table = [](const QList<QStringList>& cells) {
+        SheetTable t;
+        t.headers = {s("物品编码"), s("实盘数量")};
+        t.rows = SheetRows(cells);
+        for (int i = 0; i < cells.size(); ++i) t.rowNumbers << i + 2;
+        return t;
+    };
+    const QString before = dump();
+    try {
+        Stocktake::importCounts(*dm, number, table({{"A001", "3"}, {"Z9", "1"}, {"A002", "x"}, {"A003", "2"}, {"", "1"}, {"A003", "-1"}}));
+        ADD_FAILURE();
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.text(), s("第 3 行：物品编码 Z9 不存在！\n"
+                              "第 4 行：物品 A002 的实盘数量“x”不是有效的数字！\n"
+                              "第 6 行：物品编码 不能为空！\n"
+                              "第 7 行：物品 A003 的实盘数量不能小于0！\n"
+                              "没有导入任何数据。"));
+    }
+    // Many bad rows: the first 50 and how many more.
+    QList<QStringList> many;
+    for (int i = 0; i < 60; ++i) many << QStringList{QStringLiteral("Q%1").arg(i), QStringLiteral("1")};
+    try {
+        Stocktake::importCounts(*dm, number, table(many));
+        ADD_FAILURE();
+    } catch (const SheetError& e) {
+        const QStringList lines = e.text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 52);
+        EXPECT_EQ(lines[0], s("第 2 行：物品编码 Q0 不存在！"));
+        EXPECT_EQ(lines[49], s("第 51 行：物品编码 Q49 不存在！"));
+        EXPECT_EQ(lines[50], s("……另有 10 行有误"));
+        EXPECT_EQ(lines[51], s("没有导入任何数据。"));
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+// A counts sheet of 0.7 MB whose one shared string of 32,000 characters is
+// referred to by 65,000 cells: every cell kept would take some 2 GB. The
+// counts import (the window's and the command line's) keeps only the code
+// and the quantity, each cut to what it can use.
+TEST_F(StocktakeTest, ACountsSheetOfOneHugeSharedStringIsReadInLittleMemory) {
+    constexpr int kRows = 65000;
+    const QString file = QDir(folder.path()).absoluteFilePath(QStringLiteral("bomb.xlsx"));
+    {
+        zipFile z = zipOpen64(QFile::encodeName(file).constData(), 0);
+        ASSERT_NE(z, nullptr);
+        auto put = [&](const char* name, const std::function<void(const std::function<void(const QByteArray&)>&)>& body) {
+            zip_fileinfo info{};
+            ASSERT_EQ(zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1), ZIP_OK);
+            body([&](const QByteArray& d) { zipWriteInFileInZip(z, d.constData(), static_cast<unsigned>(d.size())); });
+            zipCloseFileInZip(z);
+        };
+        auto text = [&](const char* name, const QByteArray& data) { put(name, [&](const auto& w) { w(data); }); };
+        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        text("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+        text("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + "><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                "</sheets></workbook>");
+        text("xl/_rels/workbook.xml.rels",
+             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId3\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+        text("xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst " + ns + "><si><t>" + QByteArray(32000, 'x') +
+                                         "</t></si><si><t>A001</t></si></sst>");
+        put("xl/worksheets/sheet1.xml", [&](const auto& w) {
+            w("<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData><row r=\"1\">"
+              "<c r=\"A1\" t=\"inlineStr\"><is><t>物品编码</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>实盘数量</t></is></c>"
+              "<c r=\"C1\" t=\"inlineStr\"><is><t>备注</t></is></c></row>");
+            for (int r = 2; r <= kRows + 1; ++r)
+                w(QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>1</v></c><c r=\"B%1\"><v>1</v></c>"
+                                 "<c r=\"C%1\" t=\"s\"><v>0</v></c></row>").arg(r).toLatin1());
+            w("</sheetData></worksheet>");
+        });
+        zipClose(z, nullptr);
+    }
+    EXPECT_LT(QFileInfo(file).size(), 1 << 20);
+    const QString number = start();
+    PeakMemory peak;
+    const SheetTable t = Stocktake::readCounts(file);
+    ASSERT_EQ(t.rows.size(), kRows);
+    EXPECT_EQ(Stocktake::importCounts(*dm, number, t), 1);
+    // A bound on the memory, not a time: the article import reads the same file in some 40 MB.
+    EXPECT_LT(peak.growth(), qint64(200) << 20) << peak.growth() / (1 << 20) << " MB";
+    EXPECT_EQ(linesText(number, false), s("A001:10:65000:64990 A002:5:-:0 A003:3:-:0"));
+}
+
 TEST_F(StocktakeTest, DifferencesCarryAmountsAtTheArticlePriceAndTotals) {
     const QString number = start();
     Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("7"), Mode::Set);    // -3 at 2
@@ -444,6 +572,137 @@ TEST_F(StocktakeTest, DifferencesCarryAmountsAtTheArticlePriceAndTotals) {
     EXPECT_EQ(p.message, s("盘点单 %1 过账成功！报损单：%2，报溢单：%3").arg(number, p.writeOff, p.surplus));
     EXPECT_EQ(documentText(QStringLiteral("UOut_BS_Bill"), p.writeOff), s("A001 3@3"));
     EXPECT_EQ(Stocktake::differences(dm->db(), number, {}).amount, 28.5);
+}
+
+// ---- Goods moving while the storage is counted ------------------------------------------
+
+TEST_F(StocktakeTest, EachLineIsComparedWithTheBookStockWhenItWasCounted) {
+    const QString number = start();
+    // A001: a purchase of 10 arrives before the shelf is counted; 19 found.
+    purchase({{"A001", "10", "2"}});
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("19"), Mode::Set);
+    // A002: 6 found on the shelf, then 2 issued.
+    Stocktake::count(*dm, number, QStringLiteral("A002"), QStringLiteral("6"), Mode::Set);
+    issue(QStringLiteral("A002"), QStringLiteral("2"));
+    // A003: 1 issued, then the shelf scanned once; 4 bought afterwards and
+    // put on the shelf: a second scan of the same shelf does not move its
+    // position (the shelf was being counted from the first scan on).
+    issue(QStringLiteral("A003"), QStringLiteral("1"));
+    const Stocktake::CountOutcome first = Stocktake::count(*dm, number, QStringLiteral("A003"), QString(), Mode::Add);
+    EXPECT_EQ(first.expected, 2);   // 3 - 1, as the entry grid shows it
+    purchase({{"A003", "4", "25"}});
+    Stocktake::count(*dm, number, QStringLiteral("A003"), QString(), Mode::Add);
+
+    // Book stock at the count: A001 10 + 10 = 20, A002 5, A003 3 - 1 = 2.
+    EXPECT_EQ(linesText(number, false), s("A001:20:19:-1~10 A002:5:6:1 A003:2:2:0~-1"));
+    const Stocktake::Differences d = Stocktake::differences(dm->db(), number, {});
+    EXPECT_EQ(d.movedLines, 3);   // A002's issue came after its count, still during the count
+    EXPECT_EQ(d.shortLines, 1);
+    EXPECT_EQ(d.overLines, 1);
+    EXPECT_EQ(Stocktake::postQuestion(number, d, false),
+              s("确认要过账盘点单 %1 吗？\n\n"
+                "共 3 种物品，已盘 3 种，未盘 0 种（不作调整）。\n"
+                "盘亏 1 种，报损金额 2.00；盘盈 1 种，报溢金额 5.00。\n"
+                "盘点期间有出入库的物品 3 种：差异按各物品盘点时的账面数量计算，盘点后的出入库照常保留。\n"
+                "\n过账后不能再修改！").arg(number));
+
+    const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
+    ASSERT_TRUE(p.posted) << p.message.toStdString();
+    EXPECT_EQ(documentText(QStringLiteral("UOut_BS_Bill"), p.writeOff), s("A001 1@2"));
+    EXPECT_EQ(documentText(QStringLiteral("UIn_BY_Bill"), p.surplus), s("A002 1@5"));
+    // A001 20 - 1; A002 5 - 2 + 1; A003 3 - 1 + 4: the purchase after the count stays.
+    EXPECT_EQ(stock(QStringLiteral("A001")), 19);
+    EXPECT_EQ(stock(QStringLiteral("A002")), 4);
+    EXPECT_EQ(stock(QStringLiteral("A003")), 6);
+    // Posted, it shows what it booked, movements included.
+    EXPECT_EQ(linesText(number, false), s("A001:20:19:-1~10 A002:5:6:1 A003:2:2:0~-1"));
+    expectConsistent();
+    EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
+}
+
+// A count of one place; an article of another place scanned there and taken
+// in is compared with its own stock, not with 0: its shelf is not booked twice.
+TEST_F(StocktakeTest, AnArticleTakenInFromOutsideTheCountKeepsItsBookStock) {
+    Stocktake::StartOptions o;
+    o.storageId = QStringLiteral("1");
+    o.place = QStringLiteral("A-01");
+    o.handler = s("王五");
+    o.approver = s("李四");
+    const Stocktake::Outcome started = Stocktake::start(*dm, o);
+    ASSERT_TRUE(started.ok) << started.message.toStdString();
+    EXPECT_EQ(started.lines, 1);
+    const QString number = started.number;
+    // A002 (5 on the book) loses 1 to a requisition, then 4 are found; A004 (none) 2 found.
+    issue(QStringLiteral("A002"), QStringLiteral("1"));
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("10"), Mode::Set);
+    const Stocktake::CountOutcome a2 = Stocktake::count(*dm, number, QStringLiteral("A002"), QStringLiteral("4"), Mode::Set, true);
+    EXPECT_EQ(a2.result, CountResult::Counted);
+    EXPECT_EQ(a2.expected, 4);
+    Stocktake::count(*dm, number, QStringLiteral("A004"), QStringLiteral("2"), Mode::Set, true);
+    EXPECT_EQ(linesText(number, false), s("A001:10:10:0 A002:4:4:0~-1 A004:0:2:2"));
+    const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
+    ASSERT_TRUE(p.posted) << p.message.toStdString();
+    EXPECT_EQ(p.writeOff, QString());
+    EXPECT_EQ(documentText(QStringLiteral("UIn_BY_Bill"), p.surplus), s("A004 2@1"));
+    EXPECT_EQ(stock(QStringLiteral("A002")), 4);
+    EXPECT_EQ(stock(QStringLiteral("A004")), 2);
+    expectConsistent();
+}
+
+TEST_F(StocktakeTest, TheDifferenceReportNamesTotalsDocumentsAndSignatures) {
+    const QString number = start();
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("7"), Mode::Set);    // -3 at 2
+    Stocktake::count(*dm, number, QStringLiteral("A003"), QStringLiteral("4.5"), Mode::Set);  // +1.5 at 25
+    auto texts = [](const Reports::Band& b) {
+        QStringList t;
+        for (const Reports::Item& it : b.items) t << it.text;
+        return t;
+    };
+    // Before posting: the review, with what posting would book.
+    Reports::Report review = Stocktake::differenceReport(dm->db(), number, true);
+    EXPECT_TRUE(review.title.endsWith(s("盘点差异表")));
+    EXPECT_TRUE(texts(review.pageHeader).contains(s("报损单号：（未过账）")));
+    EXPECT_EQ(review.details.size(), 3u);   // A001, A002 uncounted as 0, A003
+    EXPECT_EQ(texts(review.details[1]), (QStringList{"2", "A002", s("笔记本"), "", s("个"), "5", s("未盘"), "-5", "5", "-25.00"}));
+    EXPECT_EQ(texts(review.summary).mid(0, 2),
+              (QStringList{s("共 3 种物品，已盘 2 种，未盘 1 种（按零处理）"),
+                           s("盘亏 2 种，报损金额 31.00；盘盈 1 种，报溢金额 37.50；差异金额合计 6.50")}));
+
+    const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
+    ASSERT_TRUE(p.posted);
+    const Reports::Report r = Stocktake::differenceReport(dm->db(), number, true);   // a posted count uses its own option
+    const QStringList head = texts(r.pageHeader);
+    EXPECT_TRUE(head.contains(s("报损单号：") + p.writeOff));
+    EXPECT_TRUE(head.contains(s("报溢单号：") + p.surplus));
+    EXPECT_TRUE(head.contains(s("状态：已过账")));
+    EXPECT_TRUE(head.contains(s("编号：") + number));
+    ASSERT_EQ(r.details.size(), 2u);
+    EXPECT_EQ(texts(r.details[0]), (QStringList{"1", "A001", s("签字笔"), "", s("个"), "10", "7", "-3", "2", "-6.00"}));
+    EXPECT_EQ(texts(r.details[1]), (QStringList{"2", "A003", s("复印纸"), "", s("个"), "3", "4.5", "1.5", "25", "37.50"}));
+    const QStringList foot = texts(r.summary);
+    EXPECT_EQ(foot.mid(0, 4), (QStringList{s("共 3 种物品，已盘 2 种，未盘 1 种（不作调整）"),
+                                          s("盘亏 1 种，报损金额 6.00；盘盈 1 种，报溢金额 37.50；差异金额合计 31.50"),
+                                          s("经办人：王五  签字：________________"), s("审批人：李四  签字：________________")}));
+}
+
+TEST_F(StocktakeTest, ACancelledLineOfAPostedCountsWriteOffIsNamed) {
+    const QString number = start();
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("8"), Mode::Set);
+    Stocktake::count(*dm, number, QStringLiteral("A002"), QStringLiteral("4"), Mode::Set);
+    Stocktake::count(*dm, number, QStringLiteral("A003"), QStringLiteral("4"), Mode::Set);
+    const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
+    ASSERT_TRUE(p.posted);
+    EXPECT_EQ(Stocktake::postedMismatch(dm->db(), number), QStringList());
+    EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
+    // One line of the write-off cancelled through the query window's cancel.
+    const QString lineId = scalar(s("select ID from UOut_BS_Bill where theNum = ? and AID = ?"), {p.writeOff, ids.value("A002")}).toString();
+    ASSERT_TRUE(Query::cancelLine(*Query::member(QStringLiteral("UOut_BS")), lineId));
+    EXPECT_EQ(Stocktake::postedMismatch(dm->db(), number),
+              QStringList{s("报损单 %1 的明细已被删除或改动，与盘点差异不符").arg(p.writeOff)});
+    EXPECT_EQ(Checks::database(dm->db(), false),
+              QStringList{s("盘点单 %1 已过账，但其报损单、报溢单的有效明细与盘点差异不符（1 种物品），明细或单据在过账后被删除或改动").arg(number)});
+    // The stock itself still adds up.
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
 
 // ---- The check ---------------------------------------------------------------------------
@@ -496,6 +755,45 @@ TEST_F(StocktakeTest, AnOlderFileGetsTheTablesAndTheAdministratorTheEntries) {
     EXPECT_EQ(linesText(number, false), s("A001:10:-:0 A002:5:-:0 A003:3:-:0"));
 }
 
+// A count open in a database from before count lines kept their ledger
+// position: on open the lines get the columns, a line counted before is
+// compared with the snapshot as it was, a line counted after with the book
+// stock at its count. On both engines.
+TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
+    // A count posted before (A003: 2 of 3 found).
+    const QString earlier = start();
+    Stocktake::count(*dm, earlier, QStringLiteral("A003"), QStringLiteral("2"), Mode::Set);
+    ASSERT_TRUE(Stocktake::post(*dm, earlier, false).posted);
+    const QString number = start();
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QStringLiteral("8"), Mode::Set);
+    issue(QStringLiteral("A001"), QStringLiteral("1"));
+    issue(QStringLiteral("A002"), QStringLiteral("2"));
+    dm.reset();
+    {
+        Db raw;
+        openAnother(raw);
+        raw.exec(s("ALTER TABLE UPD_Bill DROP COLUMN thePos"));
+        raw.exec(s("ALTER TABLE UPD_Bill DROP COLUMN theMove"));
+        dialectOf(raw).setSchemaVersion(raw, 7);
+        // The check reads it as it is, without upgrading it.
+        EXPECT_EQ(Checks::database(raw, false, Stocktake::check), QStringList());
+    }
+    dm = std::make_unique<TfrmDM>();
+    dm->openFolder(AppPaths::appPath());
+    EXPECT_EQ(Schema::version(dm->db()), Schema::latestVersion());
+    loginAsAdmin();
+    // A001 counted before: against the snapshot; A002 counted now: against 5 - 2.
+    Stocktake::count(*dm, number, QStringLiteral("A002"), QStringLiteral("3"), Mode::Set);
+    EXPECT_EQ(linesText(number, false), s("A001:10:8:-2 A002:3:3:0~-2 A003:2:-:0"));
+    const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
+    ASSERT_TRUE(p.posted) << p.message.toStdString();
+    EXPECT_EQ(documentText(QStringLiteral("UOut_BS_Bill"), p.writeOff), s("A001 2@2"));
+    EXPECT_EQ(stock(QStringLiteral("A001")), 7);
+    EXPECT_EQ(stock(QStringLiteral("A002")), 3);
+    expectConsistent();
+    EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
+}
+
 // ---- The command line ------------------------------------------------------------------------
 
 TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
@@ -528,8 +826,8 @@ TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     const ToolRun show = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good});
     EXPECT_EQ(show.code, 0) << show.err.toStdString();
     EXPECT_EQ(show.out, s("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n"
-                          "A001\t签字笔\t10\t8\t-2\t-4\n"
-                          "A003\t复印纸\t3\t4.5\t1.5\t37.5\n"));
+                          "A001\t签字笔\t10\t8\t-2\t-4.00\n"
+                          "A003\t复印纸\t3\t4.5\t1.5\t37.50\n"));
     EXPECT_EQ(rows(), before);   // without --post nothing is kept
 
     const ToolRun refused = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), bad,
@@ -543,12 +841,32 @@ TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     EXPECT_EQ(noStorage.err, s("没有名为 没有的仓库 的仓库！\n"));
     EXPECT_EQ(runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--counts"), good}).code, 2);
 
+    // The usage on standard output when asked for; an unknown option named.
+    const ToolRun help = runTool({QStringLiteral("stocktake"), QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith(s("用法：kelvora-tool stocktake"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(s("--handler NAME"))) << help.out.toStdString();
+    EXPECT_EQ(help.err, QString());
+    const ToolRun unknown = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good,
+                                     QStringLiteral("--pots")});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.startsWith(s("未知的选项：--pots\n用法："))) << unknown.err.toStdString();
+    EXPECT_EQ(rows(), before);
+
     const ToolRun posted = runTool({QStringLiteral("stocktake"), dir, QStringLiteral("--storage"), storage, QStringLiteral("--counts"), good,
-                                 QStringLiteral("--post"), QStringLiteral("--zero-uncounted")});
+                                 QStringLiteral("--post"), QStringLiteral("--zero-uncounted"), QStringLiteral("--handler"), s("赵六"),
+                                 QStringLiteral("--approver"), s("钱七")});
     ASSERT_EQ(posted.code, 0) << posted.err.toStdString();
     const QStringList lines = posted.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << posted.out.toStdString();
-    EXPECT_EQ(lines[1], s("A001\t签字笔\t10\t8\t-2\t-4"));
+    {
+        TfrmDM d;
+        d.openFolder(AppPaths::appPath());
+        EXPECT_EQ(d.db().scalar(s("select theBGPro || '/' || thePZPro from UPD where theNum = ?"), {lines[3].section(QLatin1Char('\t'), 1)})
+                      .toString(),
+                  s("赵六/钱七"));
+    }
+    EXPECT_EQ(lines[1], s("A001\t签字笔\t10\t8\t-2\t-4.00"));
     EXPECT_TRUE(lines[3].startsWith(s("盘点单\t")));
     EXPECT_TRUE(lines[4].startsWith(s("报损单\t")));
     EXPECT_TRUE(lines[5].startsWith(s("报溢单\t")));

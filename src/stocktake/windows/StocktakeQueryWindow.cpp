@@ -160,7 +160,10 @@ void TfrmPD_Q::BtnOpenClick() {
 void TfrmPD_Q::BtnPrintClick() {
     const QString num = currentNum();
     if (num.isEmpty()) return;
-    Stocktake::countSheet(DM().db(), num).preview();
+    // A posted count: the difference report to sign; otherwise the count sheet.
+    const Stocktake::Header h = Stocktake::header(DM().db(), num);
+    if (h.status == Stocktake::statusPosted()) Stocktake::differenceReport(DM().db(), num, h.zeroUncounted).preview();
+    else Stocktake::countSheet(DM().db(), num).preview();
 }
 
 void TfrmPD_Q::BtnExcelClick() {
@@ -180,6 +183,13 @@ void TfrmPD_Q::BtnExcelClick() {
 void TfrmPD_Q::BtnVoidClick() {
     const QString num = currentNum();
     if (num.isEmpty() || !session().mayDelete()) return;
+    // A count posted or voided (maybe by someone else since the list was read) is refused at once.
+    const Stocktake::Header h = Stocktake::header(DM().db(), num);
+    if (!h.counting()) {
+        showMessage(h.found ? u("盘点单 %1 %2，不能作废！").arg(num, h.status) : u("没有找到该盘点单！"));
+        BitBtn1Click();
+        return;
+    }
     if (!Ui::get().question(u("确认要作废盘点单 %1 吗？作废后不能再盘点或过账！").arg(num), u("作废"))) return;
     const Stocktake::Outcome o = Stocktake::voidStocktake(DM(), num);
     BitBtn1Click();

@@ -3,7 +3,7 @@
 // 盘点日期 (a date pair), 盘点仓库 and 状态, each behind its check box; the
 // list DBGrid1 of the stocktakes in the user's storages, newest first; and
 // the buttons "查询", "打开" (continue counting, which needs the entry
-// "库存盘点单", or look at a posted one, in the stocktake window), "打印" (the count sheet), "Excel" (the differences
+// "库存盘点单", or look at a posted one, in the stocktake window), "打印" (the count sheet; of a posted one the difference report "盘点差异表"), "Excel" (the differences
 // of the chosen stocktake), "作废" (a stocktake still being counted; needs the
 // right to delete, silently nothing without it) and "退出".
 

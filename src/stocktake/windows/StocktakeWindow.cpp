@@ -14,6 +14,7 @@
 #include "stocktake/StocktakeSheet.h"
 #include "app/windows/LookupBoxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -57,6 +59,36 @@ private:
 void onEnter(QWidget* w, std::function<void()> fn) { w->installEventFilter(new EnterFilter(w, std::move(fn))); }
 
 enum GridCol { GCode, GName, GStandard, GUnit, GPlace, GExpected, GCounted, GColumns };
+
+// The differences grid's columns (DifferenceModel) that show the book stock.
+constexpr int kBookColumns[] = {5, 7, 9, 11};
+
+// Printable keys typed into the finder's list belong to the code edit: a
+// scan arriving while the list is open is counted, not lost in the list.
+class ScanForward : public QObject {
+public:
+    ScanForward(QObject* parent, QLineEdit* edit, QWidget* list) : QObject(parent), edit_(edit), list_(list) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const QString t = k->text();
+            if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                if (list_->isVisible()) {
+                    list_->hide();
+                    edit_->clear();
+                }
+                edit_->setFocus();
+                edit_->insert(t);
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QLineEdit* edit_;
+    QWidget* list_;
+};
 
 } // namespace
 
@@ -97,11 +129,22 @@ void TfrmPD::build() {
     CheckZero = static_cast<QCheckBox*>(name(new QCheckBox(u("包括无库存物品"), box), "CheckZero"));
     CheckBlind = static_cast<QCheckBox*>(name(new QCheckBox(u("盲盘"), box), "CheckBlind"));
     CheckBlind->setToolTip(u("盲盘：过账前不显示账面数量"));
-    EditHandler = static_cast<QLineEdit*>(name(new QLineEdit(session().DefHandler, box), "EditHandler"));
-    EditApprover = static_cast<QLineEdit*>(name(new QLineEdit(session().DefApprover, box), "EditApprover"));
+    // Handler and approver are chosen from the people (or typed).
+    auto person = [&](const char* objectName, const QString& preset) {
+        auto* c = static_cast<QComboBox*>(name(new QComboBox(box), objectName));
+        c->setEditable(true);
+        DBComPersonAll(c);
+        c->setCurrentIndex(-1);
+        c->setEditText(preset);
+        c->lineEdit()->setMaxLength(20);
+        c->lineEdit()->setPlaceholderText(u("请选择"));
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumContentsLength(8);
+        return c;
+    };
+    ComboHandler = person("ComboHandler", session().DefHandler);
+    ComboApprover = person("ComboApprover", session().DefApprover);
     EditRemark = static_cast<QLineEdit*>(name(new QLineEdit(box), "EditRemark"));
-    EditHandler->setMaxLength(20);
-    EditApprover->setMaxLength(20);
     EditRemark->setMaxLength(100);
     BtnStart = static_cast<QPushButton*>(name(new QPushButton(u("开始盘点（&B）"), box), "BtnStart"));
     LabNum = static_cast<QLabel*>(name(new QLabel(box), "LabNum"));
@@ -114,9 +157,9 @@ void TfrmPD::build() {
     g->addWidget(CheckZero, 0, 6);
     g->addWidget(CheckBlind, 0, 7);
     g->addWidget(new QLabel(u("经办人"), box), 1, 0);
-    g->addWidget(EditHandler, 1, 1);
+    g->addWidget(ComboHandler, 1, 1);
     g->addWidget(new QLabel(u("审批人"), box), 1, 2);
-    g->addWidget(EditApprover, 1, 3);
+    g->addWidget(ComboApprover, 1, 3);
     g->addWidget(new QLabel(u("备注"), box), 1, 4);
     g->addWidget(EditRemark, 1, 5, 1, 2);
     g->addWidget(BtnStart, 1, 7);
@@ -135,7 +178,11 @@ void TfrmPD::build() {
     EditQty->setPlaceholderText(u("实盘数量"));
     EditQty->setMaximumWidth(120);
     BtnImport = static_cast<QPushButton*>(name(new QPushButton(u("导入实盘（&I）"), countPage), "BtnImport"));
-    BtnPrint = static_cast<QPushButton*>(name(new QPushButton(u("打印盘点表（&P）"), countPage), "BtnPrint"));
+    BtnPrint = static_cast<QPushButton*>(name(new QPushButton(u("打印（&P）"), countPage), "BtnPrint"));
+    auto* printMenu = new QMenu(BtnPrint);
+    printMenu->addAction(u("盘点表（空白）"), this, [this] { guarded([this] { BtnPrintClick(); }); });
+    printMenu->addAction(u("盘点差异表"), this, [this] { guarded([this] { BtnPrintDiffClick(); }); });
+    BtnPrint->setMenu(printMenu);
     auto* codeLabel = new QLabel(u("物品编码(&C)"), countPage);
     codeLabel->setBuddy(EditCode);
     auto* qtyLabel = new QLabel(u("实盘数量(&N)"), countPage);
@@ -157,6 +204,19 @@ void TfrmPD::build() {
     cv->addWidget(ListFind);
     LabLast = static_cast<QLabel*>(name(new QLabel(countPage), "LabLast"));
     cv->addWidget(LabLast);
+    // "待处理": what a scan could not count by itself, kept in sight.
+    auto* prow = new QHBoxLayout;
+    LabPending = static_cast<QLabel*>(name(new QLabel(u("待处理"), countPage), "LabPending"));
+    LabPending->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    BtnPendingRemove = static_cast<QPushButton*>(name(new QPushButton(u("移除（&M）"), countPage), "BtnPendingRemove"));
+    prow->addWidget(LabPending);
+    prow->addStretch(1);
+    prow->addWidget(BtnPendingRemove);
+    cv->addLayout(prow);
+    ListPending = static_cast<QListWidget*>(name(new QListWidget(countPage), "ListPending"));
+    ListPending->setMaximumHeight(90);
+    ListPending->setToolTip(u("回车或双击：把盘外物品加入盘点；移除：不再处理"));
+    cv->addWidget(ListPending);
     GridCount = static_cast<QTableWidget*>(name(new QTableWidget(0, GColumns, countPage), "GridCount"));
     GridCount->setHorizontalHeaderLabels({u("物品编码"), u("物品名称"), u("规格型号"), u("单位"), u("货位"), u("账面数量"), u("实盘数量")});
     GridCount->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -167,10 +227,13 @@ void TfrmPD::build() {
     onEnter(EditCode, [this] { EditCodeEnter(); });
     onEnter(EditQty, [this] { EditQtyEnter(); });
     onEnter(ListFind, [this] { ListFindChosen(ListFind->currentRow()); });
+    onEnter(ListPending, [this] { ListPendingChosen(ListPending->currentRow()); });
+    ListFind->installEventFilter(new ScanForward(ListFind, EditCode, ListFind));
+    connectGuarded(ListPending, &QListWidget::itemDoubleClicked, this, [this] { ListPendingChosen(ListPending->currentRow()); });
+    connectGuarded(BtnPendingRemove, &QPushButton::clicked, this, [this] { BtnPendingRemoveClick(); });
 
     connectGuarded(ListFind, &QListWidget::itemDoubleClicked, this, [this] { ListFindChosen(ListFind->currentRow()); });
     connectGuarded(BtnImport, &QPushButton::clicked, this, [this] { BtnImportClick(); });
-    connectGuarded(BtnPrint, &QPushButton::clicked, this, [this] { BtnPrintClick(); });
 
     // ---- differences
     auto* diffPage = new QWidget(Tabs);
@@ -181,21 +244,33 @@ void TfrmPD::build() {
     BtnRefresh = static_cast<QPushButton*>(name(new QPushButton(u("刷新（&R）"), diffPage), "BtnRefresh"));
     BtnPost = static_cast<QPushButton*>(name(new QPushButton(u("过账（&G）"), diffPage), "BtnPost"));
     BtnExcel = static_cast<QPushButton*>(name(new QPushButton(QStringLiteral("Excel"), diffPage), "BtnExcel"));
+    BtnPrintDiff = static_cast<QPushButton*>(name(new QPushButton(u("打印差异表（&D）"), diffPage), "BtnPrintDiff"));
+    BtnPrintDiff->setToolTip(u("盘点差异表：过账前复核（含合计），过账后签字"));
     drow->addWidget(CheckOnly);
     drow->addWidget(CheckZeroUn);
     drow->addStretch(1);
     drow->addWidget(BtnRefresh);
     drow->addWidget(BtnExcel);
+    drow->addWidget(BtnPrintDiff);
     drow->addWidget(BtnPost);
     dv->addLayout(drow);
     GridDiff = static_cast<QTableView*>(name(new QTableView(diffPage), "GridDiff"));
     diffModel_ = new DifferenceModel(this);
     GridDiff->setModel(diffModel_);
     GridDiff->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Readable widths: each column as wide as its heading and figures need,
+    // the name takes the rest.
+    GridDiff->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    GridDiff->horizontalHeader()->setMinimumSectionSize(48);
+    {
+        const int widths[] = {90, 150, 90, 44, 64, 68, 68, 68, 68, 68, 68, 84};
+        for (int c = 0; c < int(std::size(widths)); ++c) GridDiff->setColumnWidth(c, widths[c]);
+    }
     GridDiff->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     GridDiff->verticalHeader()->setDefaultSectionSize(22);
     dv->addWidget(GridDiff, 1);
     LabTotals = static_cast<QLabel*>(name(new QLabel(diffPage), "LabTotals"));
+    LabTotals->setWordWrap(true);
     dv->addWidget(LabTotals);
     Tabs->addTab(diffPage, u("盘点差异"));
     connectGuarded(CheckOnly, &QCheckBox::toggled, this, [this] { refreshDifferences(); });
@@ -203,6 +278,7 @@ void TfrmPD::build() {
     connectGuarded(BtnRefresh, &QPushButton::clicked, this, [this] { refreshDifferences(); });
     connectGuarded(BtnPost, &QPushButton::clicked, this, [this] { BtnPostClick(); });
     connectGuarded(BtnExcel, &QPushButton::clicked, this, [this] { BtnExcelClick(); });
+    connectGuarded(BtnPrintDiff, &QPushButton::clicked, this, [this] { BtnPrintDiffClick(); });
     connectGuarded(Tabs, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1) refreshDifferences();
     });
@@ -231,11 +307,12 @@ void TfrmPD::keyPressEvent(QKeyEvent* e) {
 
 void TfrmPD::lockHeader(bool locked) {
     for (QWidget* w : std::initializer_list<QWidget*>{DBLookupComboBox1, CheckType, ComboType, CheckPlace, ComboPlace, CheckZero,
-                                                      CheckBlind, EditHandler, EditApprover, EditRemark, BtnStart})
+                                                      CheckBlind, ComboHandler, ComboApprover, EditRemark, BtnStart})
         w->setEnabled(!locked);
 }
 
-void TfrmPD::load(const QString& number) {
+void TfrmPD::load(const QString& numberIn) {
+    const QString number = numberIn;   // may be number_ itself, cleared below
     number_.clear();
     open_ = false;
     blind_ = false;
@@ -244,6 +321,8 @@ void TfrmPD::load(const QString& number) {
     lastCode_.clear();
     ListFind->hide();
     LabLast->clear();
+    pending_.clear();
+    showPending();
     diffModel_->setDifferences({}, false);
     LabTotals->clear();
     const Stocktake::Header h = number.isEmpty() ? Stocktake::Header{} : Stocktake::header(DM().db(), number);
@@ -264,19 +343,43 @@ void TfrmPD::load(const QString& number) {
     ComboPlace->setCurrentText(h.place);
     CheckZero->setChecked(h.includeZero);
     CheckBlind->setChecked(h.blind);
-    EditHandler->setText(h.handler);
-    EditApprover->setText(h.approver);
+    ComboHandler->setEditText(h.handler);
+    ComboApprover->setEditText(h.approver);
     EditRemark->setText(h.remark);
     lockHeader(true);
     QString text = u("编号：%1    盘点日期：%2    盘点仓库：%3    状态：%4").arg(h.number, h.date, h.storageName, h.status);
     if (h.status == Stocktake::statusPosted())
         text += u("    报损单：%1    报溢单：%2").arg(h.writeOff.isEmpty() ? u("无") : h.writeOff, h.surplus.isEmpty() ? u("无") : h.surplus);
+    // A posted count whose documents were changed since says so.
+    const QStringList mismatch = Stocktake::postedMismatch(DM().db(), h.number);
+    if (!mismatch.isEmpty())
+        text = text.toHtmlEscaped().replace(QStringLiteral("    "), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")) + QStringLiteral("<br><span style=\"color:#c00000;\">%1</span>")
+                                          .arg((mismatch.join(u("；")) + u("。")).toHtmlEscaped());
+    LabNum->setTextFormat(mismatch.isEmpty() ? Qt::PlainText : Qt::RichText);
     LabNum->setText(text);
     Tabs->setEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{EditCode, EditQty, BtnImport, BtnPost, CheckZeroUn}) w->setEnabled(open_);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditCode, EditQty, BtnImport, BtnPost, CheckZeroUn, ListPending, BtnPendingRemove})
+        w->setEnabled(open_);
     if (!open_) CheckZeroUn->setChecked(h.zeroUncounted);
     GridCount->setColumnHidden(GExpected, blind_);
     refreshDifferences();
+    // The counts entered before (by hand, scanner or import), by place and code.
+    for (const Stocktake::Line& l : Stocktake::differences(DM().db(), h.number, {}).lines) {
+        if (!l.wasCounted) continue;
+        Stocktake::CountOutcome o;
+        o.articleId = l.articleId;
+        o.code = l.code;
+        o.name = l.name;
+        o.standard = l.standard;
+        o.unit = l.unit;
+        o.place = l.place;
+        o.counted = l.counted;
+        o.expected = l.expected;
+        showCount(o);
+    }
+    GridCount->clearSelection();
+    LabLast->clear();
+    if (GridCount->rowCount() > 0) GridCount->scrollToBottom();
     if (open_) {
         Tabs->setCurrentIndex(0);
         EditCode->setFocus();
@@ -292,15 +395,15 @@ void TfrmPD::BtnStartClick() {
     if (CheckPlace->isChecked()) o.place = ComboPlace->currentText();
     o.includeZero = CheckZero->isChecked();
     o.blind = CheckBlind->isChecked();
-    o.handler = EditHandler->text();
-    o.approver = EditApprover->text();
+    o.handler = ComboHandler->currentText();
+    o.approver = ComboApprover->currentText();
     o.remark = EditRemark->text();
     const Stocktake::Outcome r = Stocktake::start(DM(), o);
     if (!r.ok) {
         showMessage(r.message);
         // The field the refusal names takes the focus.
-        if (r.message.startsWith(u("经办人"))) EditHandler->setFocus();
-        else if (r.message.startsWith(u("审批人"))) EditApprover->setFocus();
+        if (r.message.startsWith(u("经办人"))) ComboHandler->setFocus();
+        else if (r.message.startsWith(u("审批人"))) ComboApprover->setFocus();
         else if (r.message.startsWith(u("备注"))) EditRemark->setFocus();
         else DBLookupComboBox1->setFocus();
         return;
@@ -333,15 +436,20 @@ void TfrmPD::showCount(const Stocktake::CountOutcome& o) {
 void TfrmPD::enter(const QString& code, const QString& quantity, bool set) {
     if (!open_) return;
     const Stocktake::Mode mode = set ? Stocktake::Mode::Set : Stocktake::Mode::Add;
-    Stocktake::CountOutcome o = Stocktake::count(DM(), number_, code, quantity, mode);
-    if (o.result == Stocktake::CountResult::Outside) {
-        if (!Ui::get().question(u("物品 %1 %2 不在本盘点单的范围内，是否加入盘点（账面数量按 0 计）？").arg(o.code, o.name),
-                                u("盘外物品")))
-            return;
-        o = Stocktake::count(DM(), number_, code, quantity, mode, true);
+    const Stocktake::CountOutcome o = Stocktake::count(DM(), number_, code, quantity, mode);
+    if (o.result == Stocktake::CountResult::Outside || o.result == Stocktake::CountResult::UnknownCode) {
+        // No box takes the keyboard: the entry waits in "待处理", the next scan counts.
+        addPending(o, code, quantity, set);
+        EditQty->clear();
+        EditCode->clear();
+        ListFind->hide();
+        EditCode->setFocus();
+        return;
     }
     if (o.result != Stocktake::CountResult::Counted) {
         showMessage(o.message);
+        reloadIfClosed();
+        if (!open_) return;
         EditCode->setFocus();
         EditCode->selectAll();
         return;
@@ -364,11 +472,11 @@ void TfrmPD::EditCodeEnter() {
         else enter(text, EditQty->text(), true);
         return;
     }
-    // Otherwise the articles whose code or pinyin initials begin so.
+    // Otherwise the articles whose code or pinyin initials begin so; none:
+    // an unknown code, kept in "待处理".
     const std::vector<Stocktake::Candidate> found = Stocktake::find(DM().db(), number_, text);
     if (found.empty()) {
-        showMessage(u("没有找到物品：%1！").arg(text));
-        EditCode->selectAll();
+        enter(text, EditQty->text().trimmed(), !EditQty->text().trimmed().isEmpty());
         return;
     }
     ListFind->clear();
@@ -408,24 +516,108 @@ void TfrmPD::EditQtyEnter() {
     enter(code, qty, !qty.isEmpty());
 }
 
+void TfrmPD::addPending(const Stocktake::CountOutcome& o, const QString& code, const QString& quantity, bool set) {
+    QApplication::beep();
+    const QString key = o.code.isEmpty() ? code.trimmed() : o.code;
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.code.compare(key, Qt::CaseInsensitive) == 0; });
+    if (it == pending_.end()) {
+        Pending p;
+        p.code = key;
+        p.name = o.name;
+        p.unknown = o.result == Stocktake::CountResult::UnknownCode;
+        pending_.push_back(p);
+        it = std::prev(pending_.end());
+    }
+    if (set) {
+        it->quantity = quantity.trimmed();
+        it->scans = 0;
+    } else {
+        ++it->scans;
+    }
+    showPending();
+    ListPending->setCurrentRow(int(std::distance(pending_.begin(), it)));
+    LabLast->setText(it->unknown ? u("%1：物品编码不存在，已放入待处理").arg(key)
+                                 : u("%1 %2：不在本盘点单的范围内，已放入待处理").arg(key, o.name));
+}
+
+void TfrmPD::showPending() {
+    ListPending->clear();
+    for (const Pending& p : pending_) {
+        QString what = p.quantity.isEmpty() ? u("扫描 %1 次").arg(p.scans)
+                                             : (p.scans > 0 ? u("实盘 %1，又扫描 %2 次").arg(p.quantity).arg(p.scans)
+                                                            : u("实盘 %1").arg(p.quantity));
+        const QString text = p.unknown ? u("%1    物品编码不存在    %2").arg(p.code, what)
+                                       : u("%1 %2    不在盘点范围内（回车或双击加入盘点）    %3").arg(p.code, p.name, what);
+        new QListWidgetItem(text, ListPending);
+    }
+    LabPending->setText(u("待处理（%1）").arg(pending_.size()));
+    LabPending->setVisible(!pending_.isEmpty());
+    ListPending->setVisible(!pending_.isEmpty());
+    BtnPendingRemove->setVisible(!pending_.isEmpty());
+}
+
+void TfrmPD::ListPendingChosen(int row) {
+    if (!open_ || row < 0 || row >= pending_.size()) return;
+    const Pending p = pending_.at(row);
+    if (p.unknown) {
+        showMessage(u("物品编码 %1 不存在！请先在物品资料中建立该物品，再扫描或录入；不再处理请按“移除”。").arg(p.code));
+        return;
+    }
+    if (!Ui::get().question(u("物品 %1 %2 不在本盘点单的范围内，是否加入盘点（账面数量按该物品在本仓库的库存计）？").arg(p.code, p.name), u("盘外物品")))
+        return;
+    Stocktake::CountOutcome o;
+    // A typed quantity sets the count, the scans after it add to it.
+    if (!p.quantity.isEmpty()) o = Stocktake::count(DM(), number_, p.code, p.quantity, Stocktake::Mode::Set, true);
+    if (p.scans > 0 && (p.quantity.isEmpty() || o.result == Stocktake::CountResult::Counted))
+        o = Stocktake::count(DM(), number_, p.code, QString::number(p.scans), Stocktake::Mode::Add, true);
+    if (o.result != Stocktake::CountResult::Counted) {
+        showMessage(o.message);
+        reloadIfClosed();
+        return;
+    }
+    pending_.removeAt(row);
+    showPending();
+    showCount(o);
+    EditCode->setFocus();
+}
+
+void TfrmPD::BtnPendingRemoveClick() {
+    const int row = ListPending->currentRow();
+    if (row < 0 || row >= pending_.size()) return;
+    pending_.removeAt(row);
+    showPending();
+    EditCode->setFocus();
+}
+
+void TfrmPD::reloadIfClosed() {
+    // Posted or voided by someone else: the window shows it as it now is.
+    if (!number_.isEmpty() && !Stocktake::header(DM().db(), number_).counting()) load(number_);
+}
+
 void TfrmPD::BtnImportClick() {
     if (!open_) return;
     const QString file = Ui::get().openFileName(u("导入实盘数量"), u("Excel 文件 (*.xlsx *.xls)"));
     if (file.isEmpty()) return;
     int n = 0;
     try {
-        n = Stocktake::importCounts(DM(), number_, SheetReader::readTable(file));
+        n = Stocktake::importCounts(DM(), number_, Stocktake::readCounts(file));
     } catch (const SheetError& e) {
         showMessage(e.text());
+        reloadIfClosed();
         return;
     }
-    refreshDifferences();
+    load(number_);
     showMessage(u("成功导入实盘数量 %1 条！").arg(n));
 }
 
 void TfrmPD::BtnPrintClick() {
     if (number_.isEmpty()) return;
     Stocktake::countSheet(DM().db(), number_).preview();
+}
+
+void TfrmPD::BtnPrintDiffClick() {
+    if (number_.isEmpty()) return;
+    Stocktake::differenceReport(DM().db(), number_, CheckZeroUn->isChecked()).preview();
 }
 
 void TfrmPD::refreshDifferences() {
@@ -435,8 +627,8 @@ void TfrmPD::refreshDifferences() {
     o.zeroUncounted = CheckZeroUn->isChecked();
     diffModel_->setDifferences(Stocktake::differences(DM().db(), number_, o), blind_);
     const Stocktake::Differences& d = diffModel_->differences();
-    for (int c : {5, 7, 9}) GridDiff->setColumnHidden(c, blind_);
-    QString t = u("已盘 %1 种").arg(d.countedLines);
+    for (int c : kBookColumns) GridDiff->setColumnHidden(c, blind_);
+    QString t = u("共 %1 种    已盘 %2 种    未盘 %3 种").arg(d.allLines).arg(d.countedLines).arg(d.uncountedLines);
     t += u("    实盘合计 %1").arg(Money::text(d.counted));
     if (!blind_) {
         t += u("    账面合计 %1    有差异 %2 种    差异数量 %3    盘亏金额 %4    盘盈金额 %5    差异金额 %6")
@@ -446,19 +638,23 @@ void TfrmPD::refreshDifferences() {
     } else {
         t += u("    （盲盘：过账前不显示账面数量）");
     }
-    if (d.movedLines > 0) t += u("    盘点期间有出入库 %1 种（底色标出）").arg(d.movedLines);
+    if (d.movedLines > 0) t += u("    盘点期间有出入库 %1 种（盘点前的变动底色标出，计入账面数量）").arg(d.movedLines);
     LabTotals->setText(t);
 }
 
 void TfrmPD::BtnPostClick() {
     if (!open_) return;
-    const QString zero = CheckZeroUn->isChecked() ? u("未盘物品按零处理（盘亏）。") : u("未盘物品不作调整。");
-    if (!Ui::get().question(u("确认要过账盘点单 %1 吗？%2过账后不能再修改！").arg(number_, zero), u("过账")))
-        return;
+    // The question names the totals the posting books, also on a blind count
+    // (the supervisor's side); the difference report prints them.
+    Stocktake::DiffOptions o;
+    o.zeroUncounted = CheckZeroUn->isChecked();
+    const Stocktake::Differences d = Stocktake::differences(DM().db(), number_, o);
+    if (!Ui::get().question(Stocktake::postQuestion(number_, d, o.zeroUncounted), u("过账"))) return;
     const QString num = number_;
     const Stocktake::PostOutcome p = Stocktake::post(DM(), num, CheckZeroUn->isChecked());
     if (!p.posted) {
         showMessage(p.message);
+        reloadIfClosed();
         return;
     }
     // Committed: the window shows the posted stocktake before anything else can fail.

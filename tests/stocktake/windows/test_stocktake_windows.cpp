@@ -1,8 +1,9 @@
 // The stocktake windows offscreen: the menu entries and grants, starting a
-// count, scanning and typing into the entry grid, the pinyin finder, an
-// article outside the snapshot, a blind count's hidden column, posting and
-// the read-only posted stocktake, and the query window's list, filters and
-// voiding.
+// count, scanning and typing into the entry grid, the pinyin finder, unknown
+// and outside articles waiting in "待处理" while twenty scans are all
+// counted, a blind count's hidden column and its posting question, posting
+// and the read-only posted stocktake, a reopened count's counts and a stale
+// window, and the query window's list, filters and voiding.
 
 #include "StocktakeFixture.h"
 
@@ -89,12 +90,12 @@ TEST_F(StocktakeWindows, CountScanTypeFindPostInTheWindow) {
     w.show();
     EXPECT_FALSE(child<QTabWidget>(&w, "Tabs")->isEnabled());
     setLookupKey(child<QComboBox>(&w, "DBLookupComboBox1"), QStringLiteral("1"));
-    child<QLineEdit>(&w, "EditHandler")->setText(s("王五"));
-    child<QLineEdit>(&w, "EditApprover")->clear();
+    child<QComboBox>(&w, "ComboHandler")->setEditText(s("王五"));
+    child<QComboBox>(&w, "ComboApprover")->setEditText(QString());
     child<QPushButton>(&w, "BtnStart")->click();
     EXPECT_EQ(ui->texts(), QStringList{s("审批人 不能为空！请选择 审批人！")});
     ui->clear();
-    child<QLineEdit>(&w, "EditApprover")->setText(s("李四"));
+    child<QComboBox>(&w, "ComboApprover")->setEditText(s("李四"));
     child<QPushButton>(&w, "BtnStart")->click();
     ASSERT_FALSE(w.number().isEmpty());
     EXPECT_EQ(ui->texts(), QStringList{s("库存盘点单 %1 已开始，共 3 种物品！").arg(w.number())});
@@ -126,14 +127,24 @@ TEST_F(StocktakeWindows, CountScanTypeFindPostInTheWindow) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(child<QLineEdit>(&w, "EditCode")->text(), QStringLiteral("A002"));
     type(&w, "EditQty", QStringLiteral("5"));
-    // Unknown code; an article outside the snapshot, declined then taken in.
+    // An unknown code and an article outside the snapshot wait in "待处理"
+    // without a box; the outside one is taken in by Enter on it (declined first).
     type(&w, "EditCode", QStringLiteral("ZZZZ"));
-    EXPECT_EQ(ui->texts(), QStringList{s("没有找到物品：ZZZZ！")});
-    ui->clear();
     type(&w, "EditCode", QStringLiteral("A004"));
+    EXPECT_EQ(ui->texts(), QStringList());
+    QListWidget* pending = w.pendingList();
+    ASSERT_EQ(pending->count(), 2);
+    EXPECT_TRUE(pending->isVisible());
+    EXPECT_EQ(pending->item(0)->text(), s("ZZZZ    物品编码不存在    扫描 1 次"));
+    EXPECT_EQ(pending->item(1)->text(), s("A004 订书机    不在盘点范围内（回车或双击加入盘点）    扫描 1 次"));
+    pending->setFocus();
+    pending->setCurrentRow(1);
+    QTest::keyClick(pending, Qt::Key_Return);
+    EXPECT_EQ(pending->count(), 2);
     ui->answers.enqueue(true);
-    type(&w, "EditCode", QStringLiteral("A004"));
+    QTest::keyClick(pending, Qt::Key_Return);
     EXPECT_EQ(ui->texts().size(), 2);   // the two questions
+    EXPECT_EQ(pending->count(), 1);
     ui->clear();
     EXPECT_EQ(gridRows(w.countGrid()), (QStringList{s("A001|签字笔||个|A-01|10|3"), s("A003|复印纸||个|A-03|3|4"),
                                                     s("A002|笔记本||个|A-02|5|5"), s("A004|订书机||个|B-01|0|1")}));
@@ -148,6 +159,11 @@ TEST_F(StocktakeWindows, CountScanTypeFindPostInTheWindow) {
     const Stocktake::Header h = Stocktake::header(dm->db(), w.number());
     EXPECT_EQ(h.status, s("已过账"));
     ASSERT_EQ(ui->texts().size(), 2);
+    // The question names the totals: 4 articles; A001 -7 at 2; A003 +1 at 25, A004 +1 at 1.
+    EXPECT_EQ(ui->texts().at(0), s("确认要过账盘点单 %1 吗？\n\n"
+                                   "共 4 种物品，已盘 4 种，未盘 0 种（不作调整）。\n"
+                                   "盘亏 1 种，报损金额 14.00；盘盈 2 种，报溢金额 26.00。\n"
+                                   "\n过账后不能再修改！").arg(w.number()));
     EXPECT_EQ(ui->texts().at(1), s("盘点单 %1 过账成功！报损单：%2，报溢单：%3").arg(w.number(), h.writeOff, h.surplus));
     EXPECT_FALSE(child<QLineEdit>(&w, "EditCode")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(&w, "BtnPost")->isEnabled());
@@ -163,10 +179,66 @@ TEST_F(StocktakeWindows, ABlindCountHidesTheExpectedColumnUntilPosted) {
     EXPECT_EQ(gridRows(w.countGrid()), QStringList{s("A002|笔记本||个|A-02|1")});
     child<QTabWidget>(&w, "Tabs")->setCurrentIndex(1);
     EXPECT_TRUE(w.totalsText().contains(s("盲盘：过账前不显示账面数量")));
+    EXPECT_TRUE(w.totalsText().startsWith(s("共 3 种    已盘 1 种    未盘 2 种"))) << w.totalsText().toStdString();
     EXPECT_FALSE(w.totalsText().contains(s("账面合计")));
     ui->answers.enqueue(true);
     child<QPushButton>(&w, "BtnPost")->click();
+    // Blind on the counting side only: the posting question names the totals (A002: 1 of 5 at 5).
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().at(0), s("确认要过账盘点单 %1 吗？\n\n"
+                                   "共 3 种物品，已盘 1 种，未盘 2 种（不作调整）。\n"
+                                   "盘亏 1 种，报损金额 20.00；盘盈 0 种，报溢金额 0.00。\n"
+                                   "\n过账后不能再修改！").arg(number));
     EXPECT_TRUE(w.totalsText().contains(s("账面合计 18")));
+}
+
+// Twenty scans as a scanner types them (code, Enter), an unknown code and
+// an article outside the count in the middle: no box takes the keyboard,
+// every scan after them is counted, and the two wait in "待处理".
+TEST_F(StocktakeWindows, TwentyScansWithAnUnknownCodeInTheMiddleAreAllCounted) {
+    const QString number = start();
+    TfrmPD w(nullptr, number);
+    w.show();
+    const char* scans[] = {"A001", "A001", "A002", "A001", "A003", "A002", "A001", "A003", "A001", "Z999",
+                           "A004", "A002", "A003", "A001", "A002", "A003", "A001", "A002", "A001", "A003"};
+    auto* edit = child<QLineEdit>(&w, "EditCode");
+    edit->setFocus();
+    // Each key goes where the window's focus is at that moment, as a scanner's keys do.
+    auto press = [&](const QString& keys) {
+        for (QChar c : keys) QTest::keyClick(w.focusWidget(), c.toLatin1());
+        QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+    };
+    for (const char* code : scans) press(QString::fromLatin1(code));
+    EXPECT_EQ(ui->texts(), QStringList());
+    EXPECT_EQ(w.focusWidget(), edit);
+    EXPECT_EQ(linesText(number, false), s("A001:10:8:-2 A002:5:5:0 A003:3:5:2"));
+    ASSERT_EQ(w.pendingList()->count(), 2);
+    EXPECT_TRUE(w.pendingList()->item(0)->text().startsWith(s("Z999    物品编码不存在")));
+    EXPECT_TRUE(w.pendingList()->item(1)->text().startsWith(s("A004 订书机    不在盘点范围内")));
+    EXPECT_EQ(gridRows(w.countGrid()), (QStringList{s("A001|签字笔||个|A-01|10|8"), s("A002|笔记本||个|A-02|5|5"),
+                                                    s("A003|复印纸||个|A-03|3|5")}));
+    // A scan typed while the finder's list is open goes to the code, not to the list.
+    child<QLineEdit>(&w, "EditCode")->setText(QStringLiteral("A00"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(child<QListWidget>(&w, "ListFind")->isVisible());
+    press(QStringLiteral("A002"));
+    EXPECT_EQ(linesText(number, false), s("A001:10:8:-2 A002:5:6:1 A003:3:5:2"));
+}
+
+// Reopened, the window shows the counts entered before; a count posted
+// elsewhere meanwhile turns the window read-only at the refusal.
+TEST_F(StocktakeWindows, AReopenedCountShowsItsCountsAndAStaleWindowRefreshes) {
+    const QString number = start();
+    Stocktake::count(*dm, number, QStringLiteral("A003"), QStringLiteral("2"), Mode::Set);
+    Stocktake::count(*dm, number, QStringLiteral("A001"), QString(), Mode::Add);
+    TfrmPD w(nullptr, number);
+    w.show();
+    EXPECT_EQ(gridRows(w.countGrid()), (QStringList{s("A001|签字笔||个|A-01|10|1"), s("A003|复印纸||个|A-03|3|2")}));
+    ASSERT_TRUE(Stocktake::post(*dm, number, false).posted);   // another workstation
+    type(&w, "EditCode", QStringLiteral("A002"));
+    EXPECT_EQ(ui->texts(), QStringList{s("盘点单 %1 已过账，不能再修改！").arg(number)});
+    EXPECT_FALSE(child<QLineEdit>(&w, "EditCode")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(&w, "LabNum")->text().contains(s("状态：已过账"))) << child<QLabel>(&w, "LabNum")->text().toStdString();
 }
 
 TEST_F(StocktakeWindows, QueryWindowListsFiltersAndVoids) {
@@ -188,6 +260,15 @@ TEST_F(StocktakeWindows, QueryWindowListsFiltersAndVoids) {
     q.BitBtn1Click();
     ASSERT_EQ(g->rowCount(), 1);
     EXPECT_EQ(g->text(0, s("编号")), counting);
+    // A posted count is refused at once, without the question.
+    child<QCheckBox>(&q, "CheckBox3")->setChecked(false);
+    q.BitBtn1Click();
+    g->setCurrentRow(1);
+    ui->clear();
+    q.BtnVoidClick();
+    EXPECT_EQ(ui->texts(), QStringList{s("盘点单 %1 已过账，不能作废！").arg(posted)});
+    child<QCheckBox>(&q, "CheckBox3")->setChecked(true);
+    q.BitBtn1Click();
     // Voiding asks first; No keeps it.
     g->setCurrentRow(0);
     q.BtnVoidClick();
