@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/WriteRetry.h"
 #include "stocktake/Stocktake.h"
 
 #include <QDir>
@@ -98,40 +99,49 @@ int toolStocktake(const QStringList& argsIn) {
         }
         const SheetTable table = Stocktake::readCounts(sheet);
 
-        // Everything in one transaction, kept only when posted.
-        Transaction tx(db);
-        Stocktake::StartOptions o;
-        o.storageId = sid.toString();
-        o.handler = handler.isEmpty() ? session().UserName : handler;
-        o.approver = approver.isEmpty() ? session().UserName : approver;
-        o.remark = QStringLiteral("kelvora-tool stocktake");
-        const Stocktake::Outcome started = Stocktake::start(dm, o);
-        if (!started.ok) {
-            err << started.message << "\n";
+        // Everything in one transaction, kept only when posted. Another
+        // program drawing a number or changing the stock at the same moment
+        // makes it run again, whole, as a save does.
+        struct Result {
+            bool ok;
+            QString message;  // the refusal
+            QString text;
+        };
+        const Result r = WriteRetry::run(db, [&]() -> Result {
+            Transaction tx(db);
+            Stocktake::StartOptions o;
+            o.storageId = sid.toString();
+            o.handler = handler.isEmpty() ? session().UserName : handler;
+            o.approver = approver.isEmpty() ? session().UserName : approver;
+            o.remark = QStringLiteral("kelvora-tool stocktake");
+            const Stocktake::Outcome started = Stocktake::start(dm, o);
+            if (!started.ok) return {false, started.message, {}};
+            Stocktake::importCounts(dm, started.number, table);
+            Stocktake::DiffOptions d;
+            d.onlyDifferences = true;
+            d.zeroUncounted = zero;
+            const Stocktake::Differences diff = Stocktake::differences(db, started.number, d);
+            QString text = QStringLiteral("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n");
+            for (const Stocktake::Line& l : diff.lines)
+                text += QStringList{l.code, l.name, Money::text(l.expected), l.wasCounted ? Money::text(l.counted) : QStringLiteral("-"),
+                                    Money::text(l.difference), amountText(l.amount)}
+                            .join(QLatin1Char('\t')) +
+                        QLatin1Char('\n');
+            if (post) {
+                const Stocktake::PostOutcome p = Stocktake::post(dm, started.number, zero);
+                if (!p.posted) return {false, p.message, {}};
+                tx.commit();
+                text += QStringLiteral("盘点单\t%1\n报损单\t%2\n报溢单\t%3\n")
+                            .arg(started.number, p.writeOff.isEmpty() ? QStringLiteral("-") : p.writeOff,
+                                 p.surplus.isEmpty() ? QStringLiteral("-") : p.surplus);
+            }
+            return {true, QString(), text};
+        });
+        if (!r.ok) {
+            err << r.message << "\n";
             return 1;
         }
-        Stocktake::importCounts(dm, started.number, table);
-        Stocktake::DiffOptions d;
-        d.onlyDifferences = true;
-        d.zeroUncounted = zero;
-        const Stocktake::Differences diff = Stocktake::differences(db, started.number, d);
-        QString text = QStringLiteral("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n");
-        for (const Stocktake::Line& l : diff.lines)
-            text += QStringList{l.code, l.name, Money::text(l.expected), l.wasCounted ? Money::text(l.counted) : QStringLiteral("-"),
-                                Money::text(l.difference), amountText(l.amount)}
-                        .join(QLatin1Char('\t')) +
-                    QLatin1Char('\n');
-        if (post) {
-            const Stocktake::PostOutcome p = Stocktake::post(dm, started.number, zero);
-            if (!p.posted) {
-                err << p.message << "\n";
-                return 1;
-            }
-            tx.commit();
-            text += QStringLiteral("盘点单\t%1\n报损单\t%2\n报溢单\t%3\n")
-                        .arg(started.number, p.writeOff.isEmpty() ? QStringLiteral("-") : p.writeOff,
-                             p.surplus.isEmpty() ? QStringLiteral("-") : p.surplus);
-        }
+        const QString text = r.text;
         out << text;
         return 0;
     } catch (const SheetError& e) {

@@ -27,6 +27,7 @@
 #include "stocktake/StocktakeSheet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -796,20 +797,25 @@ TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
 
 // ---- The command line ------------------------------------------------------------------------
 
+// A counts sheet (物品编码, 实盘数量) of the rows, written into folder.
+QString countsSheet(const QString& folder, const QString& name, std::initializer_list<std::pair<const char*, double>> rows) {
+    Workbook wb;
+    wb.setText(0, 0, s("物品编码"));
+    wb.setText(0, 1, s("实盘数量"));
+    int r = 1;
+    for (const auto& row : rows) {
+        wb.setText(r, 0, s(row.first));
+        wb.setNumber(r, 1, row.second);
+        ++r;
+    }
+    const QString file = QDir(folder).absoluteFilePath(name);
+    wb.save(file);
+    return file;
+}
+
 TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
     auto sheet = [this](const QString& name, std::initializer_list<std::pair<const char*, double>> rows) {
-        Workbook wb;
-        wb.setText(0, 0, s("物品编码"));
-        wb.setText(0, 1, s("实盘数量"));
-        int r = 1;
-        for (const auto& row : rows) {
-            wb.setText(r, 0, s(row.first));
-            wb.setNumber(r, 1, row.second);
-            ++r;
-        }
-        const QString file = QDir(folder.path()).absoluteFilePath(name);
-        wb.save(file);
-        return file;
+        return countsSheet(folder.path(), name, rows);
     };
     const QString good = sheet(QStringLiteral("counts.xlsx"), {{"A001", 8}, {"A002", 5}, {"A003", 4.5}});
     const QString bad = sheet(QStringLiteral("bad.xlsx"), {{"A001", 8}, {"A009", 1}});
@@ -880,6 +886,46 @@ TEST_F(StocktakeTest, CommandLineShowsPostsAndRefusesASmallSheet) {
                                QStringLiteral("--post")});
     ASSERT_EQ(none.code, 0) << none.err.toStdString();
     EXPECT_TRUE(none.out.endsWith(s("报损单\t-\n报溢单\t-\n"))) << none.out.toStdString();
+}
+
+// Two counts started at once draw the same number: the command-line count
+// that finds its number taken by another workstation's count, committed
+// while it waited, runs again whole with the next number and is posted.
+TEST_F(StocktakeTest, ACommandLineCountWhoseNumberAnotherTookRunsAgain) {
+    if (!onServer()) GTEST_SKIP() << "on a file the second writer waits for the first's whole transaction";
+    const QString counts = countsSheet(folder.path(), QStringLiteral("counts.xlsx"), {{"A001", 8}, {"A002", 5}, {"A003", 3}});
+    // Another workstation starts a count of 备件仓库 and holds its number.
+    exec(s("insert into SLW(UID, SName) select ID, '备件仓库' from SUser where UName = ?"), {session().UserName});
+    session().UserStorageNames << s("备件仓库");
+    TfrmDM other;
+    other.openFolder(AppPaths::appPath());
+    Transaction held(other.db());
+    Stocktake::StartOptions o;
+    o.storageId = QStringLiteral("2");
+    o.handler = s("王五");
+    o.approver = s("李四");
+    const Stocktake::Outcome first = Stocktake::start(other, o);
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVORA_TODAY"), QStringLiteral("2024-03-07"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(KELVORA_TOOL), {QStringLiteral("stocktake"), folder.path(), QStringLiteral("--storage"), s("物品仓库"),
+                                              QStringLiteral("--counts"), counts, QStringLiteral("--post")});
+    // The tool's count waits for the number the other holds.
+    QElapsedTimer waited;
+    waited.start();
+    while (scalar(s("select count(*) from pg_locks where not granted")).toInt() == 0 && waited.elapsed() < 60000)
+        tool.waitForFinished(20);
+    ASSERT_EQ(tool.state(), QProcess::Running) << tool.readAllStandardError().toStdString();
+    held.commit();
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(s("盘点单\t"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(s("盘点单\t") + first.number)) << out.toStdString();
+    EXPECT_EQ(rowsText(s("select SName, theStatus from UPD order by theNum")), s("备件仓库|盘点中,物品仓库|已过账"));
 }
 
 } // namespace
