@@ -160,6 +160,12 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     QStringList options = {QStringLiteral("connect_timeout=%1").arg(c.connectTimeout)};
     if (!c.sslmode.isEmpty()) options << QStringLiteral("sslmode=") + c.sslmode;
     options << QStringLiteral("application_name=kelvora");
+    // The program's tables live in the database's schema public, and every
+    // connection looks there and in the server's own catalogue only, from
+    // its first statement on: a schema that another role of the database
+    // makes under the login's name, or anything else ahead on a search path
+    // set for the role, is never seen, let alone written or run.
+    options << QStringLiteral("options=-csearch_path=public");
     // A network that goes away without a word (a cable pulled, a NAT that
     // forgets the connection) is noticed within about a minute instead of
     // the system's hours: the connection is probed after 30 s of silence,

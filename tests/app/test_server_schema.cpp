@@ -440,3 +440,30 @@ TEST_F(ServerSchemaOnServer, AWrongPasswordIsNamedNeverShown) {
 }
 
 } // namespace
+
+// A schema another role of the database makes under the login's name, with
+// look-alikes of the program's tables, is never seen: every connection looks
+// in the program's schema and the server's catalogue only.
+TEST_F(ServerSchemaOnServer, ALookAlikeSchemaNamedLikeTheLoginIsNeverSeen) {
+    QSqlDatabase& admin = pg->connection();
+    ServerSchema::create(admin, pg->config(), true, QStringLiteral("真单位"));
+    const QString login = pg->config().user;
+    ServerConnection::run(admin, QStringLiteral("CREATE SCHEMA \"%1\"").arg(login));
+    ServerConnection::run(admin, QStringLiteral("CREATE TABLE \"%1\".SUnit(ID serial, UName text)").arg(login));
+    ServerConnection::run(admin, QStringLiteral("INSERT INTO \"%1\".SUnit(UName) VALUES('假单位')").arg(login));
+    // An empty look-alike of a required table besides.
+    ServerConnection::run(admin, QStringLiteral("CREATE TABLE \"%1\".RUser(ID integer)").arg(login));
+
+    Db db;
+    db.openServer(pg->config(), [this](Db& probe) { ServerSchema::checkOpenable(probe.raw(), pg->config()); });
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_schema()")).toString(), QStringLiteral("public"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT UName FROM SUnit")).toString(), QStringLiteral("真单位"));
+    db.exec(QStringLiteral("UPDATE SUnit SET UName = '新单位'"));
+    db.close();
+    QSqlQuery fake = ServerConnection::run(admin, QStringLiteral("SELECT UName FROM \"%1\".SUnit").arg(login));
+    ASSERT_TRUE(fake.next());
+    EXPECT_EQ(fake.value(0).toString(), QStringLiteral("假单位"));
+    QSqlQuery real = ServerConnection::run(admin, QStringLiteral("SELECT UName FROM public.SUnit"));
+    ASSERT_TRUE(real.next());
+    EXPECT_EQ(real.value(0).toString(), QStringLiteral("新单位"));
+}
