@@ -37,6 +37,16 @@ std::vector<Column> columns(bool blind) {
     return c;
 }
 
+// The columns' headings in a row at y, closing the page header below them.
+void headings(Reports::Band& head, const std::vector<Column>& cols, double y, const QFont& font) {
+    double x = 0;
+    for (const Column& c : cols) {
+        head.text(QRectF(x, y, c.width, kHeadHeight), QString::fromUtf8(c.heading), font, Qt::AlignCenter, true);
+        x += c.width;
+    }
+    head.height = y + kHeadHeight;
+}
+
 } // namespace
 
 Reports::Report countSheet(Db& db, const QString& number) {
@@ -65,12 +75,7 @@ Reports::Report countSheet(Db& db, const QString& number) {
     head.text(QRectF(2 * slot, y, slot, kFieldRowHeight), QStringLiteral("范围：") + scope, text, kLeft);
     head.text(QRectF(3 * slot, y, slot, kFieldRowHeight), QStringLiteral("编号：") + h.number, text, kRight);
     y += kFieldRowHeight + 1;
-    double x = 0;
-    for (const Column& c : cols) {
-        head.text(QRectF(x, y, c.width, kHeadHeight), QString::fromUtf8(c.heading), text, Qt::AlignCenter, true);
-        x += c.width;
-    }
-    head.height = y + kHeadHeight;
+    headings(head, cols, y, text);
 
     // The snapshot's lines (and those added while counting), by place, then code.
     QSqlQuery q = db.query(QStringLiteral("SELECT a.theNum, a.AName, a.AStandard, a.AUnit, a.PName, b.theExpect "
@@ -89,7 +94,7 @@ Reports::Report countSheet(Db& db, const QString& number) {
             if (cols[i].wrap && !v.isEmpty()) rowH = std::max(rowH, Report::textHeight(v, text, cols[i].width, true) + kRowPadding);
         }
         b.height = rowH;
-        x = 0;
+        double x = 0;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             // On a blind count the expected column is left out: the last column is the empty one.
             const QString& v = values[h.blind && i + 1 == cols.size() ? 7 : static_cast<int>(i)];
@@ -151,12 +156,7 @@ Reports::Report differenceReport(Db& db, const QString& number, bool zeroUncount
     head.text(QRectF(2 * slot, y, 2 * slot, kFieldRowHeight),
               QStringLiteral("报溢单号：") + (posted ? (h.surplus.isEmpty() ? none : h.surplus) : QStringLiteral("（未过账）")), text, kLeft);
     y += kFieldRowHeight + 1;
-    double x = 0;
-    for (const Column& c : cols) {
-        head.text(QRectF(x, y, c.width, kHeadHeight), QString::fromUtf8(c.heading), text, Qt::AlignCenter, true);
-        x += c.width;
-    }
-    head.height = y + kHeadHeight;
+    headings(head, cols, y, text);
 
     int n = 0;
     for (const Line& l : d.lines) {
@@ -169,7 +169,7 @@ Reports::Report differenceReport(Db& db, const QString& number, bool zeroUncount
             if (cols[i].wrap && !values[int(i)].isEmpty())
                 rowH = std::max(rowH, Report::textHeight(values[int(i)], text, cols[i].width, true) + kRowPadding);
         b.height = rowH;
-        x = 0;
+        double x = 0;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             b.text(QRectF(x, 0, cols[i].width, rowH), values[int(i)], text, cols[i].align, true).wrap = cols[i].wrap;
             x += cols[i].width;
