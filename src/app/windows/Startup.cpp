@@ -2,6 +2,7 @@
 
 #include "platform/Ui.h"
 #include "platform/windows/QtUi.h"
+#include "platform/windows/WheelGuard.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -46,6 +47,8 @@ void configureApplication(QApplication& app) {
     app.setApplicationName(appTitle());
     app.setApplicationDisplayName(QString());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // No box changes by the mouse wheel unless it has the focus.
+    WheelGuard::install(&app);
 
     auto* translator = new QTranslator(&app);
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
