@@ -98,19 +98,20 @@ TEST_F(PeriodicFigures, EighteenFiguresPerPeriod) {
         const char* to;
         const char* storage;
         const char* key;
-        const char* figures;  // SQ CG LY JY GH BS, each documents quantity amount
+        const char* figures;  // SQ CG LY JY GH BS, each documents quantity amount; the loan J1,
+                              // whose lines were all cancelled, counts as no document
     };
     const Case cases[] = {
         {"every storage", Span::Day, "2024-01-15", "2024-01-16", "", "2024-01-15",
-         "1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 0 0 0"},
+         "1 3 7.5 2 7 12.2 0 0 0 0 0 0 1 1 2.5 0 0 0"},
         {"storage: requests and returns unchanged", Span::Day, "2024-01-15", "2024-01-15", "甲库", "2024-01-15",
-         "1 3 7.5 1 2 2.2 0 0 0 1 0 0 1 1 2.5 0 0 0"},
+         "1 3 7.5 1 2 2.2 0 0 0 0 0 0 1 1 2.5 0 0 0"},
         {"a day without documents", Span::Day, "2024-01-14", "2024-01-16", "", "2024-01-14",
          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
         {"write-off on the next day", Span::Day, "2024-01-15", "2024-01-16", "", "2024-01-16",
          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0.1 0.3"},
         {"the whole month", Span::Month, "2024-01-15", "2024-02-14", "", "2024-01",
-         "1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 1 0.1 0.3"},
+         "1 3 7.5 2 7 12.2 0 0 0 0 0 0 1 1 2.5 1 0.1 0.3"},
         {"year before", Span::Year, "2023-01-01", "2024-12-31", "乙库", "2023",
          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 1 1"},
     };

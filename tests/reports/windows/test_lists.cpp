@@ -384,7 +384,7 @@ TEST_F(ReportLists, ReturnShortcutBooksTheReturnThroughTheReturnWindow) {
 
     EXPECT_EQ(person, QStringLiteral("张三"));
     EXPECT_EQ(quantity, QStringLiteral("0.3"));
-    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！单号：2403070001"));
     EXPECT_EQ(printed.size(), 1);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT GHCount FROM UOut_JC_Bill WHERE ID = ?"), {lineId}).toDouble(), 0.3);
     // The list ran its query again: the settled line is no longer unreturned.
