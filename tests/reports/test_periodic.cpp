@@ -141,7 +141,7 @@ TEST_F(PeriodicFigures, DeletedMasterRowsKeepTheQuantities) {
     ASSERT_EQ(rows.size(), 1u);
     // Purchases keep quantity and amount (line prices); requests and returns keep
     // their quantity, their amount needs the article's price.
-    EXPECT_EQ(figuresText(rows[0]), QStringLiteral("1 3 0 2 7 12.2 0 0 0 1 0 0 1 1 0 0 0 0"));
+    EXPECT_EQ(figuresText(rows[0]), QStringLiteral("1 3 0 2 7 12.2 0 0 0 0 0 0 1 1 0 0 0 0"));
     EXPECT_EQ(figuresText(computePerPeriod(dm->db(), Span::Day, d("2024-01-15"), d("2024-01-15"), QString())[0]),
               figuresText(rows[0]));
 }
@@ -237,7 +237,7 @@ TEST_F(PeriodicFigures, CommandLinePrintsTheRows) {
         "借用数量\t借用金额\t归还单数\t归还数量\t归还金额\t报损单数\t报损数量\t报损金额\n");
     const Case cases[] = {
         {{"report", "monthly", dir, "--from", "2024-01-15", "--to", "2024-02-14"}, 0,
-         titles + QStringLiteral("2024-01\t1\t3\t7.5\t2\t7\t12.2\t0\t0\t0\t1\t0\t0\t1\t1\t2.5\t1\t0.1\t0.3\n"), {}},
+         titles + QStringLiteral("2024-01\t1\t3\t7.5\t2\t7\t12.2\t0\t0\t0\t0\t0\t0\t1\t1\t2.5\t1\t0.1\t0.3\n"), {}},
         {{"report", "monthly", dir, "--from", "2024-01-15", "--to", "2024-02-14", "--storage", "乙库"}, 0,
          titles + QStringLiteral("2024-01\t1\t3\t7.5\t1\t5\t10\t0\t0\t0\t0\t0\t0\t1\t1\t2.5\t1\t0.1\t0.3\n"), {}},
         {{"report", "daily", dir, "--from", "2024-01-16", "--to", "2024-01-15"}, 1, {},
@@ -319,7 +319,7 @@ TEST_F(PeriodicFigures, AReadOnlyDatabaseStillReportsAndIsNotWritten) {
     const std::vector<Row> shown = ubbRows(readOnly);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].key, QStringLiteral("2024-01"));
-    EXPECT_EQ(figuresText(shown[0]), QStringLiteral("1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 1 0.1 0.3"));
+    EXPECT_EQ(figuresText(shown[0]), QStringLiteral("1 3 7.5 2 7 12.2 0 0 0 0 0 0 1 1 2.5 1 0.1 0.3"));
     // The file's work table was not written.
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 0);
 }
