@@ -106,16 +106,17 @@ void TfrmRegister::buildEditors() {
             w = box;
         } else {
             auto* edit = new QLineEdit(GroupBox1);
-            // The limit is the column's width, counted in characters as the
-            // column counts them. It refuses typing beyond it but never cuts
-            // a value the program puts in (a stored value is shown whole; a
-            // save of a value too long is refused with a message).
+            // The limit is the field's, else the column's width, counted in
+            // GBK bytes as every text limit is. It refuses typing beyond it
+            // but never cuts a value the program puts in (a stored value is
+            // shown whole; a save of a value too long is refused with a message).
             const int width = e.kind == EditorKind::Text ? Schema::columnWidth(DM().db(), spec_.table, e.column) : 0;
-            auto* limit = GbkLimitValidator::attach(edit, e.gbkBytes, e.kind == EditorKind::Number ? GbkLineEdit::Decimal : QString());
-            limit->setCharLimit(width > 0 ? width : e.maxLength);
+            const int bytes = e.gbkBytes > 0 ? e.gbkBytes : (width > 0 ? width : e.maxLength);
+            const bool number = e.kind == EditorKind::Number;
+            auto* limit = GbkLimitValidator::attach(edit, bytes, number ? GbkLineEdit::Decimal : QString());
             // No maximum length on the edit: it would cut a pasted text; the
             // validator refuses it whole and says why.
-            if (limit->charLimit() > 0) limit->setRefusal(lengthRefusal(e.field, limit->charLimit()));
+            if (bytes > 0) limit->setRefusal(lengthRefusal(e.field, bytes, number));
             edit->setMinimumWidth(220);
             w = edit;
         }
