@@ -130,7 +130,7 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         // brought before must be there, unless negative stock is allowed.
         const double taken = Money::round4(k.direction > 0 ? o - q : q - o);
         if (k.direction != 0 && taken > 0 && stockShort(db, aid.toLongLong(), sid.toLongLong(), taken)) {
-            refuse(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
+            refuse(shortageText(db, aid.toLongLong(), sid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
             return false;
         }
         // The line changes from the quantity read (and, for a line that
