@@ -39,6 +39,18 @@ QIcon programIcon() {
 
 namespace Startup {
 
+void prepareEnvironment() {
+    // Qt's file dialogs show file dates in the system locale, read from the
+    // environment when the application starts: LC_ALL before LC_TIME before
+    // LANG. The rest of a setting given in LC_ALL stays in LANG.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
 void configureApplication(QApplication& app) {
     // Boxes, pickers and previews are Qt's dialogs from here on.
     static QtUi qtUi;
