@@ -233,7 +233,7 @@ TEST_F(LabelTest, EveryLabelKindScansAt203And300And600Dpi) {
            s("CODE-39:OPQRSTUVWXYZ")}},
          {}},
         {"qr", Labels::qrLabels({{qr.code, qrText}}), {}, Gbk::encode(s("编码：1612130050\r\n分类：办公用品\r\n名称：签字笔\r\n"
-                                                                       "规格：0.5mm\r\n单位：支\r\n单价：1234.5"))},
+                                                                       "规格：0.5mm\r\n单位：支\r\n单价：1,234.50"))},
     };
     for (const Case& c : cases) {
         const QString file = pdf(c.report, QString::fromUtf8(c.kind) + s(".pdf"));
@@ -320,7 +320,7 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     ASSERT_FALSE(QFileInfo::exists(folder.file(s("Image"))));  // made when missing
     const Labels::Article a = first();
     const QString text = Labels::qrText(a);
-    EXPECT_EQ(text, s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.5"));
+    EXPECT_EQ(text, s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.50"));
     ASSERT_TRUE(print(a));
     EXPECT_EQ(ui->previews, QStringList{s("物品二维码")});
     EXPECT_TRUE(ui->messages.isEmpty());
@@ -341,7 +341,7 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     EXPECT_NEAR(info.widthMm, 90, 0.05);
     EXPECT_NEAR(info.heightMm, 35, 0.18);  // whole points in a PDF
     const QString shown = printtest::pdfText(ui->previewPdf);
-    for (const char* t : {"编码：A001", "分类：办公用品", "名称：签字笔", "规格：0.5mm", "单位：支", "单价：2.5"})
+    for (const char* t : {"编码：A001", "分类：办公用品", "名称：签字笔", "规格：0.5mm", "单位：支", "单价：2.50"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(t))) << t;
     const std::vector<QImage> pages = printtest::pdfPages(ui->previewPdf, 300);
     ASSERT_EQ(pages.size(), 1u);
@@ -363,7 +363,7 @@ TEST_F(QrLabelTest, TheLabelSettingsChooseGbkOrUtf8WithItsEciHeader) {
     REQUIRE_CHECKER("pdftoppm");
     article(s("A001"), s("签字笔"), s("办公用品"), 2.5);
     const Labels::Article a = first();
-    const QString text = s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.5");
+    const QString text = s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.50");
     ASSERT_EQ(Labels::qrText(a), text);
     EXPECT_EQ(Settings::loadDefaults(dm->db(), folder.path()).qrEncoding, LabelSettings::QrEncoding::Gbk);
     struct Case { LabelSettings::QrEncoding encoding; QByteArray bytes; bool readsAsText; };
