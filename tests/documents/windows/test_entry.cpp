@@ -478,6 +478,28 @@ TEST_F(Entry, ChoosingAnotherStorageAsksBeforeItThrowsTheLinesAway) {
     }
 }
 
+// The transfer keeps its captions "调拨仓库" and "入库名称"; their tooltips
+// (over the box and over its caption) say which way the goods go.
+TEST_F(Entry, TheTransferSaysItsDirectionInTooltips) {
+    EntryWindow w(QStringLiteral("TfrmDB_In"));
+    struct Case { const char* box; const char* caption; const char* tip; };
+    const Case cases[] = {
+        {"DBLookupComboBox1", "调拨仓库：", "调出仓库：物品从这个仓库调出（减少这个仓库的库存）"},
+        {"DBLookupComboBox2", "入库名称：", "调入仓库：物品调入这个仓库（增加这个仓库的库存）"},
+    };
+    for (const Case& c : cases) {
+        QComboBox* box = w.combo(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->toolTip(), QString::fromUtf8(c.tip));
+        QLabel* caption = nullptr;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->buddy() == box) caption = l;
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(caption->toolTip(), QString::fromUtf8(c.tip));
+    }
+}
+
 // The wheel over a drop-down list or a date box that has not the focus
 // changes nothing (it would empty the lines through the storage box, or move
 // the date unseen); with the focus it works as usual.
