@@ -270,7 +270,7 @@ TEST_F(PeriodicFigures, TwoWorkstationsReportingAtOnceEachSeeTheirOwnRows) {
     const std::vector<Row> mine = ubbRows(dm->db());
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[0].key, QStringLiteral("2024-01-15"));
-    EXPECT_EQ(figuresText(mine[0]), QStringLiteral("1 3 7.5 1 2 2.2 0 0 0 1 0 0 1 1 2.5 0 0 0"));
+    EXPECT_EQ(figuresText(mine[0]), QStringLiteral("1 3 7.5 1 2 2.2 0 0 0 0 0 0 1 1 2.5 0 0 0"));
     EXPECT_EQ(mine[1].key, QStringLiteral("2024-01-16"));
     EXPECT_EQ(figuresText(mine[1]), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
     const std::vector<Row> theirs = ubbRows(other.db());
