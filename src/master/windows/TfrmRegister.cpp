@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmRegister::TfrmRegister(const RegisterSpec& spec, QWidget* parent)
     : QWidget(parent), spec_(spec), logic_(spec_, DM()) {
     setObjectName(spec_.className.mid(1));
@@ -111,7 +113,8 @@ void TfrmRegister::buildEditors() {
             // but never cuts a value the program puts in (a stored value is
             // shown whole; a save of a value too long is refused with a message).
             const int width = e.kind == EditorKind::Text ? Schema::columnWidth(DM().db(), spec_.table, e.column) : 0;
-            const int bytes = e.gbkBytes > 0 ? e.gbkBytes : (width > 0 ? width : e.maxLength);
+            const int own = e.gbkBytes > 0 ? e.gbkBytes : (width > 0 ? width : e.maxLength);
+            const int bytes = width > 0 ? std::min(own, width) : own;
             const bool number = e.kind == EditorKind::Number;
             auto* limit = GbkLimitValidator::attach(edit, bytes, number ? GbkLineEdit::Decimal : QString());
             // No maximum length on the edit: it would cut a pasted text; the
