@@ -15,6 +15,7 @@
 #include "pinyin/IMCode.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
+#include "platform/Gbk.h"
 #include "platform/Money.h"
 #include "platform/WriteRetry.h"
 
@@ -153,15 +154,15 @@ private:
                 }
                 if (!ok) refuse(u("第%1行 %2 的归还天数“%3”不是有效的天数！").arg(d.row).arg(l.text(), d.loanDays), DocField::Lines, d.row, 9);
             }
-            if (d.remark.size() > RemarkWidth)
-                refuse(u("第%1行 %2 的备注不能超过 %3 个字！").arg(d.row).arg(l.text()).arg(RemarkWidth), DocField::Lines, d.row, 8);
+            if (Gbk::byteLength(d.remark) > RemarkWidth)
+                refuse(u("第%1行 %2 的备注不能超过 %3！").arg(d.row).arg(l.text(), Gbk::limitText(RemarkWidth)), DocField::Lines, d.row, 8);
             if (d_.kind == DocKind::CG && d.articleId.trimmed().isEmpty()) {
                 // A line typed by code may create the article: its texts must fit the register.
                 struct W { const QString* text; int width; const char* what; int col; } ws[] = {
                     {&d.code, 16, "物品编码", 1}, {&d.name, 50, "物品名称", 2}, {&d.model, 20, "规格型号", 3}, {&d.unit, 10, "单位", 4}};
                 for (const W& w : ws)
-                    if (w.text->trimmed().size() > w.width)
-                        refuse(u("第%1行 %2 不能超过 %3 个字！").arg(d.row).arg(u(w.what)).arg(w.width), DocField::Lines, d.row, w.col);
+                    if (Gbk::byteLength(w.text->trimmed()) > w.width)
+                        refuse(u("第%1行 %2 不能超过 %3！").arg(d.row).arg(u(w.what), Gbk::limitText(w.width)), DocField::Lines, d.row, w.col);
             } else {
                 l.aid = idOf(d.articleId);
             }
@@ -560,10 +561,12 @@ bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, 
     return taken > have && !Money::equal(taken, have);
 }
 
-QString shortageText(Db& db, qlonglong articleId, const QString& ending) {
+QString shortageText(Db& db, qlonglong articleId, qlonglong storageId, const QString& ending) {
     QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
     const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
-    return text + ending;
+    q.finish();
+    const QVariant stock = db.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {articleId, storageId});
+    return text + ending + QStringLiteral("可用库存：%1").arg(Money::text(Money::round4(stock.isValid() ? stock.toDouble() : 0)));
 }
 
 QString unusedNumber(TfrmDM& dm, const QString& headerTable) {

@@ -119,9 +119,10 @@ QString unusedNumber(TfrmDM& dm, const QString& headerTable);
 // given) gets the stock as it is now.
 bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, double* available = nullptr);
 
-// The shortage message of an article: its code, a space, its name and the
-// ending (" 的库存不足，不能删除！").
-QString shortageText(Db& db, qlonglong articleId, const QString& ending);
+// The shortage message of an article: its code, a space, its name, the
+// ending (" 的库存不足，不能删除！") and the storage's stock now, named as the
+// entry windows name it ("可用库存：5").
+QString shortageText(Db& db, qlonglong articleId, qlonglong storageId, const QString& ending);
 
 // ---- Lines loaded into an entry window -----------------------------------
 

@@ -241,10 +241,14 @@ std::vector<EntryMember> build() {
     {   // The transfer: a source and a destination storage, no storage default.
         EntryMember m = ofKind(DocKind::DB);
         m.groupTitles = {QStringLiteral("调拨信息")};
+        EntryField from = field("DBLookupComboBox1", QStringLiteral("调拨仓库："), R::Storage, 0);
+        from.toolTip = QStringLiteral("调出仓库：物品从这个仓库调出（减少这个仓库的库存）");
+        EntryField to = field("DBLookupComboBox2", QStringLiteral("入库名称："), R::Storage, 0);
+        to.toolTip = QStringLiteral("调入仓库：物品调入这个仓库（增加这个仓库的库存）");
         m.fields = {
-            field("DBLookupComboBox1", QStringLiteral("调拨仓库："), R::Storage, 0),
+            from,
             field("DateTimePicker1", QStringLiteral("调拨日期："), R::Date, 0),
-            field("DBLookupComboBox2", QStringLiteral("入库名称："), R::Storage, 0),
+            to,
             field("Edit1", kHandler, R::Person, 0, 20, "DefHandler"),
             field("Edit2", kRemark, R::Remark, 2, 100),
         };

@@ -35,9 +35,10 @@ struct EntryField {
     QString label;        // the label before it, e.g. "采  购  人："
     FieldRole role;
     int group = 0;        // 0 the first header group, 1 the second, 2 the bottom group "其他信息"
-    int maxLength = 0;    // characters (0: no limit)
+    int maxLength = 0;    // GBK bytes (0: no limit)
     QString defaultValue; // session value applied by the reset: "DefBuyer", "DefHandler",
                           // "DefApprover", "DefStorageID" (empty: the field starts empty)
+    QString toolTip;      // shown over the field and its label (empty: none)
 };
 
 // Which keys a grid column lets through.

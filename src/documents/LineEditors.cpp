@@ -5,6 +5,7 @@
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentSave.h"
 #include "platform/Db.h"
+#include "platform/Gbk.h"
 #include "platform/Money.h"
 #include "platform/Ui.h"
 #include "platform/WriteRetry.h"
@@ -130,7 +131,7 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         // brought before must be there, unless negative stock is allowed.
         const double taken = Money::round4(k.direction > 0 ? o - q : q - o);
         if (k.direction != 0 && taken > 0 && stockShort(db, aid.toLongLong(), sid.toLongLong(), taken)) {
-            refuse(shortageText(db, aid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
+            refuse(shortageText(db, aid.toLongLong(), sid.toLongLong(), QStringLiteral(" 的库存不足，不能修改数量！")));
             return false;
         }
         // The line changes from the quantity read (and, for a line that
@@ -232,8 +233,8 @@ bool changePrice(const QString& table, const QString& lineId, const QString& pri
 bool changeRemark(const QString& table, const QString& lineId, const QString& remark) {
     const QString t = remarkCanonical(table);
     if (t.isEmpty()) throw DbError(QStringLiteral("no such line table: %1").arg(table));
-    if (remark.size() > 50) {
-        refuse(QStringLiteral("备注不能超过50个字符！"));
+    if (Gbk::byteLength(remark) > 50) {
+        refuse(QStringLiteral("备注 不能超过 %1！").arg(Gbk::limitText(50)));
         return false;
     }
     return setLiveLineColumn(t, lineId, QStringLiteral("Remark"), remark);

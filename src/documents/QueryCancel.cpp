@@ -22,7 +22,7 @@ QString lineGone() { return QStringLiteral("该明细已删除或不存在！");
 // as the saves: without negative stock allowed, the storage must hold them.
 bool refusedForStock(Db& db, qlonglong aid, const QString& sid, double q) {
     if (!stockShort(db, aid, sid.toLongLong(), q)) return false;
-    showMessage(shortageText(db, aid, QStringLiteral(" 的库存不足，不能删除！")));
+    showMessage(shortageText(db, aid, sid.toLongLong(), QStringLiteral(" 的库存不足，不能删除！")));
     return true;
 }
 
@@ -153,8 +153,7 @@ bool cancelDocument(const Member& m, const QString& number) {
 }
 
 bool askCancelLine(const Member& m, const QString& lineId, const QString& articleName) {
-    showMessage(QStringLiteral("当前选中物品名称为 ") + articleName);
-    if (!confirmDelete()) return false;
+    if (!confirmDelete(QStringLiteral("当前选中物品名称为 ") + articleName)) return false;
     return cancelLine(m, lineId);
 }
 

@@ -23,8 +23,8 @@ bool cancelLine(const Member& m, const QString& lineId);
 bool hasLiveLines(const Member& m, const QString& number);
 bool cancelDocument(const Member& m, const QString& number);
 
-// The popup items' dialogues. A line: "当前选中物品名称为 " + name, the delete
-// question, then the cancel. A document: the "has lines" message when it has
+// The popup items' dialogues. A line: one delete question that names the
+// article ("当前选中物品名称为 " + name), then the cancel. A document: the "has lines" message when it has
 // live lines; otherwise the number message, the question, the cancel.
 // True when something was cancelled.
 bool askCancelLine(const Member& m, const QString& lineId, const QString& articleName);

@@ -13,6 +13,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    Startup::prepareEnvironment();
     QApplication app(argc, argv);
     Startup::configureApplication(app);
 

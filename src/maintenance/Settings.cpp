@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "platform/Db.h"
+#include "platform/Gbk.h"
 #include "platform/WriteRetry.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ Defaults loadDefaults(Db& db, const QString& appPath) {
         d.pictureFolder = q.value(13).toString();
     }
     if (d.pictureFolder.isEmpty()) d.pictureFolder = appPath + QStringLiteral("Image");
+    d.qrEncoding = LabelSettings::qrEncoding(db);
     return d;
 }
 
@@ -50,8 +52,8 @@ Problem checkDefaults(const Defaults& d) {
     bool idOk = false;
     d.storageId.toLongLong(&idOk);
     if (!idOk) return {QStringLiteral("仓库名称 不正确！"), QStringLiteral("DBLookupComboBox1")};
-    if (d.pictureFolder.size() > kPictureFolderWidth)
-        return {QStringLiteral("图片路径 不能超过 %1 个字符！请选择较短的路径。").arg(kPictureFolderWidth),
+    if (Gbk::byteLength(d.pictureFolder) > kPictureFolderWidth)
+        return {QStringLiteral("图片路径 不能超过 %1！请选择较短的路径。").arg(Gbk::limitText(kPictureFolderWidth)),
                 QStringLiteral("Edit1")};
     return {};
 }
@@ -68,6 +70,7 @@ void saveDefaults(Db& db, const Defaults& d) {
                 {d.storageId.toLongLong(), d.handler, d.buyer, int(d.negativeStock), int(d.remindOverdue),
                  d.returnDays.trimmed().toInt(), int(d.warnBelowMin), int(d.warnAboveMax), d.approver, int(d.zeroLY),
                  int(d.zeroJY), int(d.zeroGH), int(d.zeroDB), d.pictureFolder});
+        LabelSettings::setQrEncoding(db, d.qrEncoding);
         tx.commit();
         Session& s = session();
         s.DefStorageID = d.storageId;
@@ -83,7 +86,8 @@ QString loadUnitName(Db& db) {
 
 QString checkUnitName(const QString& name) {
     if (name.isEmpty()) return QStringLiteral("单位名称 不能为空！");
-    if (name.size() > kUnitNameWidth) return QStringLiteral("单位名称 不能超过 %1 个字符！").arg(kUnitNameWidth);
+    if (Gbk::byteLength(name) > kUnitNameWidth)
+        return QStringLiteral("单位名称 不能超过 %1！").arg(Gbk::limitText(kUnitNameWidth));
     return QString();
 }
 

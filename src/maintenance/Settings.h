@@ -3,6 +3,8 @@
 // organisation's name in SUnit, the background picture beside the program and
 // the texts of the About box.
 
+#include "app/LabelSettings.h"
+
 #include <QString>
 
 class Db;
@@ -25,6 +27,8 @@ struct Defaults {
     bool zeroGH = false;
     bool zeroDB = false;
     QString pictureFolder;                    // shown as appPath + "Image" when stored empty
+    // The label settings: the text encoding of the QR labels.
+    LabelSettings::QrEncoding qrEncoding = LabelSettings::QrEncoding::Gbk;
 };
 
 // Reads SMRX row 1; an empty picture folder comes back as appPath + "Image".

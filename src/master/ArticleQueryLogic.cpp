@@ -3,6 +3,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/Report.h"
 #include "platform/SqlDialect.h"
 #include "platform/WriteRetry.h"
 
@@ -64,7 +65,8 @@ QString qrText(const FieldValues& row) {
     return QStringLiteral("编码：") + field("物品编码") + crlf + QStringLiteral("分类：") + field("物品分类") + crlf +
            QStringLiteral("名称：") + field("物品名称") + crlf + QStringLiteral("规格：") + field("规格型号") + crlf +
            QStringLiteral("单位：") + field("单位") + crlf + QStringLiteral("单价：") +
-           (price.isNull() ? QString() : Money::text(price.toDouble()));
+           // The price as the barcode labels print it: two decimals, thousands separated.
+           (price.isNull() ? QString() : Reports::amountText(price.toDouble()));
 }
 
 void installLabelPrinting(const LabelPrinting& printing) { labels() = printing; }

@@ -45,7 +45,8 @@ QString statement(const QString& condition);
 // looking at the stock.
 void removeArticles(const QList<qlonglong>& ids);
 
-// The text of an article's QR label: 编码, 分类, 名称, 规格, 单位, 单价, one a line.
+// The text of an article's QR label: 编码, 分类, 名称, 规格, 单位, 单价 (two decimals,
+// thousands separated, as on the barcode labels), one a line.
 QString qrText(const FieldValues& row);
 
 // Label printing for the query's articles. Until it is installed the three

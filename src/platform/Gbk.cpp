@@ -104,6 +104,10 @@ int byteLength(const QString& text) {
     return static_cast<int>(encode(text).size());
 }
 
+QString limitText(int bytes) {
+    return QStringLiteral("%1 个汉字（%2 个字节）").arg(bytes / 2).arg(bytes);
+}
+
 QString truncateToBytes(const QString& text, int maxBytes) {
     if (maxBytes <= 0) return QString();
     if (isAsciiOnly(text)) return text.left(maxBytes);

@@ -18,6 +18,11 @@ QString decode(const QByteArray& bytes);
 // Number of bytes text takes in GBK (a Chinese character counts two).
 int byteLength(const QString& text);
 
+// How a length limit is told to the user. Every text limit of the program
+// is counted this way, in GBK bytes, a Chinese character taking two and a
+// Latin letter or digit one: for 50 bytes "25 个汉字（50 个字节）".
+QString limitText(int bytes);
+
 // The longest prefix of text whose GBK form has at most maxBytes bytes;
 // a character is never cut in half.
 QString truncateToBytes(const QString& text, int maxBytes);

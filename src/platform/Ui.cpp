@@ -51,3 +51,6 @@ void showError(const QString& text, const QString& caption) {
 bool confirmDelete() {
     return Ui::get().question(QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除"));
 }
+bool confirmDelete(const QString& what) {
+    return Ui::get().question(what + QStringLiteral("\n确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除"));
+}

@@ -81,3 +81,6 @@ void showWarning(const QString& text, const QString& caption = QStringLiteral("�
 void showError(const QString& text, const QString& caption = QString());
 // The destructive question: "确认要删除吗？该删除将不可恢复！", caption "删除".
 bool confirmDelete();
+// The same question in one box after a line naming what goes
+// ("当前选中物品名称为 签字笔").
+bool confirmDelete(const QString& what);

@@ -35,6 +35,19 @@ const std::vector<Column>& pricedColumns() {
     return c;
 }
 
+// The loan: the date each line is due back before the remark,
+// 10 + 25 + 40 + 20 + 10 + 18 + 15 + 18 + 20 + 14 = 190 mm.
+const std::vector<Column>& loanColumns() {
+    static const std::vector<Column> c = {
+        {"序号", 10, kCentre, &Line::myID, false},      {"物品编码", 25, kCentre, &Line::code, true},
+        {"物品名称", 40, kLeft, &Line::name, true},     {"规格型号", 20, kLeft, &Line::standard, true},
+        {"单位", 10, kCentre, &Line::unit, true},       {"单价", 18, kRight, &Line::price, false},
+        {"数量", 15, kRight, &Line::count, false},      {"金额", 18, kRight, &Line::amount, false},
+        {"应还日期", 20, kCentre, &Line::due, false},   {"备注", 14, kLeft, &Line::remark, true},
+    };
+    return c;
+}
+
 // The return of loans: no price or amount, the line's storage instead.
 const std::vector<Column>& returnColumns() {
     static const std::vector<Column> c = {
@@ -64,7 +77,7 @@ Reports::Report layout(const Document& doc) {
     const double width = r.bodyWidth();  // 190 mm on A4 with 10 mm margins
     const QFont text = Report::font(9);
     const QFont title = Report::font(15.75, true);
-    const std::vector<Column>& columns = doc.priced ? pricedColumns() : returnColumns();
+    const std::vector<Column>& columns = doc.dueDates ? loanColumns() : doc.priced ? pricedColumns() : returnColumns();
 
     // ---- page header: title, header fields, column heads
     Reports::Band& head = r.pageHeader;

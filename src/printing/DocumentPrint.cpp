@@ -6,6 +6,7 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 
+#include <QDate>
 #include <QSqlRecord>
 
 #include <vector>
@@ -106,15 +107,19 @@ QString headerSql(const KindSpec& k) {
     return QStringLiteral("SELECT H.* FROM %1 H WHERE H.theNum = ? ORDER BY H.ID LIMIT 1").arg(h);
 }
 
+// A loan's lines show when they are due back ("应还日期").
+bool dueDates(const KindSpec& k) { return k.kind == DocKind::JC; }
+
 QString linesSql(const KindSpec& k) {
     const DocKindInfo& info = docKind(k.kind);
     const QString price = info.priceColumn.isEmpty() ? QStringLiteral("0") : QStringLiteral("L.") + info.priceColumn;
     return QStringLiteral("SELECT L.myID, A.theNum AS ANum, A.AName, A.AStandard, A.AUnit, %2 AS APrice, L.theCount, "
-                          "%2 * L.theCount AS theSum, L.Remark, %3 AS SName FROM %1 L "
+                          "%2 * L.theCount AS theSum, L.Remark, %3 AS SName, %5 AS theGH FROM %1 L "
                           "LEFT JOIN UArticle A ON A.ID = L.AID %4"
                           "WHERE L.theNum = ? AND L.theDel = 0 ORDER BY L.myID, L.ID")
         .arg(info.linesTable, price, k.lineStorage ? QStringLiteral("S.SName") : QStringLiteral("NULL"),
-             k.lineStorage ? QStringLiteral("LEFT JOIN SStorage S ON S.ID = L.SID ") : QString());
+             k.lineStorage ? QStringLiteral("LEFT JOIN SStorage S ON S.ID = L.SID ") : QString(),
+             dueDates(k) ? QStringLiteral("L.theGH") : QStringLiteral("NULL"));
 }
 
 QString textOf(const QVariant& v) {
@@ -153,6 +158,7 @@ Document read(Db& db, const QString& headerTable, const QString& number) {
     d.headerTable = headerTable;
     d.title = PrintUnit(db) + PrintDJ(db, headerTable);
     d.priced = !docKind(k.kind).priceColumn.isEmpty();
+    d.dueDates = dueDates(k);
 
     QSqlRecord header;
     QSqlQuery hq = db.query(headerSql(k), {number});
@@ -194,6 +200,12 @@ Document read(Db& db, const QString& headerTable, const QString& number) {
             l.count = Money::text(lineCount);
             l.remark = lq.value(8).toString();
             l.storage = lq.value(9).toString();
+            if (d.dueDates) {
+                // Due back: the document's date plus the line's loan days.
+                const QDate lent = QDate::fromString(value("myDate"), QStringLiteral("yyyy-MM-dd"));
+                if (lent.isValid() && !lq.value(10).isNull())
+                    l.due = lent.addDays(lq.value(10).toLongLong()).toString(QStringLiteral("yyyy-MM-dd"));
+            }
             count += lineCount;
             amount += lineAmount;
             d.lines.append(l);

@@ -33,6 +33,7 @@ struct Field {
 
 struct Line {
     QString myID, code, name, standard, unit, price, count, amount, storage, remark;
+    QString due;   // a loan line: the date it is due back (document date + its loan days)
 };
 
 // What one print shows, as text.
@@ -42,6 +43,7 @@ struct Document {
     bool found = false;             // a header row with the number exists
     bool cancelled = false;         // its theDel is set
     bool priced = true;             // the columns "单价" and "金额" (not on the return of loans)
+    bool dueDates = false;          // the column "应还日期" (the loan)
     QList<QList<Field>> headerRows; // the header fields row by row; "编号：" ends the last row
     QList<Line> lines;
     QString totalCount;             // "0" when there are no lines

@@ -30,6 +30,7 @@
 
 #include <stdexcept>
 
+#include "app/LabelSettings.h"
 #include "platform/Report.h"
 
 class Db;
@@ -85,14 +86,18 @@ QString qrPicturePath(const QString& code);
 // Writes the QR picture of text to file: level Q, one pixel a module, a
 // quiet zone of four, version 10 or the smallest above it that holds the
 // text; the text is carried exactly ("~" is an ordinary character), as GBK
-// bytes. A 32-bit bitmap; an earlier file is replaced. Throws LabelError when
-// the text fits no version or the file cannot be written.
-QImage my2wm(const QString& text, const QString& file);
+// bytes, or as UTF-8 bytes after the ECI header of UTF-8. A 32-bit bitmap; an
+// earlier file is replaced. Throws LabelError when the text fits no version
+// or the file cannot be written.
+QImage my2wm(const QString& text, const QString& file,
+             LabelSettings::QrEncoding encoding = LabelSettings::QrEncoding::Gbk);
 // One QR label page per (code, QR text); writes each picture first.
 // Throws LabelError.
-Reports::Report qrLabels(const QList<QPair<QString, QString>>& codesAndTexts);
-// The QR label of one article in the print preview; a refusal or a picture
-// that cannot be written is shown as an error and nothing is previewed.
+Reports::Report qrLabels(const QList<QPair<QString, QString>>& codesAndTexts,
+                         LabelSettings::QrEncoding encoding = LabelSettings::QrEncoding::Gbk);
+// The QR label of one article in the print preview, in the encoding of the
+// label settings; a refusal or a picture that cannot be written is shown as
+// an error and nothing is previewed.
 bool printQrLabel(const QString& code, const QString& text);
 
 } // namespace Labels

@@ -367,6 +367,12 @@ bool Encoder::writeSegment(int mode, const std::uint8_t* p, int n, QString* reas
     return true;
 }
 
+bool Encoder::setEci(int designator) {
+    if (designator < -1 || designator > 127) return false;
+    eci_ = designator;
+    return true;
+}
+
 bool Encoder::encodeSymbol(const std::uint8_t* bytes, int n, QString* reason) {
     const int capBytes = versionInfo(version_).level[eclevel_].dataCodewords;
     std::fill_n(dataArea_.begin(), capBytes, std::uint8_t{0});
@@ -379,6 +385,16 @@ bool Encoder::encodeSymbol(const std::uint8_t* bytes, int n, QString* reason) {
         putBits(static_cast<std::uint32_t>(current_ - 1), 4);
         putBits(static_cast<std::uint32_t>(count_ - 1), 4);
         putBits(static_cast<std::uint32_t>(parity_), 8);
+    }
+
+    if (eci_ >= 0) {
+        const int capacity = versionInfo(version_).level[eclevel_].dataCodewords * 8;
+        if (capacity - bitsWritten() < 12) {
+            if (reason) *reason = QStringLiteral("the ECI header does not fit in version %1").arg(version_);
+            return false;
+        }
+        putBits(7, 4);
+        putBits(static_cast<std::uint32_t>(eci_), 8);
     }
 
     if (emode_ < 0) {

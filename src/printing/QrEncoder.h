@@ -45,6 +45,12 @@ public:
     bool setMode(int mode);        // single sets Count 1, connect clamps it into 2..16, plus into 2..1024
     bool setCount(int count);      // 1..1024
     void setUsejis(bool on) { usejis_ = on; }
+    // An ECI header (mode 0111 and the assignment number) at the start of
+    // every symbol, telling the reader how the bytes are encoded, e.g. 26 for
+    // UTF-8; -1 (the default) writes none, and readers then take their own
+    // default. Numbers 0..127 (one byte).
+    bool setEci(int designator);
+    int eci() const { return eci_; }
 
     int version() const { return version_; }
     int eclevel() const { return eclevel_; }
@@ -121,6 +127,7 @@ private:
     int mode_ = SeqSingle;
     int count_ = 1;
     bool usejis_ = false;
+    int eci_ = -1;
 
     QByteArray data_;
     int len_ = 0;

@@ -3,6 +3,7 @@
 
 #include "printing/Labels.h"
 
+#include "app/TfrmDM.h"
 #include "master/ArticleQueryLogic.h"
 #include "platform/AppPaths.h"
 #include "platform/Gbk.h"
@@ -72,12 +73,15 @@ QByteArray bmp32(const QImage& source) {
 // the text, black on white, the picture fitted to the symbol with its quiet
 // zone of four modules): a 32-bit bitmap. A null image when not even version
 // 40 holds the text. The label's text is carried exactly: a "~" in a name is
-// a "~", not an escape.
-QImage labelSymbol(const QString& text) {
+// a "~", not an escape. In UTF-8 the symbol starts with the ECI header of
+// UTF-8 (26), so that a reader decodes the bytes as UTF-8.
+QImage labelSymbol(const QString& text, LabelSettings::QrEncoding encoding) {
     qr::Encoder enc;
     enc.setEclevel(2);
     enc.setUsejis(false);
-    enc.decodeEscapes(Gbk::encode(text), false);
+    const bool utf8 = encoding == LabelSettings::QrEncoding::Utf8;
+    enc.setEci(utf8 ? 26 : -1);
+    enc.decodeEscapes(utf8 ? text.toUtf8() : Gbk::encode(text), false);
     qr::Matrix matrix;
     for (int v = 10; v <= 40; ++v) {
         enc.setVersion(v);
@@ -131,10 +135,10 @@ QString qrPicturePath(const QString& code) {
     return folder + QLatin1Char('/') + code + QStringLiteral(".bmp");
 }
 
-QImage my2wm(const QString& text, const QString& file) {
+QImage my2wm(const QString& text, const QString& file, LabelSettings::QrEncoding encoding) {
     QImage picture;
     try {
-        picture = labelSymbol(text);
+        picture = labelSymbol(text, encoding);
         if (picture.isNull()) throw LabelError(QStringLiteral("物品信息太长，二维码容纳不下。"));
     } catch (const qr::QRCodeError& e) {
         throw LabelError(QStringLiteral("无法生成二维码：") + e.message());
@@ -145,7 +149,7 @@ QImage my2wm(const QString& text, const QString& file) {
     return picture;
 }
 
-Reports::Report qrLabels(const QList<QPair<QString, QString>>& codesAndTexts) {
+Reports::Report qrLabels(const QList<QPair<QString, QString>>& codesAndTexts, LabelSettings::QrEncoding encoding) {
     Reports::Report r;
     r.title = QStringLiteral("物品二维码");
     r.pageSize = Reports::Report::customPage(90, 35);
@@ -153,7 +157,7 @@ Reports::Report qrLabels(const QList<QPair<QString, QString>>& codesAndTexts) {
     const QFont font = Reports::Report::font(9);
     const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
     for (const auto& [code, text] : codesAndTexts) {
-        const QImage picture = my2wm(text, qrPicturePath(code));
+        const QImage picture = my2wm(text, qrPicturePath(code), encoding);
         Reports::Band b;
         b.height = 35;
         b.picture(mm(10, 10, 110, 110), picture);
@@ -168,7 +172,7 @@ Reports::Report qrLabels(const QList<QPair<QString, QString>>& codesAndTexts) {
 bool printQrLabel(const QString& code, const QString& text) {
     Reports::Report r;
     try {
-        r = qrLabels({{code, text}});
+        r = qrLabels({{code, text}}, LabelSettings::qrEncoding(DM().db()));
     } catch (const LabelError& e) {
         showError(e.text());
         return false;

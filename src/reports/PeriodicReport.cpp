@@ -53,6 +53,14 @@ QString linesOnly(const Kind& k) {
     return k.articlePrice ? QStringLiteral("%1 LEFT JOIN UArticle ON %1.AID = UArticle.ID").arg(d.linesTable) : d.linesTable;
 }
 
+// A document counts while it has a live line: one whose lines were all
+// cancelled moves nothing and is no document of the period.
+QString liveLinesCondition(const Kind& k) {
+    const DocKindInfo& d = docKind(k.kind);
+    return QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 L WHERE L.theNum = %2.theNum AND L.theDel = 0)")
+        .arg(d.linesTable, d.headerTable);
+}
+
 // The amount of one line.
 QString lineAmount(const Kind& k) {
     const DocKindInfo& d = docKind(k.kind);
@@ -227,8 +235,8 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
             cond += QStringLiteral(" AND (%1.SName = ?)").arg(h);
             params << storage;
         }
-        QSqlQuery q = db.query(QStringLiteral("SELECT %1, COUNT(%2.ID) FROM %2 WHERE (%2.theDel = 0)").arg(key, h) + cond +
-                                   QStringLiteral(" GROUP BY 1"),
+        QSqlQuery q = db.query(QStringLiteral("SELECT %1, COUNT(%2.ID) FROM %2 WHERE (%2.theDel = 0)").arg(key, h) +
+                                   liveLinesCondition(kind) + cond + QStringLiteral(" GROUP BY 1"),
                                params);
         while (q.next()) {
             const auto it = index.constFind(q.value(0).toString());
@@ -348,8 +356,10 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
                 cond += QStringLiteral(" AND (%1.SName = ?)").arg(h);
                 params << storage;
             }
-            r.figures[k * 3] =
-                db.scalar(QStringLiteral("SELECT COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) + cond, params).toDouble();
+            r.figures[k * 3] = db.scalar(QStringLiteral("SELECT COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) +
+                                             liveLinesCondition(kind) + cond,
+                                         params)
+                                   .toDouble();
             QSqlQuery q = db.query(
                 QStringLiteral("SELECT sum(%4.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
                         .arg(h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +

@@ -1,6 +1,7 @@
 #include "tool/ToolPrint.h"
 #include "tool/ToolCommon.h"
 
+#include "app/LabelSettings.h"
 #include "app/TfrmDM.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
@@ -120,7 +121,7 @@ int toolLabels(const QStringList& arguments) {
         if (kind == QLatin1String("a4")) return write(Labels::barcodeSheet(list), *pdf);
         QList<QPair<QString, QString>> labels;
         for (const Labels::Article& a : list) labels.append({a.code, Labels::qrText(a)});
-        return write(Labels::qrLabels(labels), *pdf);
+        return write(Labels::qrLabels(labels, LabelSettings::qrEncoding(dm.db())), *pdf);
     } catch (const Labels::LabelError& e) {
         err() << e.text() << "\n";
         return 1;

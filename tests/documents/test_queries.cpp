@@ -219,7 +219,11 @@ TEST_F(QueriesTest, AnsweringNoCancelsNothing) {
     const QString num = book("UOut_BS", {{.aid = a1, .count = 2}});
     const QString before = snapshot();
     EXPECT_FALSE(Query::askCancelLine(member("TfrmOut_BS_Q"), QString::number(lineId("UOut_BS_Bill", num)), "签字笔"));
-    EXPECT_EQ(ui->texts(), QStringList({"当前选中物品名称为 签字笔", "确认要删除吗？该删除将不可恢复！"}));
+    // One box: the question names the article.
+    ASSERT_EQ(ui->messages.size(), 1);
+    EXPECT_TRUE(ui->messages[0].question);
+    EXPECT_EQ(ui->messages[0].caption, "删除");
+    EXPECT_EQ(ui->messages[0].text, "当前选中物品名称为 签字笔\n确认要删除吗？该删除将不可恢复！");
     EXPECT_EQ(snapshot(), before);
 }
 

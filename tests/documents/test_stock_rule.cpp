@@ -63,7 +63,7 @@ struct DecreaseCase {
     // Books the documents (stock of A001 in storage 1 starts at 0) and
     // returns the change to try.
     std::function<std::function<bool()>(StockRule&)> setUp;
-    const char* message;   // the refusal with negative stock not allowed
+    const char* message;   // the refusal with negative stock not allowed, naming the storage's stock now
     double stockAfter;     // stock of A001 in the storage the change takes from, once allowed
     qlonglong storage;
 };
@@ -78,28 +78,28 @@ TEST_F(StockRule, EveryDecreaseObeysTheNegativeStockSwitch) {
              const QString ly = t.save(DocKind::LY, {{t.a1, 20}});
              return std::function<bool()>([&t, ly] { return t.change("UOut_LY_Bill", ly, "50"); });
          },
-         "A001 签字笔 的库存不足，不能修改数量！", -20, 1},
+         "A001 签字笔 的库存不足，不能修改数量！可用库存：10", -20, 1},
         {"purchase 30 changed to 10 after 25 were issued",
          [](StockRule& t) {
              const QString cg = t.save(DocKind::CG, {{t.a1, 30}});
              t.save(DocKind::LY, {{t.a1, 25}});
              return std::function<bool()>([&t, cg] { return t.change("UIn_CG_Bill", cg, "10"); });
          },
-         "A001 签字笔 的库存不足，不能修改数量！", -15, 1},
+         "A001 签字笔 的库存不足，不能修改数量！可用库存：5", -15, 1},
         {"purchase line cancelled after its goods were issued",
          [](StockRule& t) {
              const QString cg = t.save(DocKind::CG, {{t.a1, 30}});
              t.save(DocKind::LY, {{t.a1, 10}});
              return std::function<bool()>([&t, cg] { return t.cancel("TfrmIn_CG_Q", "UIn_CG_Bill", cg); });
          },
-         "A001 签字笔 的库存不足，不能删除！", -10, 1},
+         "A001 签字笔 的库存不足，不能删除！可用库存：20", -10, 1},
         {"surplus line cancelled after its goods were written off",
          [](StockRule& t) {
              const QString by = t.save(DocKind::BY, {{t.a1, 4}});
              t.save(DocKind::BS, {{t.a1, 4}});
              return std::function<bool()>([&t, by] { return t.cancel("TfrmIn_BY_Q", "UIn_BY_Bill", by); });
          },
-         "A001 签字笔 的库存不足，不能删除！", -4, 1},
+         "A001 签字笔 的库存不足，不能删除！可用库存：0", -4, 1},
         {"return line cancelled after the returned goods were issued again",
          [](StockRule& t) {
              t.save(DocKind::CG, {{t.a1, 5}});
@@ -114,7 +114,7 @@ TEST_F(StockRule, EveryDecreaseObeysTheNegativeStockSwitch) {
              t.save(DocKind::LY, {{t.a1, 3}});
              return std::function<bool()>([&t, gh] { return t.cancel("TfrmIn_GH_Q", "UIn_GH_Bill", gh); });
          },
-         "A001 签字笔 的库存不足，不能删除！", -3, 1},
+         "A001 签字笔 的库存不足，不能删除！可用库存：2", -3, 1},
         {"transfer line cancelled after the destination issued the goods",
          [](StockRule& t) {
              t.save(DocKind::CG, {{t.a1, 6}});
@@ -122,7 +122,7 @@ TEST_F(StockRule, EveryDecreaseObeysTheNegativeStockSwitch) {
              t.save(DocKind::LY, {{t.a1, 2}}, "2");
              return std::function<bool()>([&t, db] { return t.cancel("TfrmDB_Q", "UDB_Bill", db); });
          },
-         "A001 签字笔 的库存不足，不能删除！", -2, 2},
+         "A001 签字笔 的库存不足，不能删除！可用库存：4", -2, 2},
     };
     for (const DecreaseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +153,7 @@ TEST_F(StockRule, ADecreaseTheStockCoversGoesThrough) {
     EXPECT_DOUBLE_EQ(stock(a1), 0);
     ui->clear();
     EXPECT_FALSE(change("UIn_CG_Bill", cg, "29.9999"));
-    EXPECT_EQ(ui->texts(), QStringList{"A001 签字笔 的库存不足，不能修改数量！"});
+    EXPECT_EQ(ui->texts(), QStringList{"A001 签字笔 的库存不足，不能修改数量！可用库存：0"});
     EXPECT_TRUE(change("UOut_LY_Bill", ly, "12"));
     EXPECT_DOUBLE_EQ(stock(a1), 18);
     EXPECT_TRUE(cancel("TfrmOut_LY_Q", "UOut_LY_Bill", ly));

@@ -154,6 +154,20 @@ inline QByteArray zbarQrBytes(const QImage& image) {
     return out;
 }
 
+// The text of the one QR code in a picture as zbarimg reads it: the bytes
+// converted to UTF-8 by the encoding the symbol's ECI header names (zbarimg
+// honours ECI), or by zbarimg's guess when there is none.
+inline QString zbarQrText(const QImage& image) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("i.png"));
+    image.save(file);
+    QByteArray out = run(tool("zbarimg"), {QStringLiteral("--nodbus"), QStringLiteral("-q"), QStringLiteral("--raw"),
+                                           QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), file})
+                         .out;
+    if (out.endsWith('\n')) out.chop(1);
+    return QString::fromUtf8(out);
+}
+
 // The first page as Qt's print preview shows it on the screen (the pages
 // recorded at the printer's resolution, replayed at the zoom), cut out of the
 // preview's picture: the white of the paper on the grey around it.

@@ -26,7 +26,7 @@ protected:
         data.line("UIn_CG", "C2", a, 5, 2);
         data.header("UOut_LY", "L1", "2024-01-15", 1, jia);  // a cancelled document
         data.line("UOut_LY", "L1", a, 4, 1);
-        data.header("UOut_JC", "J1", "2024-01-15", 0, jia);  // live, every line cancelled
+        data.header("UOut_JC", "J1", "2024-01-15", 0, jia);  // live, every line cancelled: no document of the day
         data.line("UOut_JC", "J1", a, 4, 1, 1);
         data.header("UIn_GH", "G1", "2024-01-15");
         data.line("UIn_GH", "G1", a, 1, 0, 0, {{"SID", 99}});

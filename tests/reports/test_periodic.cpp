@@ -98,19 +98,20 @@ TEST_F(PeriodicFigures, EighteenFiguresPerPeriod) {
         const char* to;
         const char* storage;
         const char* key;
-        const char* figures;  // SQ CG LY JY GH BS, each documents quantity amount
+        const char* figures;  // SQ CG LY JY GH BS, each documents quantity amount; the loan J1,
+                              // whose lines were all cancelled, counts as no document
     };
     const Case cases[] = {
         {"every storage", Span::Day, "2024-01-15", "2024-01-16", "", "2024-01-15",
-         "1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 0 0 0"},
+         "1 3 7.5 2 7 12.2 0 0 0 0 0 0 1 1 2.5 0 0 0"},
         {"storage: requests and returns unchanged", Span::Day, "2024-01-15", "2024-01-15", "甲库", "2024-01-15",
-         "1 3 7.5 1 2 2.2 0 0 0 1 0 0 1 1 2.5 0 0 0"},
+         "1 3 7.5 1 2 2.2 0 0 0 0 0 0 1 1 2.5 0 0 0"},
         {"a day without documents", Span::Day, "2024-01-14", "2024-01-16", "", "2024-01-14",
          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
         {"write-off on the next day", Span::Day, "2024-01-15", "2024-01-16", "", "2024-01-16",
          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0.1 0.3"},
         {"the whole month", Span::Month, "2024-01-15", "2024-02-14", "", "2024-01",
-         "1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 1 0.1 0.3"},
+         "1 3 7.5 2 7 12.2 0 0 0 0 0 0 1 1 2.5 1 0.1 0.3"},
         {"year before", Span::Year, "2023-01-01", "2024-12-31", "乙库", "2023",
          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 1 1"},
     };
@@ -140,7 +141,7 @@ TEST_F(PeriodicFigures, DeletedMasterRowsKeepTheQuantities) {
     ASSERT_EQ(rows.size(), 1u);
     // Purchases keep quantity and amount (line prices); requests and returns keep
     // their quantity, their amount needs the article's price.
-    EXPECT_EQ(figuresText(rows[0]), QStringLiteral("1 3 0 2 7 12.2 0 0 0 1 0 0 1 1 0 0 0 0"));
+    EXPECT_EQ(figuresText(rows[0]), QStringLiteral("1 3 0 2 7 12.2 0 0 0 0 0 0 1 1 0 0 0 0"));
     EXPECT_EQ(figuresText(computePerPeriod(dm->db(), Span::Day, d("2024-01-15"), d("2024-01-15"), QString())[0]),
               figuresText(rows[0]));
 }
@@ -236,7 +237,7 @@ TEST_F(PeriodicFigures, CommandLinePrintsTheRows) {
         "借用数量\t借用金额\t归还单数\t归还数量\t归还金额\t报损单数\t报损数量\t报损金额\n");
     const Case cases[] = {
         {{"report", "monthly", dir, "--from", "2024-01-15", "--to", "2024-02-14"}, 0,
-         titles + QStringLiteral("2024-01\t1\t3\t7.5\t2\t7\t12.2\t0\t0\t0\t1\t0\t0\t1\t1\t2.5\t1\t0.1\t0.3\n"), {}},
+         titles + QStringLiteral("2024-01\t1\t3\t7.5\t2\t7\t12.2\t0\t0\t0\t0\t0\t0\t1\t1\t2.5\t1\t0.1\t0.3\n"), {}},
         {{"report", "monthly", dir, "--from", "2024-01-15", "--to", "2024-02-14", "--storage", "乙库"}, 0,
          titles + QStringLiteral("2024-01\t1\t3\t7.5\t1\t5\t10\t0\t0\t0\t0\t0\t0\t1\t1\t2.5\t1\t0.1\t0.3\n"), {}},
         {{"report", "daily", dir, "--from", "2024-01-16", "--to", "2024-01-15"}, 1, {},
@@ -269,7 +270,7 @@ TEST_F(PeriodicFigures, TwoWorkstationsReportingAtOnceEachSeeTheirOwnRows) {
     const std::vector<Row> mine = ubbRows(dm->db());
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[0].key, QStringLiteral("2024-01-15"));
-    EXPECT_EQ(figuresText(mine[0]), QStringLiteral("1 3 7.5 1 2 2.2 0 0 0 1 0 0 1 1 2.5 0 0 0"));
+    EXPECT_EQ(figuresText(mine[0]), QStringLiteral("1 3 7.5 1 2 2.2 0 0 0 0 0 0 1 1 2.5 0 0 0"));
     EXPECT_EQ(mine[1].key, QStringLiteral("2024-01-16"));
     EXPECT_EQ(figuresText(mine[1]), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
     const std::vector<Row> theirs = ubbRows(other.db());
@@ -318,7 +319,7 @@ TEST_F(PeriodicFigures, AReadOnlyDatabaseStillReportsAndIsNotWritten) {
     const std::vector<Row> shown = ubbRows(readOnly);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].key, QStringLiteral("2024-01"));
-    EXPECT_EQ(figuresText(shown[0]), QStringLiteral("1 3 7.5 2 7 12.2 0 0 0 1 0 0 1 1 2.5 1 0.1 0.3"));
+    EXPECT_EQ(figuresText(shown[0]), QStringLiteral("1 3 7.5 2 7 12.2 0 0 0 0 0 0 1 1 2.5 1 0.1 0.3"));
     // The file's work table was not written.
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM UBB")), 0);
 }

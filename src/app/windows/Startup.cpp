@@ -2,6 +2,7 @@
 
 #include "platform/Ui.h"
 #include "platform/windows/QtUi.h"
+#include "platform/windows/WheelGuard.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -38,6 +39,18 @@ QIcon programIcon() {
 
 namespace Startup {
 
+void prepareEnvironment() {
+    // Qt's file dialogs show file dates in the system locale, read from the
+    // environment when the application starts: LC_ALL before LC_TIME before
+    // LANG. The rest of a setting given in LC_ALL stays in LANG.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
 void configureApplication(QApplication& app) {
     // Boxes, pickers and previews are Qt's dialogs from here on.
     static QtUi qtUi;
@@ -46,6 +59,8 @@ void configureApplication(QApplication& app) {
     app.setApplicationName(appTitle());
     app.setApplicationDisplayName(QString());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // No box changes by the mouse wheel unless it has the focus.
+    WheelGuard::install(&app);
 
     auto* translator = new QTranslator(&app);
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
@@ -134,7 +136,11 @@ public:
 
     // Lays the open windows out next to each other, none covering another:
     // in columns when their smallest widths fit the frame's width, else in
-    // rows when their smallest heights fit its height, else as Qt tiles them.
+    // rows when their smallest heights fit its height. When neither fits, the
+    // windows put their query conditions (their group box "GroupBox1") away
+    // and stand in rows, each showing its result; a window gets its
+    // conditions back when it is maximised. Only what still does not fit is
+    // left to Qt's tiling.
     void arrangeSideBySide() {
         QList<QMdiSubWindow*> subs;
         for (QMdiSubWindow* sub : subWindowList())
@@ -144,10 +150,30 @@ public:
             if (sub->isMaximized()) sub->showNormal();
         const QRect area = viewport()->rect();
         int widths = 0, heights = 0;
-        for (QMdiSubWindow* sub : subs) {
-            const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
-            widths += least.width();
-            heights += least.height();
+        auto measure = [&] {
+            widths = heights = 0;
+            for (QMdiSubWindow* sub : subs) {
+                if (QLayout* l = sub->widget() ? sub->widget()->layout() : nullptr) l->activate();
+                const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+                widths += least.width();
+                heights += least.height();
+            }
+        };
+        measure();
+        if (widths > area.width() && heights > area.height()) {
+            for (QMdiSubWindow* sub : subs) {
+                QWidget* conditions = sub->widget() ? sub->widget()->findChild<QWidget*>(QStringLiteral("GroupBox1"),
+                                                                                          Qt::FindDirectChildrenOnly)
+                                                    : nullptr;
+                if (!conditions || conditions->isHidden()) continue;
+                conditions->hide();
+                QPointer<QWidget> back(conditions);
+                connect(sub, &QMdiSubWindow::windowStateChanged, conditions, [back](Qt::WindowStates, Qt::WindowStates now) {
+                    if (back && (now & Qt::WindowMaximized)) back->show();
+                });
+            }
+            measure();
+            if (heights <= area.height()) widths = area.width() + 1;  // rows: each result at the full width
         }
         const int n = int(subs.size());
         if (widths <= area.width()) {
@@ -389,24 +415,38 @@ void TfrmMain::runReminders() {
     if (s.RemindOverdue) {
         guarded([this, &opened] {
             if (Reminders::overdueLoans() > 0 && WindowRegistry::has(QStringLiteral("TfrmYLB_JC")))
-                opened += openWindow(QStringLiteral("TfrmYLB_JC"), QStringLiteral("超出归还天数"), true) != nullptr;
+                opened += openReminder(QStringLiteral("TfrmYLB_JC"), QStringLiteral("超出归还天数"));
         });
     }
     if (s.WarnBelowMin) {
         guarded([this, &opened] {
             if (Reminders::belowMinimum() > 0 && WindowRegistry::has(QStringLiteral("TfrmWare_Q")))
-                opened += openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("低于最低库存"), true) != nullptr;
+                opened += openReminder(QStringLiteral("TfrmWare_Q"), QStringLiteral("低于最低库存"));
         });
     }
     if (s.WarnAboveMax) {
         guarded([this, &opened] {
             if (Reminders::aboveMaximum() > 0 && WindowRegistry::has(QStringLiteral("TfrmWare_Q")))
-                opened += openWindow(QStringLiteral("TfrmWare_Q"), QStringLiteral("高于最高库存"), true) != nullptr;
+                opened += openReminder(QStringLiteral("TfrmWare_Q"), QStringLiteral("高于最高库存"));
         });
     }
     // Several reminders share the frame side by side: opened maximised, each
-    // would hide the ones before it.
-    if (opened > 1) tileChildWindows();
+    // would hide the ones before it. Each says which reminder it is, as two
+    // of them are the same list.
+    if (opened > 1) {
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            const QString option = sub->widget() ? sub->widget()->property("reminder").toString() : QString();
+            if (!option.isEmpty()) sub->setWindowTitle(sub->windowTitle() + QStringLiteral("（%1）").arg(option));
+        }
+        tileChildWindows();
+    }
+}
+
+int TfrmMain::openReminder(const QString& className, const QString& option) {
+    QWidget* w = openWindow(className, option, true);
+    if (!w) return 0;
+    w->setProperty("reminder", option);
+    return 1;
 }
 
 void TfrmMain::tileChildWindows() {

@@ -75,6 +75,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void runReminders();
+    // Opens a reminder's list with its option, remembered for its title; 1 when it opened.
+    int openReminder(const QString& className, const QString& option);
 
     bool terminated_ = false;
     bool maximizeOnShow_ = false;

@@ -32,7 +32,8 @@ void EntryWindow::BitBtn1Click() {
     resetHeader();
     myStringLoad();
     focusControl(member_.firstFocus);
-    showMessage(o.message);
+    // The box names the document, so that it can be found again ("采购入库单 保存成功！单号：2403070001").
+    showMessage(o.message + QStringLiteral("单号：") + number);
     guarded([&] { DocumentPrinter::print(member_.headerTable, number); });
     if (!OpenedFrom.isEmpty()) {
         // A return picked in an item list: the list shows the line settled.

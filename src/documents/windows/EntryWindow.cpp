@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -176,6 +177,10 @@ void EntryWindow::buildHeader(QWidget* top, QWidget* bottom) {
         controls_.insert(f.name, w);
         auto* label = new QLabel(f.label, host);
         label->setBuddy(w);
+        if (!f.toolTip.isEmpty()) {
+            w->setToolTip(f.toolTip);
+            label->setToolTip(f.toolTip);
+        }
         if (f.group == 2) {
             bottomGrid->addWidget(label, 0, 0);
             bottomGrid->addWidget(w, 0, 1, 1, 3);
@@ -314,6 +319,12 @@ void EntryWindow::resetHeader() {
     }
     if (!member_.departmentLabel.isEmpty()) setControlText(member_.departmentLabel, QString());
     setControlText(QStringLiteral("LabJSSID"), QString());
+    rememberStorage();
+}
+
+void EntryWindow::rememberStorage() {
+    const QComboBox* box = combo(member_.storageField);
+    storageIndex_ = box ? box->currentIndex() : -1;
 }
 
 void EntryWindow::applyDefaults() {
@@ -325,6 +336,7 @@ void EntryWindow::applyDefaults() {
             if (!setLookupKey(b, v)) b->setCurrentIndex(-1);
         }
     }
+    rememberStorage();
 }
 
 void EntryWindow::myStringLoad() {
@@ -338,7 +350,23 @@ void EntryWindow::clearAllLines() {
 }
 
 void EntryWindow::storageChosen() {
-    if (member_.clearsOnStorageChange) clearAllLines();
+    QComboBox* box = combo(member_.storageField);
+    const int chosen = box->currentIndex();
+    if (member_.clearsOnStorageChange && chosen != storageIndex_) {
+        // The lines were taken from the storage chosen before: another storage
+        // starts them anew, but typed lines are only thrown away when the user
+        // says so; No keeps the storage and the lines as they were.
+        if (hasLineData()) {
+            const bool drop = Ui::get().question(QStringLiteral("明细尚未保存，确定放弃吗？"), windowTitle());
+            if (!drop) {
+                const QSignalBlocker block(box);
+                box->setCurrentIndex(storageIndex_);
+                return;
+            }
+        }
+        clearAllLines();
+    }
+    storageIndex_ = chosen;
     showLineStock();
 }
 

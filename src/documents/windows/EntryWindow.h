@@ -118,6 +118,7 @@ private:
     void showLineStock();
     void clearAllLines();
     void storageChosen();
+    void rememberStorage();
     void personLookup(QLineEdit* e);
     void supplierLookup();
 
@@ -140,4 +141,7 @@ private:
     // Lines whose quick article entry was closed without an article, with the code it was opened for.
     QHash<int, QString> quickEntryDismissed_;
     bool shown_ = false;
+    // The storage the lines belong to: the index of the storage box as the
+    // program set it or the user last confirmed it.
+    int storageIndex_ = -1;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces the maintenance and settings dialogs share.
 
+#include "platform/Gbk.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -25,26 +27,27 @@ inline QPushButton* button(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
-// Limits what the user types or pastes into a field to a number of
-// characters, refusing a change that would go beyond it as a whole (nothing
+// Limits what the user types or pastes into a field to a number of GBK
+// bytes (a Chinese character takes two), refusing a change that would go beyond it as a whole (nothing
 // is cut). A text the program puts in is shown whole, also when it is
 // longer; the user can then only shorten it. QLineEdit::setMaxLength would
 // silently cut it instead.
-class CharLimit : public QValidator {
+class ByteLimit : public QValidator {
 public:
-    CharLimit(QLineEdit* edit, int limit) : QValidator(edit), limit_(limit), baseline_(edit->text().size()) {
+    ByteLimit(QLineEdit* edit, int limit) : QValidator(edit), limit_(limit), baseline_(Gbk::byteLength(edit->text())) {
         // The length before an edit: validate() already sees the edited text in the field.
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { baseline_ = t.size(); });
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { baseline_ = Gbk::byteLength(t); });
     }
     State validate(QString& input, int&) const override {
-        if (input.size() > limit_ && input.size() > baseline_) return Invalid;
+        const int bytes = Gbk::byteLength(input);
+        if (bytes > limit_ && bytes > baseline_) return Invalid;
         return Acceptable;
     }
-    static void attach(QLineEdit* edit, int limit) { edit->setValidator(new CharLimit(edit, limit)); }
+    static void attach(QLineEdit* edit, int limit) { edit->setValidator(new ByteLimit(edit, limit)); }
 
 private:
     int limit_;
-    qsizetype baseline_;
+    int baseline_;
 };
 
 // The busy cursor while a long file operation runs (a restore checks the

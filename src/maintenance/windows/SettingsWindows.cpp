@@ -128,13 +128,30 @@ TfrmMRX::TfrmMRX(QWidget* parent) : QDialog(parent) {
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMinimumWidth(320);
     // Typing stops at the column's width; a folder the program fills in is shown whole.
-    DialogParts::CharLimit::attach(Edit1, Settings::kPictureFolderWidth);
+    DialogParts::ByteLimit::attach(Edit1, Settings::kPictureFolderWidth);
     pathLabel->setBuddy(Edit1);
     Button1 = button(GroupBox1, "Button1", QStringLiteral("选择路径"));
     pathRow->addWidget(Edit1, 1);
     pathRow->addWidget(Button1);
     g->addWidget(pathLabel, row, 0);
     g->addLayout(pathRow, row, 1, 1, 2);
+
+    // The label settings.
+    auto* labels = new QGroupBox(QStringLiteral("标签设置"), this);
+    labels->setObjectName(QStringLiteral("GroupBox2"));
+    auto* lg = new QGridLayout(labels);
+    auto* qrLabel = new QLabel(QStringLiteral("二维码文字编码："), labels);
+    ComboQrText = new QComboBox(labels);
+    ComboQrText->setObjectName(QStringLiteral("ComboQrText"));
+    ComboQrText->addItem(QStringLiteral("GBK（默认）"));
+    ComboQrText->addItem(QStringLiteral("UTF-8（手机扫码）"));
+    ComboQrText->setToolTip(QStringLiteral("GBK：扫码枪按 GBK 读取的二维码；UTF-8：带 UTF-8 编码标记（ECI），手机扫码不会乱码"));
+    qrLabel->setBuddy(ComboQrText);
+    lg->addWidget(qrLabel, 0, 0);
+    lg->addWidget(ComboQrText, 0, 1);
+    lg->addWidget(note(labels, QStringLiteral("用手机扫描物品二维码标签时请选 UTF-8。")), 0, 2);
+    lg->setColumnStretch(2, 1);
+    layout->addWidget(labels);
 
     auto* bar = buttonBar(layout);
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("保存"));
@@ -181,6 +198,7 @@ void TfrmMRX::FormShow() {
     CheckBox11->setChecked(d.zeroGH);
     CheckBox12->setChecked(d.zeroDB);
     Edit1->setText(d.pictureFolder);
+    ComboQrText->setCurrentIndex(d.qrEncoding == LabelSettings::QrEncoding::Utf8 ? 1 : 0);
 }
 
 void TfrmMRX::CheckBox5Click() {
@@ -220,6 +238,7 @@ void TfrmMRX::BitBtn1Click() {
     d.zeroGH = CheckBox11->isChecked();
     d.zeroDB = CheckBox12->isChecked();
     d.pictureFolder = Edit1->text();
+    d.qrEncoding = ComboQrText->currentIndex() == 1 ? LabelSettings::QrEncoding::Utf8 : LabelSettings::QrEncoding::Gbk;
     const Settings::Problem p = Settings::checkDefaults(d);
     if (!p.ok()) {
         showMessage(p.message);
@@ -245,7 +264,7 @@ TfrmDept::TfrmDept(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMinimumWidth(320);
-    DialogParts::CharLimit::attach(Edit1, Settings::kUnitNameWidth);
+    DialogParts::ByteLimit::attach(Edit1, Settings::kUnitNameWidth);
     label->setBuddy(Edit1);
     row->addWidget(label);
     row->addWidget(Edit1, 1);

@@ -44,6 +44,7 @@ public:
     QCheckBox* CheckBox11 = nullptr;  // 归还时单价为零
     QCheckBox* CheckBox12 = nullptr;  // 调拨时单价为零
     QLineEdit* Edit1 = nullptr;       // 图片路径
+    QComboBox* ComboQrText = nullptr; // 标签设置: 二维码文字编码 (GBK, UTF-8)
     QPushButton* Button1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;

@@ -23,17 +23,19 @@ using namespace ArticleEdit;
 
 ArticleFieldsBox::ArticleFieldsBox(QWidget* parent) : QGroupBox(QStringLiteral("物品信息"), parent) {
     setObjectName(QStringLiteral("GroupBox1"));
-    auto make = [this](const char* name, int bytes, const QString& allowed = QString()) {
+    // Each field's refusal names it and its limit: "物品名称 不能超过 25 个汉字（50 个字节）！".
+    auto make = [this](const char* name, const char* field, int bytes, const QString& allowed = QString()) {
         auto* e = new GbkLineEdit(bytes, allowed, this);
         e->setObjectName(QString::fromLatin1(name));
+        e->setRefusal(lengthRefusal(QString::fromUtf8(field), bytes, !allowed.isEmpty()));
         return e;
     };
-    Edit1 = make("Edit1", CodeBytes);
-    Edit2 = make("Edit2", NameBytes);
-    Edit3 = make("Edit3", StandardBytes);
-    Edit4 = make("Edit4", UnitBytes);
-    Edit5 = make("Edit5", PriceBytes, GbkLineEdit::Decimal);
-    Edit6 = make("Edit6", RemarkBytes);
+    Edit1 = make("Edit1", "物品编码", CodeBytes);
+    Edit2 = make("Edit2", "物品名称", NameBytes);
+    Edit3 = make("Edit3", "规格型号", StandardBytes);
+    Edit4 = make("Edit4", "单位", UnitBytes);
+    Edit5 = make("Edit5", "单价", PriceBytes, GbkLineEdit::Decimal);
+    Edit6 = make("Edit6", "备注", RemarkBytes);
     DBLookupComboBox1 = new QComboBox(this);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox2 = new QComboBox(this);

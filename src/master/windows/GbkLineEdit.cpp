@@ -82,16 +82,16 @@ void GbkLimitValidator::refuseLength() const {
     });
 }
 
-QString lengthRefusal(const QString& what, int chars) {
-    return QStringLiteral("%1 不能超过 %2 个字！").arg(what).arg(chars);
+QString lengthRefusal(const QString& what, int bytes, bool digitsOnly) {
+    if (digitsOnly) return QStringLiteral("%1 不能超过 %2 位！").arg(what).arg(bytes);
+    return QStringLiteral("%1 不能超过 %2！").arg(what, Gbk::limitText(bytes));
 }
 
-GbkLimitValidator* limitLength(QLineEdit* edit, int chars, const QString& what, const QString& allowed) {
+GbkLimitValidator* limitLength(QLineEdit* edit, int bytes, const QString& what, const QString& allowed) {
     // No maximum length on the edit itself: it would cut a pasted text.
     edit->setMaxLength(32767);
-    auto* v = GbkLimitValidator::attach(edit, 0, allowed);
-    v->setCharLimit(chars);
-    v->setRefusal(lengthRefusal(what, chars));
+    auto* v = GbkLimitValidator::attach(edit, bytes, allowed);
+    v->setRefusal(lengthRefusal(what, bytes, !allowed.isEmpty()));
     return v;
 }
 
@@ -124,9 +124,7 @@ GbkLimitValidator* GbkLimitValidator::attach(QLineEdit* edit, int byteLimit, con
 GbkLineEdit::GbkLineEdit(int byteLimit, const QString& allowed, QWidget* parent) : QLineEdit(parent) {
     validator_ = GbkLimitValidator::attach(this, byteLimit, allowed);
     if (byteLimit > 0)
-        validator_->setRefusal(allowed.isEmpty()
-                                   ? QStringLiteral("该项最多只能录入 %1 个字节（一个汉字算 2 个字节）！").arg(byteLimit)
-                                   : QStringLiteral("该项最多只能录入 %1 位！").arg(byteLimit));
+        validator_->setRefusal(lengthRefusal(QStringLiteral("该项"), byteLimit, !allowed.isEmpty()));
 }
 
 void GbkLineEdit::setByteLimit(int bytes) { validator_->setByteLimit(bytes); }

@@ -37,7 +37,7 @@ public:
     void setBaseline(const QString& text);
 
     // The message shown when the user's edit is refused for its length
-    // ("备注 不能超过 50 个字！"); empty: refused silently. It is shown once the
+    // ("备注 不能超过 25 个汉字（50 个字节）！"); empty: refused silently. It is shown once the
     // key or paste has been handled, and only while the field has the focus
     // (a text put in by the program is never refused with a box).
     void setRefusal(const QString& text) { refusal_ = text; }
@@ -61,14 +61,15 @@ private:
     mutable bool refusalPending_ = false;
 };
 
-// Limits a line edit to chars characters, never cutting what is typed or
-// pasted: an edit that would go beyond the limit is refused whole with the
-// message "<what> 不能超过 <chars> 个字！" (a pasted text is never shortened,
-// as QLineEdit's maximum length would). Digits-only and similar fields pass
-// their characters in allowed. Returns the validator, owned by edit.
-GbkLimitValidator* limitLength(QLineEdit* edit, int chars, const QString& what, const QString& allowed = QString());
+// Limits a line edit to bytes GBK bytes (a Chinese character takes two),
+// never cutting what is typed or pasted: an edit that would go beyond the
+// limit is refused whole with the message "<what> 不能超过 25 个汉字（50 个字节）！"
+// (a pasted text is never shortened, as QLineEdit's maximum length would).
+// Digits-only and similar fields pass their characters in allowed; their
+// message is "<what> 不能超过 <bytes> 位！". Returns the validator, owned by edit.
+GbkLimitValidator* limitLength(QLineEdit* edit, int bytes, const QString& what, const QString& allowed = QString());
 // The message of limitLength.
-QString lengthRefusal(const QString& what, int chars);
+QString lengthRefusal(const QString& what, int bytes, bool digitsOnly = false);
 
 class GbkLineEdit : public QLineEdit {
     Q_OBJECT

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmRegister::TfrmRegister(const RegisterSpec& spec, QWidget* parent)
     : QWidget(parent), spec_(spec), logic_(spec_, DM()) {
     setObjectName(spec_.className.mid(1));
@@ -106,16 +108,18 @@ void TfrmRegister::buildEditors() {
             w = box;
         } else {
             auto* edit = new QLineEdit(GroupBox1);
-            // The limit is the column's width, counted in characters as the
-            // column counts them. It refuses typing beyond it but never cuts
-            // a value the program puts in (a stored value is shown whole; a
-            // save of a value too long is refused with a message).
+            // The limit is the field's, else the column's width, counted in
+            // GBK bytes as every text limit is. It refuses typing beyond it
+            // but never cuts a value the program puts in (a stored value is
+            // shown whole; a save of a value too long is refused with a message).
             const int width = e.kind == EditorKind::Text ? Schema::columnWidth(DM().db(), spec_.table, e.column) : 0;
-            auto* limit = GbkLimitValidator::attach(edit, e.gbkBytes, e.kind == EditorKind::Number ? GbkLineEdit::Decimal : QString());
-            limit->setCharLimit(width > 0 ? width : e.maxLength);
+            const int own = e.gbkBytes > 0 ? e.gbkBytes : (width > 0 ? width : e.maxLength);
+            const int bytes = width > 0 ? std::min(own, width) : own;
+            const bool number = e.kind == EditorKind::Number;
+            auto* limit = GbkLimitValidator::attach(edit, bytes, number ? GbkLineEdit::Decimal : QString());
             // No maximum length on the edit: it would cut a pasted text; the
             // validator refuses it whole and says why.
-            if (limit->charLimit() > 0) limit->setRefusal(lengthRefusal(e.field, limit->charLimit()));
+            if (bytes > 0) limit->setRefusal(lengthRefusal(e.field, bytes, number));
             edit->setMinimumWidth(220);
             w = edit;
         }

@@ -7,6 +7,11 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
+
+#include <algorithm>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -27,6 +32,17 @@ QMessageBox::Icon toIcon(MsgIcon i) {
     }
     return QMessageBox::NoIcon;
 }
+// A box as wide as its title needs: a short text ("保存成功！") would make
+// it so narrow that the window manager cuts its caption to "Kel…".
+void keepTitle(QMessageBox& box) {
+    const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+    // The caption's own room, and the title bar's icon and buttons beside it.
+    const int wanted = std::min(title + 160, 900);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
 
 QString QtUi::boxText(const QString& text) {
@@ -56,11 +72,13 @@ QString QtUi::boxText(const QString& text) {
 
 void QtUi::message(const QString& text, const QString& caption, MsgIcon icon) {
     QMessageBox box(toIcon(icon), caption, boxText(text), QMessageBox::Ok, parentWindow());
+    keepTitle(box);
     box.exec();
 }
 
 bool QtUi::question(const QString& text, const QString& caption, MsgIcon icon) {
     QMessageBox box(toIcon(icon), caption, boxText(text), QMessageBox::Yes | QMessageBox::No, parentWindow());
+    keepTitle(box);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -68,6 +86,7 @@ bool QtUi::question(const QString& text, const QString& caption, MsgIcon icon) {
 
 bool QtUi::questionYesDefault(const QString& text, const QString& caption, MsgIcon icon) {
     QMessageBox box(toIcon(icon), caption, boxText(text), QMessageBox::Yes | QMessageBox::No, parentWindow());
+    keepTitle(box);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,6 +48,20 @@ FilterPanel::FilterPanel(const std::vector<Spec>& specs, int columns, QWidget* p
             h->addWidget(to_);
             connect(from, &QDateEdit::dateChanged, box, tick);
             connect(to_, &QDateEdit::dateChanged, box, tick);
+            // Whether the dates apply is seen on the dates themselves: grey,
+            // and saying so, while the box is not ticked.
+            const QString caption = s.caption;
+            auto state = [from, to = to_, caption](bool on) {
+                for (QDateEdit* e : {from, to}) {
+                    QPalette p = e->palette();
+                    p.setColor(QPalette::Text, on ? QApplication::palette().color(QPalette::Text) : QColor(150, 150, 150));
+                    e->setPalette(p);
+                    e->setToolTip(on ? QStringLiteral("按%1筛选").arg(caption)
+                                     : QStringLiteral("未勾选“%1”：不按日期筛选（改动日期即自动勾选）").arg(caption));
+                }
+            };
+            connect(box, &QCheckBox::toggled, w, state);
+            state(false);
             control = from;
             g->addWidget(box, n / columns, (n % columns) * 2);
             g->addWidget(w, n / columns, (n % columns) * 2 + 1);

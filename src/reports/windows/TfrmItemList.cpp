@@ -52,6 +52,9 @@ TfrmItemList::TfrmItemList(const ItemLists::Member& m, QWidget* parent, const QV
     if (m.statuses >= 4 && option.toString() == QStringLiteral("超出归还天数")) {
         radio(3)->setChecked(true);
         guarded([this] { BitBtn1Click(); });
+    } else if (m.statuses >= 3) {
+        // The lists of what is lent or issued open showing every line, and say so.
+        radio(2)->setChecked(true);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "master/windows/ArticleTools.h"
 #include "master/windows/GbkLineEdit.h"
 #include "platform/Guard.h"
+#include "platform/Report.h"
 #include "platform/Ui.h"
 #include "views/windows/TfrmLDJL.h"
 #include "views/windows/TfrmWList.h"
@@ -26,8 +27,22 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QSet>
 #include <QVBoxLayout>
+
+namespace {
+// A column of amounts shown as StockList::amountText shows the total.
+class AmountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        bool ok = false;
+        const double v = value.toString().toDouble(&ok);
+        return ok ? Reports::amountText(v) : QStyledItemDelegate::displayText(value, locale);
+    }
+};
+} // namespace
 
 using StockList::State;
 
@@ -122,6 +137,7 @@ TfrmWare_Q::TfrmWare_Q(QWidget* parent, const QVariant& option) : QWidget(parent
     // ---- the result
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    amountDelegate_ = new AmountDelegate(DBGrid1);
     DBGrid1->setToolTip(QStringLiteral("亲，鼠标右键 有惊喜哟！"));
     for (const char* f : {"ID", "AID", "SID"}) DBGrid1->setFieldHidden(QString::fromLatin1(f));
     const struct { const char* field; int width; } widths[] = {
@@ -213,6 +229,9 @@ void TfrmWare_Q::BitBtn1Click() { run(StockList::condition(filters(), state()));
 
 void TfrmWare_Q::run(const StockList::Condition& c) {
     DBGrid1->setQuery(StockList::listStatement(c.text), c.params);
+    // The amounts in the grid as in the status bar: two decimals, "," between thousands.
+    const int amount = DBGrid1->fieldIndex(QStringLiteral("库存金额"));
+    if (amount >= 0) DBGrid1->setItemDelegateForColumn(amount, amountDelegate_);
     condition_ = c;
     if (!searched_) {
         searched_ = true;

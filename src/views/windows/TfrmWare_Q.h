@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QStyledItemDelegate;
 class QPushButton;
 class QRadioButton;
 
@@ -90,6 +91,7 @@ private:
     QLabel* Label2 = nullptr;  // 库存数量
     QLabel* Label3 = nullptr;  // 库存金额
     QMenu* PopupMenu1 = nullptr;
+    QStyledItemDelegate* amountDelegate_ = nullptr;  // the amount column's format
 
     StockList::Condition condition_;  // of the last search
     StockList::Totals totals_;

@@ -4,11 +4,14 @@
 #include "app/Reminders.h"
 #include "app/Session.h"
 #include "app/windows/TfrmLogin.h"
+#include "app/windows/DataGrid.h"
 #include "app/windows/TfrmMain.h"
 #include "app/windows/WindowRegistry.h"
 #include "platform/AppPaths.h"
 #include "platform/ServerConfig.h"
 #include "platform/SqlDialect.h"
+#include "reports/windows/ReportWindows.h"
+#include "views/windows/ViewWindows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -467,4 +472,61 @@ TEST_F(Reminder, BothStockListsOpenSideBySide) {
         EXPECT_EQ(sub->width(), area.width());
         EXPECT_TRUE(area.contains(sub->geometry()));
     }
+}
+
+// The three reminders of a working store, in the real lists, in a main window
+// of 1280 x 720: all of them inside the frame (no scroll bar hides one), none
+// covering another, each at the full width with its result readable (the
+// header and at least three rows of its grid), and each named by its reminder.
+TEST_F(Reminder, AllThreeRealListsFitAMainWindowOf1280x720) {
+    WindowRegistry::clear();
+    registerViewWindows();
+    registerReportWindows();
+    exec(QStringLiteral("update SMRX set YJMin=1, YJMax=1"));
+    for (int i = 0; i < 6; ++i) lend(QStringLiteral("2024-02-26"), 7, 1, 0);
+    const qlonglong low = addArticle(QStringLiteral("L1"));
+    const qlonglong high = addArticle(QStringLiteral("H1"));
+    exec(QStringLiteral("update UArticle set theYJ='是', YJMin=9, YJMax=99 where ID in (?, ?)"), {low, high});
+    exec(QStringLiteral("insert into UWare(AID, SID, WCount) values(?, 1, 3)"), {low});
+    exec(QStringLiteral("insert into UWare(AID, SID, WCount) values(?, 1, 120)"), {high});
+    start();
+    login->show();
+    logIn(QStringLiteral("系统管理员"), QString());
+    main->showNormal();
+    main->resize(1280, 720);
+    QCoreApplication::processEvents();
+    main->tileChildWindows();
+    QCoreApplication::processEvents();
+
+    QMdiArea* area = main->mdiArea();
+    const QList<QMdiSubWindow*> subs = area->subWindowList();
+    ASSERT_EQ(subs.size(), 3);
+    QStringList titles;
+    for (QMdiSubWindow* sub : subs) titles << sub->windowTitle();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("借用物品一览表（超出归还天数）"), QStringLiteral("库存物品一览表（低于最低库存）"),
+                                   QStringLiteral("库存物品一览表（高于最高库存）")}));
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    const QRect frame = area->viewport()->rect();
+    for (int i = 0; i < subs.size(); ++i) {
+        QMdiSubWindow* sub = subs[i];
+        SCOPED_TRACE(titles[i].toStdString());
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_TRUE(frame.contains(sub->geometry())) << sub->geometry().y() << "+" << sub->geometry().height();
+        EXPECT_EQ(sub->width(), frame.width());
+        for (int j = i + 1; j < subs.size(); ++j) EXPECT_FALSE(sub->geometry().intersects(subs[j]->geometry()));
+        auto* grid = sub->widget()->findChild<DataGrid*>(QStringLiteral("DBGrid1"));
+        ASSERT_TRUE(grid);
+        EXPECT_TRUE(grid->isVisible());
+        EXPECT_GE(grid->rowCount(), 1);
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(grid->viewport()->height(), 3 * rowHeight) << grid->viewport()->height();
+        // The query conditions are put away, and come back when the list is maximised.
+        QWidget* conditions = sub->widget()->findChild<QWidget*>(QStringLiteral("GroupBox1"));
+        ASSERT_TRUE(conditions);
+        EXPECT_TRUE(conditions->isHidden());
+    }
+    subs[1]->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(subs[1]->widget()->findChild<QWidget*>(QStringLiteral("GroupBox1"))->isHidden());
 }

@@ -13,6 +13,7 @@
 #include "documents/windows/EntryWindows.h"
 #include "master/windows/ArticleTools.h"
 #include "platform/Workbook.h"
+#include "platform/windows/WheelGuard.h"
 #include "app/windows/LookupBoxes.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -176,7 +178,7 @@ TEST_F(Entry, EachKindSavesTypedLineAndPrints) {
         EXPECT_EQ(w.lineCell(1, 6), QString::fromLatin1(c.quantity));
         save(w);
         const DocKindInfo& k = *docKindByWindow(QString::fromLatin1(c.window));
-        ASSERT_EQ(ui->texts(), QStringList{k.successText});
+        ASSERT_EQ(ui->texts(), QStringList{k.successText + QStringLiteral("单号：2403070001")});
         const QString number = scalar(QStringLiteral("select theNum from %1").arg(k.headerTable)).toString();
         EXPECT_EQ(printed, QStringList{k.headerTable + ":" + number});
         EXPECT_EQ(count(QStringLiteral("select * from %1 where theNum=? and AID=? and theCount=?").arg(c.linesTable),
@@ -198,16 +200,17 @@ TEST_F(Entry, LendTenReturnFourThenSix) {
     choosePerson(loan, "Edit2", "张三", "后勤部");
     typeLine(loan, 1, "0001", "10");
     save(loan);
-    ASSERT_EQ(ui->lastText(), QStringLiteral("借用出库单 保存成功！"));
+    ASSERT_EQ(ui->lastText(), QStringLiteral("借用出库单 保存成功！单号：2403070001"));
     EXPECT_EQ(scalar("select theGH from UOut_JC_Bill").toInt(), 30);
 
-    for (const char* back : {"4", "6"}) {
+    struct Back { const char* count; const char* saved; };
+    for (const Back b : {Back{"4", "归还入库单 保存成功！单号：2403070001"}, Back{"6", "归还入库单 保存成功！单号：2403070002"}}) {
         auto& ret = open<TfrmIn_GH>();
         ret.edit("Edit2")->setText("张三");
-        typeLine(ret, 1, "0001", back);
+        typeLine(ret, 1, "0001", b.count);
         EXPECT_EQ(ret.lineCell(1, 12), QStringLiteral("UOut_JC_Bill"));
         save(ret);
-        EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+        EXPECT_EQ(ui->lastText(), QString::fromUtf8(b.saved));
     }
     EXPECT_DOUBLE_EQ(scalar("select GHCount from UOut_JC_Bill").toDouble(), 10);
     EXPECT_DOUBLE_EQ(stock(pen, "1"), 10);
@@ -238,7 +241,7 @@ TEST_F(Entry, ReturnOpenedFromTheLoanListIsPrefilledAndRequeriesTheList) {
     EXPECT_EQ(ret.lineCell(1, 13), lineId);
     EXPECT_EQ(ret.StringGrid1->currentColumn(), 6);
     save(ret);
-    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！单号：2403070001"));
     EXPECT_DOUBLE_EQ(scalar("select GHCount from UOut_JC_Bill").toDouble(), 5);
     EXPECT_FALSE(ret.isVisible());  // closed after the save
     EXPECT_EQ(list.runs, 1);
@@ -409,10 +412,133 @@ TEST_F(Entry, ChoosingAnotherStorageEmptiesTheWriteOffButNotTheRequisition) {
         typeLine(w, 1, "0001");
         ASSERT_FALSE(w.lineCell(1, 9).isEmpty());
         QComboBox* box = w.combo("DBLookupComboBox1");
+        ui->answers.enqueue(true);
         box->setCurrentIndex(1);
         emit box->activated(1);
         EXPECT_EQ(w.lineCell(1, 9).isEmpty(), QString::fromLatin1(cls) == "TfrmOut_BS") << cls;
     }
+}
+
+// The lines of a write-off, surplus or transfer belong to the storage they
+// were taken from: another storage empties them, but lines that hold
+// something go only after the user said Yes; No keeps the storage and the lines.
+TEST_F(Entry, ChoosingAnotherStorageAsksBeforeItThrowsTheLinesAway) {
+    struct Case {
+        const char* cls;
+        bool lines;        // a line typed before the storage is changed
+        int chosen;        // the index the user picks (0 is 物品仓库, the lines' storage)
+        int answer;        // -1: no question expected; else the answer 0/1
+        bool linesAfter;   // the line is still there
+        int indexAfter;    // the storage shown afterwards
+    };
+    const Case cases[] = {
+        {"TfrmOut_BS", true, 1, 0, true, 0},
+        {"TfrmOut_BS", true, 1, 1, false, 1},
+        {"TfrmOut_BS", true, 0, -1, true, 0},   // the same storage again: nothing to ask
+        {"TfrmOut_BS", false, 1, -1, false, 1},  // nothing typed: nothing to ask
+        {"TfrmIn_BY", true, 1, 0, true, 0},
+        {"TfrmIn_BY", true, 1, 1, false, 1},
+        {"TfrmDB_In", true, 1, 0, true, 0},
+        {"TfrmDB_In", true, 1, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cls << " lines " << c.lines << " index " << c.chosen << " answer " << c.answer);
+        EntryWindow w(QString::fromLatin1(c.cls));
+        showActive(&w);
+        QComboBox* box = w.combo("DBLookupComboBox1");
+        if (box->currentIndex() != 0) {  // the transfer has no default storage: the user picks 物品仓库 first
+            box->setCurrentIndex(0);
+            emit box->activated(0);
+            setLookupKey(w.combo("DBLookupComboBox2"), "2");
+        }
+        if (c.lines) typeLine(w, 1, "0001");
+        ui->clear();
+        if (c.answer >= 0) ui->answers.enqueue(c.answer == 1);
+        box->setCurrentIndex(c.chosen);
+        emit box->activated(c.chosen);
+        if (c.answer >= 0) {
+            ASSERT_EQ(ui->messages.size(), 1);
+            EXPECT_TRUE(ui->messages[0].question);
+            EXPECT_EQ(ui->messages[0].text, QStringLiteral("明细尚未保存，确定放弃吗？"));
+        } else {
+            EXPECT_TRUE(ui->messages.isEmpty()) << ui->texts().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(w.lineCell(1, 1) == QStringLiteral("0001"), c.linesAfter);
+        EXPECT_EQ(!w.lineCell(1, 9).isEmpty(), c.linesAfter);
+        EXPECT_EQ(box->currentIndex(), c.indexAfter);
+        // Saying No once does not make the box forget the lines' storage.
+        if (c.answer == 0) {
+            ui->clear();
+            ui->answers.enqueue(true);
+            box->setCurrentIndex(1);
+            emit box->activated(1);
+            EXPECT_EQ(ui->messages.size(), 1);
+            EXPECT_TRUE(w.lineCell(1, 1).isEmpty());
+        }
+    }
+}
+
+// The transfer keeps its captions "调拨仓库" and "入库名称"; their tooltips
+// (over the box and over its caption) say which way the goods go.
+TEST_F(Entry, TheTransferSaysItsDirectionInTooltips) {
+    EntryWindow w(QStringLiteral("TfrmDB_In"));
+    struct Case { const char* box; const char* caption; const char* tip; };
+    const Case cases[] = {
+        {"DBLookupComboBox1", "调拨仓库：", "调出仓库：物品从这个仓库调出（减少这个仓库的库存）"},
+        {"DBLookupComboBox2", "入库名称：", "调入仓库：物品调入这个仓库（增加这个仓库的库存）"},
+    };
+    for (const Case& c : cases) {
+        QComboBox* box = w.combo(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->toolTip(), QString::fromUtf8(c.tip));
+        QLabel* caption = nullptr;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->buddy() == box) caption = l;
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(caption->toolTip(), QString::fromUtf8(c.tip));
+    }
+}
+
+// The wheel over a drop-down list or a date box that has not the focus
+// changes nothing (it would empty the lines through the storage box, or move
+// the date unseen); with the focus it works as usual.
+TEST_F(Entry, TheWheelChangesOnlyTheBoxThatHasTheFocus) {
+    WheelGuard::install(qApp);
+    EntryWindow w(QStringLiteral("TfrmOut_BS"));
+    showActive(&w);
+    typeLine(w, 1, "0001");
+    QComboBox* box = w.combo("DBLookupComboBox1");
+    ASSERT_EQ(box->currentIndex(), 0);
+    const QDate day = w.DateTimePicker1->date();
+    auto wheel = [](QWidget* target, int delta) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    w.StringGrid1->setFocus();
+    for (QWidget* target : {static_cast<QWidget*>(box), static_cast<QWidget*>(w.DateTimePicker1)}) {
+        wheel(target, -120);
+        wheel(target, 120);
+        wheel(target, -120);
+        EXPECT_FALSE(target->hasFocus()) << target->objectName().toStdString();
+    }
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(w.DateTimePicker1->date(), day);
+    EXPECT_EQ(w.lineCell(1, 1), QStringLiteral("0001"));
+    EXPECT_TRUE(ui->messages.isEmpty());
+    // The wheel never gives a box the focus.
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(w.DateTimePicker1->focusPolicy(), Qt::StrongFocus);
+    // The box the user is working in takes the wheel, and asks for the lines.
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    ui->answers.enqueue(true);
+    wheel(box, -120);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(ui->lastText(), QStringLiteral("明细尚未保存，确定放弃吗？"));
+    EXPECT_TRUE(w.lineCell(1, 1).isEmpty());
 }
 
 // ---- Lines from a request, a pack, a sheet ---------------------------------------------
@@ -424,7 +550,7 @@ TEST_F(Entry, RequisitionFromARequestCreditsTheRequestAndLeavesNoLinkBehind) {
     typeLine(sq, 1, "0001", "10");
     typeLine(sq, 2, "0002", "2");
     save(sq);
-    ASSERT_EQ(ui->lastText(), QStringLiteral("物品申请单 保存成功！"));
+    ASSERT_EQ(ui->lastText(), QStringLiteral("物品申请单 保存成功！单号：2403070001"));
     const QString request = scalar("select theNum from USQ").toString();
 
     auto& ly = open<TfrmOut_LY>(QVariantMap{{"RequestNum", request}});
@@ -436,7 +562,7 @@ TEST_F(Entry, RequisitionFromARequestCreditsTheRequestAndLeavesNoLinkBehind) {
     EXPECT_FALSE(ly.lineCell(1, 11).isEmpty());
     ly.setLineCell(1, 6, "4");
     save(ly);
-    ASSERT_EQ(ui->lastText(), QStringLiteral("领用出库单 保存成功！"));
+    ASSERT_EQ(ui->lastText(), QStringLiteral("领用出库单 保存成功！单号：2403070001"));
     EXPECT_DOUBLE_EQ(scalar("select theLY from USQ_Bill where myID=1").toDouble(), 4);
     EXPECT_DOUBLE_EQ(scalar("select theLY from USQ_Bill where myID=2").toDouble(), 2);
     // The next document of the same window carries no request link.
@@ -513,7 +639,7 @@ TEST_F(Entry, PurchaseLinesFromASheet) {
     EXPECT_EQ(w.lineCell(2, 2), QStringLiteral("订书机"));
     w.edit("Edit1")->setText("文具批发");
     save(w);
-    ASSERT_EQ(ui->lastText(), QStringLiteral("采购入库单 保存成功！"));
+    ASSERT_EQ(ui->lastText(), QStringLiteral("采购入库单 保存成功！单号：2403070001"));
     EXPECT_DOUBLE_EQ(stock(pen, "1"), 14);
     EXPECT_EQ(count("select * from UArticle where theNum='N-77'"), 1);
 }
@@ -526,7 +652,7 @@ TEST_F(Entry, APrintThatFailsLeavesNothingForASecondSave) {
     choosePerson(w, "Edit2", "张三", "后勤部");
     typeLine(w, 1, "0001", "3");
     save(w);
-    EXPECT_EQ(ui->texts().first(), QStringLiteral("领用出库单 保存成功！"));
+    EXPECT_EQ(ui->texts().first(), QStringLiteral("领用出库单 保存成功！单号：2403070001"));
     EXPECT_TRUE(ui->texts().last().contains(QStringLiteral("打印机不可用")));
     for (int c = 1; c <= 11; ++c) EXPECT_EQ(w.lineCell(1, c), QString()) << c;
     ui->clear();
@@ -552,7 +678,7 @@ TEST_F(Entry, ARolledBackPurchaseLeavesNoNewArticleIdInTheGrid) {
     EXPECT_EQ(count("select * from UIn_CG"), 0);
     ui->clear();
     save(w);
-    EXPECT_EQ(ui->lastText(), QStringLiteral("采购入库单 保存成功！"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("采购入库单 保存成功！单号：2403070001"));
     EXPECT_EQ(count("select * from UIn_CG_Bill"), 1);
 }
 
@@ -632,7 +758,7 @@ TEST_F(Entry, TypedTextThatDoesNotFitIsRefusedWithAMessageNeverCut) {
     ui->clear();
     pasteInto(remark, QString(58, QLatin1Char('r')));
     EXPECT_EQ(remark->text(), QStringLiteral("a"));
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("备注 不能超过 50 个字！")});
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("备注 不能超过 25 个汉字（50 个字节）！")});
     // 49 more fit exactly; one more typed is refused the same way.
     ui->clear();
     pasteInto(remark, QString(49, QLatin1Char('r')));
@@ -640,7 +766,7 @@ TEST_F(Entry, TypedTextThatDoesNotFitIsRefusedWithAMessageNeverCut) {
     QTest::keyClicks(remark, QStringLiteral("z"));
     QCoreApplication::processEvents();
     EXPECT_EQ(remark->text().size(), 50);
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("备注 不能超过 50 个字！")});
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("备注 不能超过 25 个汉字（50 个字节）！")});
     w.StringGrid1->setFocus();
     EXPECT_EQ(w.lineCell(1, 8), QStringLiteral("a") + QString(49, QLatin1Char('r')));
 
@@ -654,14 +780,20 @@ TEST_F(Entry, TypedTextThatDoesNotFitIsRefusedWithAMessageNeverCut) {
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("归还天数 必须是 0 到 9999 之间的整数！")});
     w.StringGrid1->setFocus();
 
-    // A header field: the borrower's name is 20 characters at most.
+    // A header field: the borrower's name is 20 GBK bytes at most, ten
+    // Chinese characters, as its message says.
     QLineEdit* person = w.edit("Edit2");
     person->setFocus();
     person->selectAll();
     ui->clear();
-    pasteInto(person, QString(21, QChar(0x5F20)));
+    pasteInto(person, QString(11, QChar(0x5F20)));
     EXPECT_EQ(person->text(), QStringLiteral("张三"));
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("借用人 不能超过 20 个字！")});
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("借用人 不能超过 10 个汉字（20 个字节）！")});
+    person->selectAll();
+    ui->clear();
+    pasteInto(person, QString(10, QChar(0x5F20)));
+    EXPECT_EQ(person->text(), QString(10, QChar(0x5F20)));
+    EXPECT_TRUE(ui->texts().isEmpty());
 }
 
 TEST_F(Entry, TheQuickArticleEntryOpensOncePerTypedCode) {

@@ -177,6 +177,10 @@ TEST_F(LineEditorsTest, RemarkIsStoredAsTyped) {
     ASSERT_TRUE(LineEdits::changeRemark("UOut_LY_Bill", QString::number(id), "O'Neil 的 \"笔\""));
     EXPECT_EQ(scalar("select Remark from UOut_LY_Bill where ID=?", {id}).toString(), "O'Neil 的 \"笔\"");
     EXPECT_FALSE(LineEdits::changeRemark("UOut_LY_Bill", QString::number(id), QString(51, 'x')));
+    // Counted in GBK bytes, and said so: 26 Chinese characters are 52.
+    ui->clear();
+    EXPECT_FALSE(LineEdits::changeRemark("UOut_LY_Bill", QString::number(id), QString(26, QChar(0x7B14))));
+    EXPECT_EQ(ui->texts(), QStringList{"备注 不能超过 25 个汉字（50 个字节）！"});
     EXPECT_FALSE(LineEdits::changeRemark("UOut_LY_Bill", "999", "x"));
     EXPECT_EQ(scalar("select Remark from UOut_LY_Bill where ID=?", {id}).toString(), "O'Neil 的 \"笔\"");
 }

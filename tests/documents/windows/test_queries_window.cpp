@@ -144,7 +144,7 @@ TEST_F(QueryWindowTest, PurchaseListCountTotalsAndLines) {
     ui->answers.enqueue(true);
     q->DBGrid2->setCurrentRow(0);
     q->D2Click();
-    EXPECT_EQ(ui->texts().first(), "当前选中物品名称为 签字笔");
+    EXPECT_EQ(ui->texts(), QStringList{"当前选中物品名称为 签字笔\n确认要删除吗？该删除将不可恢复！"});
     EXPECT_EQ(q->DBGrid2->rowCount(), 1);
     EXPECT_EQ(q->Label3->text(), "金额：0.5");
 }
@@ -301,5 +301,5 @@ TEST_F(QueryWindowTest, DatesAreOneTabStopAndOverlongFiltersAreRefused) {
     QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(number->text(), QString());
-    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("编号 不能超过 12 个字！")});
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("编号 不能超过 6 个汉字（12 个字节）！")});
 }

@@ -121,7 +121,7 @@ TEST_F(SettingsTest, RefusedDefaultsChangeNothingAndKeepTheProgram) {
         {QString(), QString(), QStringLiteral("归还天数 不能为空！"), "Edit4"},
         {QStringLiteral("10000"), QString(), QStringLiteral("归还天数 必须是 0 到 9999 之间的整数！"), "Edit4"},
         {QStringLiteral("99999999999999999999"), QString(), QStringLiteral("归还天数 必须是 0 到 9999 之间的整数！"), "Edit4"},
-        {QStringLiteral("7"), longFolder, QStringLiteral("图片路径 不能超过 50 个字符！请选择较短的路径。"), "Edit1"},
+        {QStringLiteral("7"), longFolder, QStringLiteral("图片路径 不能超过 25 个汉字（50 个字节）！请选择较短的路径。"), "Edit1"},
     };
     for (const Case& c : cases) {
         TfrmMRX w;
@@ -155,7 +155,7 @@ TEST_F(SettingsTest, OrganisationNameSavesAndShowsAgain) {
     struct Case { QString typed; QString message; bool saved; };
     const Case cases[] = {
         {QString(), QStringLiteral("单位名称 不能为空！"), false},
-        {QString(41, QChar(0x5355)), QStringLiteral("单位名称 不能超过 40 个字符！"), false},
+        {QString(21, QChar(0x5355)), QStringLiteral("单位名称 不能超过 20 个汉字（40 个字节）！"), false},
         {QStringLiteral("第一测试单位"), QStringLiteral("单位名称 保存成功，请重新登录！"), true},
     };
     for (const Case& c : cases) {

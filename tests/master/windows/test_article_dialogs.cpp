@@ -31,6 +31,9 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QClipboard>
 
 namespace {
 
@@ -143,6 +146,40 @@ TEST_F(ArticleDialogs, ByteLimitAtTheBoundary) {
     EXPECT_EQ(typed.text().size(), 49);
     QTest::keyClicks(&typed, QStringLiteral("y"));
     EXPECT_EQ(typed.text().size(), 50);
+}
+
+// The article editor's fields refuse what goes beyond their GBK bytes with a
+// message that says the same limit: a name of 26 Chinese characters is
+// refused as "25 个汉字（50 个字节）", 25 are taken.
+TEST_F(ArticleDialogs, TheRefusalStatesTheLimitTheFieldKeeps) {
+    TfrmA_M dlg(nullptr, id, QString());
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    struct Case { const char* field; QString typed; const char* message; };
+    const Case cases[] = {
+        {"Edit2", QString(26, QChar(0x540D)), "物品名称 不能超过 25 个汉字（50 个字节）！"},
+        {"Edit2", QString(25, QChar(0x540D)), nullptr},
+        {"Edit3", QString(11, QChar(0x578B)), "规格型号 不能超过 10 个汉字（20 个字节）！"},
+        {"Edit4", QStringLiteral("个个个个个个"), "单位 不能超过 5 个汉字（10 个字节）！"},
+    };
+    for (const Case& c : cases) {
+        auto* e = dlg.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_TRUE(e) << c.field;
+        e->clear();
+        e->setFocus();
+        ui->clear();
+        QGuiApplication::clipboard()->setText(c.typed);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        if (c.message) {
+            EXPECT_TRUE(e->text().isEmpty()) << c.field;
+            EXPECT_EQ(ui->texts(), QStringList{QString::fromUtf8(c.message)});
+        } else {
+            EXPECT_EQ(e->text(), c.typed);
+            EXPECT_TRUE(ui->texts().isEmpty());
+        }
+    }
 }
 
 TEST_F(ArticleDialogs, CharacterSetAndOverlongStoredText) {

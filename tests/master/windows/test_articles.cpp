@@ -510,7 +510,7 @@ TEST_F(Articles, LabelButtonsWaitForLabelPrinting) {
     child<QPushButton>(w, "BitBtn5")->click();
     ArticleQuery::installLabelPrinting({});
     EXPECT_EQ(printed, (QStringList{s("条码 AND (AType=?)工具"), s("A4 AND (AType=?)"),
-                                    s("A-100|编码：A-100\r\n分类：工具\r\n名称：扳手\r\n规格：\r\n单位：个\r\n单价：2.5")}));
+                                    s("A-100|编码：A-100\r\n分类：工具\r\n名称：扳手\r\n规格：\r\n单位：个\r\n单价：2.50")}));
 }
 
 TEST_F(Articles, CodeProposalPassesOverCodesInUse) {

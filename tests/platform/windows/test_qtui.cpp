@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -64,4 +65,30 @@ TEST(QtUi, TheWaitCursorShowsWhileTheProgramWaitsForAnotherWriter) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     ui.busy(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A box with a short text is still wide enough for its whole title (with the
+// title bar's icon and buttons), so the caption is never cut to "Kel…".
+TEST(QtUi, ANarrowBoxKeepsItsTitle) {
+    struct Case { const char* text; const char* caption; bool question; };
+    const Case cases[] = {
+        {"保存成功！", "Kelvora物品管理软件", false},
+        {"确认要删除吗？", "Kelvora物品管理软件 — 删除物品", true},
+        {"好", "删除", true},
+    };
+    QtUi ui;
+    for (const Case& c : cases) {
+        const QString caption = QString::fromUtf8(c.caption);
+        int width = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            box->done(0);
+        });
+        if (c.question) ui.question(QString::fromUtf8(c.text), caption, MsgIcon::Question);
+        else ui.message(QString::fromUtf8(c.text), caption, MsgIcon::None);
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption);
+        EXPECT_GE(width, title + 120) << c.caption;
+    }
 }

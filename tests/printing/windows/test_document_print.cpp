@@ -309,6 +309,26 @@ TEST_F(DocumentPrintTest, ReturnOfLoansPdfHasNoPriceButTheStorage) {
     EXPECT_FALSE(text.contains(s("1,234.50")));
 }
 
+// A loan slip tells the borrower when each line is due back: the loan's date
+// plus the line's loan days.
+TEST_F(DocumentPrintTest, TheLoanSlipPrintsEachLinesDueDate) {
+    REQUIRE_CHECKER("pdftotext");
+    threeLines(s("UOut_JC"), s("J2"));   // lent on 2024-03-05
+    exec(s("update UOut_JC_Bill set theGH = 30 where myID = 1"));
+    exec(s("update UOut_JC_Bill set theGH = 0 where myID = 3"));
+    const DocumentPrint::Document d = DocumentPrint::read(dm->db(), s("UOut_JC"), s("J2"));
+    ASSERT_EQ(d.lines.size(), 2);
+    EXPECT_EQ(d.lines[0].due, s("2024-04-04"));
+    EXPECT_EQ(d.lines[1].due, s("2024-03-05"));
+    const QString text = printtest::pdfText(pdfOf(s("UOut_JC"), s("J2")));
+    EXPECT_TRUE(text.contains(s("应还日期")));
+    EXPECT_TRUE(text.contains(QRegularExpression(s("签字笔.*2024-04-04"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(s("回形针.*2024-03-05"))));
+    // Other kinds have no such column.
+    threeLines(s("UOut_LY"), s("L2"));
+    EXPECT_FALSE(printtest::pdfText(pdfOf(s("UOut_LY"), s("L2"), s("ly.pdf"))).contains(s("应还日期")));
+}
+
 TEST_F(DocumentPrintTest, LongDocumentsRepeatTheHeaderAndKeepRowsAndFooterWhole) {
     REQUIRE_CHECKER("pdftotext");
     header(s("UOut_LY"), s("L1"));

@@ -3,11 +3,14 @@
 
 #include "AppFixture.h"
 #include "PrintTestSupport.h"
+#include "app/LabelSettings.h"
 #include "app/windows/DataGrid.h"
+#include "maintenance/Settings.h"
 #include "master/windows/ArticleQuery.h"
 #include "platform/Gbk.h"
 #include "printing/Code39.h"
 #include "printing/Labels.h"
+#include "printing/QrEncoder.h"
 #include "printing/windows/PrintingWindows.h"
 
 #include <QComboBox>
@@ -230,7 +233,7 @@ TEST_F(LabelTest, EveryLabelKindScansAt203And300And600Dpi) {
            s("CODE-39:OPQRSTUVWXYZ")}},
          {}},
         {"qr", Labels::qrLabels({{qr.code, qrText}}), {}, Gbk::encode(s("编码：1612130050\r\n分类：办公用品\r\n名称：签字笔\r\n"
-                                                                       "规格：0.5mm\r\n单位：支\r\n单价：1234.5"))},
+                                                                       "规格：0.5mm\r\n单位：支\r\n单价：1,234.50"))},
     };
     for (const Case& c : cases) {
         const QString file = pdf(c.report, QString::fromUtf8(c.kind) + s(".pdf"));
@@ -347,6 +350,24 @@ TEST_F(LabelTest, TheQueryConditionChoosesTheArticles) {
 
 class QrLabelTest : public LabelTest {
 protected:
+    // Whether picture (one pixel a module, four of quiet zone) shows the
+    // level-Q symbol of bytes with that ECI header (-1: none).
+    static bool sameSymbol(const QImage& picture, const QByteArray& bytes, int eci) {
+        const int version = (picture.width() - 8 - 17) / 4;
+        qr::Encoder enc;
+        enc.setEclevel(2);
+        enc.setVersion(version);
+        enc.setEci(eci);
+        enc.decodeEscapes(bytes, false);
+        enc.splitData();
+        enc.checkParameters(16);
+        qr::Matrix m;
+        if (!enc.buildSymbol(1, m)) return false;
+        for (int r = 0; r < m.size(); ++r)
+            for (int c = 0; c < m.size(); ++c)
+                if (m.dark(r, c) != (qGray(picture.pixel(4 + c, 4 + r)) < 128)) return false;
+        return true;
+    }
     QString image(const QString& code) { return folder.file(s("Image/") + code + s(".bmp")); }
     Labels::Article first() { return all().value(0); }
     // Prints the article's QR label into a PDF through the preview.
@@ -364,7 +385,7 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     ASSERT_FALSE(QFileInfo::exists(folder.file(s("Image"))));  // made when missing
     const Labels::Article a = first();
     const QString text = Labels::qrText(a);
-    EXPECT_EQ(text, s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.5"));
+    EXPECT_EQ(text, s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.50"));
     ASSERT_TRUE(print(a));
     EXPECT_EQ(ui->previews, QStringList{s("物品二维码")});
     EXPECT_TRUE(ui->messages.isEmpty());
@@ -385,7 +406,7 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     EXPECT_NEAR(info.widthMm, 90, 0.05);
     EXPECT_NEAR(info.heightMm, 35, 0.18);  // whole points in a PDF
     const QString shown = printtest::pdfText(ui->previewPdf);
-    for (const char* t : {"编码：A001", "分类：办公用品", "名称：签字笔", "规格：0.5mm", "单位：支", "单价：2.5"})
+    for (const char* t : {"编码：A001", "分类：办公用品", "名称：签字笔", "规格：0.5mm", "单位：支", "单价：2.50"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(t))) << t;
     const std::vector<QImage> pages = printtest::pdfPages(ui->previewPdf, 300);
     ASSERT_EQ(pages.size(), 1u);
@@ -395,6 +416,59 @@ TEST_F(QrLabelTest, TheLabelCarriesTheSixLinesInGbkAndWritesItsPicture) {
     exec(s("update UArticle set AName='红色签字笔'"));
     ASSERT_TRUE(print(first(), s("qr2.pdf")));
     EXPECT_EQ(printtest::zbarQrBytes(QImage(image(s("A001"))).scaled(325, 325)), Gbk::encode(Labels::qrText(first())));
+}
+
+// The label settings choose the text encoding of the QR labels: GBK by
+// default (the bytes as the system keeps its texts; a reader that takes its
+// own guess, as a phone does, shows mojibake), or UTF-8 with the ECI header
+// of UTF-8, which a reader that honours ECI (zbarimg does) turns into the
+// text. Both on the label printed from the article query and by the tool.
+TEST_F(QrLabelTest, TheLabelSettingsChooseGbkOrUtf8WithItsEciHeader) {
+    REQUIRE_CHECKER("zbarimg");
+    REQUIRE_CHECKER("pdftoppm");
+    article(s("A001"), s("签字笔"), s("办公用品"), 2.5);
+    const Labels::Article a = first();
+    const QString text = s("编码：A001\r\n分类：办公用品\r\n名称：签字笔\r\n规格：0.5mm\r\n单位：支\r\n单价：2.50");
+    ASSERT_EQ(Labels::qrText(a), text);
+    EXPECT_EQ(Settings::loadDefaults(dm->db(), folder.path()).qrEncoding, LabelSettings::QrEncoding::Gbk);
+    struct Case { LabelSettings::QrEncoding encoding; QByteArray bytes; bool readsAsText; };
+    const Case cases[] = {
+        {LabelSettings::QrEncoding::Gbk, Gbk::encode(text), false},
+        {LabelSettings::QrEncoding::Utf8, text.toUtf8(), true},
+        {LabelSettings::QrEncoding::Gbk, Gbk::encode(text), false},   // and back
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding == LabelSettings::QrEncoding::Utf8 ? "UTF-8" : "GBK");
+        // Saved through the defaults window's save, with the other defaults.
+        Settings::Defaults d = Settings::loadDefaults(dm->db(), folder.path());
+        d.qrEncoding = c.encoding;
+        Settings::saveDefaults(dm->db(), d);
+        EXPECT_EQ(Settings::loadDefaults(dm->db(), folder.path()).qrEncoding, c.encoding);
+        ASSERT_TRUE(print(a, s("qr%1.pdf").arg(++n)));
+        const std::vector<QImage> pages = printtest::pdfPages(ui->previewPdf, 300);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(printtest::zbarQrBytes(pages[0]), c.bytes);
+        EXPECT_EQ(printtest::zbarQrText(pages[0]) == text, c.readsAsText) << printtest::zbarQrText(pages[0]).toStdString();
+        const QImage picture(image(s("A001")));
+        EXPECT_EQ(printtest::zbarQrBytes(picture.scaled(picture.size() * 5)), c.bytes);
+        EXPECT_EQ(printtest::zbarQrText(picture.scaled(picture.size() * 5)) == text, c.readsAsText);
+        // zbarimg takes UTF-8 without a header too: the picture is the symbol
+        // of exactly these bytes behind the ECI header of UTF-8 (26), or behind
+        // none in GBK (the encoder's ECI header reads back in QrDecode).
+        EXPECT_TRUE(sameSymbol(picture, c.bytes, c.encoding == LabelSettings::QrEncoding::Utf8 ? 26 : -1));
+        EXPECT_FALSE(sameSymbol(picture, c.bytes, c.encoding == LabelSettings::QrEncoding::Utf8 ? -1 : 26));
+    }
+    // The UTF-8 text is longer (three bytes a Chinese character): it still
+    // fits version 10 here, and a longer one takes a larger symbol.
+    Settings::Defaults d = Settings::loadDefaults(dm->db(), folder.path());
+    d.qrEncoding = LabelSettings::QrEncoding::Utf8;
+    Settings::saveDefaults(dm->db(), d);
+    exec(s("update UArticle set AName='特别长的物品名称用来测试二维码版本自动增大到能装下全部文字为止'"));
+    ASSERT_TRUE(print(first(), s("long.pdf")));
+    const QImage picture(image(s("A001")));
+    EXPECT_GT(picture.width(), 65);
+    EXPECT_EQ(printtest::zbarQrText(picture.scaled(picture.size() * 5)), Labels::qrText(first()));
 }
 
 TEST_F(QrLabelTest, TextsBeyondVersionTenAndTildesStillScanAsTheText) {

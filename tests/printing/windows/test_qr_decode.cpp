@@ -13,6 +13,7 @@
 #include "Checkers.h"
 #include "QrTestSupport.h"
 #include "platform/Gbk.h"
+#include "printing/QrEncoder.h"
 #include "printing/windows/QRCode.h"
 
 namespace {
@@ -159,6 +160,64 @@ TEST(QrDecode, ChineseTextInByteModeAndKanjiModeReadBackAsBytes) {
     const auto decoded = qrtest::zbarDecode({qr.Picture(), qrtest::pbmImages(kanji.qr.PBM(), 3).at(0)}, true);
     EXPECT_EQ(decoded[0].value_or("<nothing decoded>"), Gbk::encode(chinese));
     EXPECT_EQ(decoded[1].value_or("<nothing decoded>"), sjis);
+}
+
+// An ECI header names the encoding of the bytes that follow it: a reader
+// that honours ECI (zbarimg) converts them by it, whatever it would have
+// guessed without the header. ISO 8859-5 Cyrillic (7) read without its
+// header comes out as Latin-1; UTF-8 (26), the one the labels write, reads
+// as the text in every mode the automatic segmentation picks.
+TEST(QrDecode, AnEciHeaderTellsTheReaderTheEncoding) {
+    KELVORA_REQUIRE_CHECKER(!qrtest::zbarimg().isEmpty(), "zbarimg (Debian package zbar-tools)");
+    struct Case { int eci; QByteArray bytes; QString reads; };
+    const QByteArray cyrillic("\xbf\xe0\xd8\xd2\xd5\xe2 \xdc\xd8\xe0", 10);   // "Привет мир" in ISO 8859-5
+    const QString chinese = QStringLiteral("编码：A001 名称：签字笔 12345678 ABC");
+    const std::vector<Case> cases = {
+        {7, cyrillic, QStringLiteral("Привет мир")},
+        {-1, cyrillic, QString::fromLatin1(cyrillic)},
+        {26, chinese.toUtf8(), chinese},
+        {26, QByteArray("0123456789"), QStringLiteral("0123456789")},   // a numeric segment after the header
+    };
+    std::vector<QImage> images;
+    for (const Case& c : cases) {
+        qr::Encoder enc;
+        enc.setEclevel(2);
+        enc.setVersion(5);
+        ASSERT_TRUE(enc.setEci(c.eci));
+        enc.decodeEscapes(c.bytes, false);
+        enc.splitData();
+        enc.checkParameters(16);
+        qr::Matrix m;
+        QString why;
+        ASSERT_TRUE(enc.buildSymbol(1, m, &why)) << why.toStdString();
+        const int scale = 6, side = (m.size() + 8) * scale;
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int r = 0; r < m.size(); ++r)
+            for (int col = 0; col < m.size(); ++col)
+                if (m.dark(r, col))
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx) img.setPixel((col + 4) * scale + dx, (r + 4) * scale + dy, 0xFF000000);
+        images.push_back(img);
+    }
+    // zbarimg's text output (not its XML, which carries the bytes): the bytes
+    // converted to UTF-8 by the symbol's ECI, or by its guess without one.
+    QTemporaryDir dir;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const QString file = dir.filePath(QStringLiteral("e%1.png").arg(i));
+        images[i].save(file);
+        QProcess p;
+        p.start(qrtest::zbarimg(), {QStringLiteral("--nodbus"), QStringLiteral("-q"), QStringLiteral("--raw"), file});
+        p.waitForFinished(-1);
+        QByteArray out = p.readAllStandardOutput();
+        if (out.endsWith('\n')) out.chop(1);
+        EXPECT_EQ(QString::fromUtf8(out), cases[i].reads) << "ECI " << cases[i].eci;
+    }
+    // Only 0..127 fit the one-byte designator.
+    qr::Encoder enc;
+    EXPECT_FALSE(enc.setEci(128));
+    EXPECT_FALSE(enc.setEci(-2));
+    EXPECT_EQ(enc.eci(), -1);
 }
 
 TEST(QrDecode, ConnectedSymbolsReadBackAsOneText) {

@@ -308,6 +308,40 @@ public:
     QVariantMap option;
 };
 
+// The lists of what is issued or lent open with "全部" chosen (what they
+// show before any choice), and their dates say whether they apply: greyed
+// with a tooltip while "…日期" is not ticked, the tooltip changing with the box.
+TEST_F(ReportLists, ListsOpenWithTheirStatusChosenAndTheDateStateShown) {
+    struct Case { const char* cls; const char* date; };
+    const Case cases[] = {{"TfrmYLB_LY", "领用日期"}, {"TfrmYLB_JC", "借用日期"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        std::unique_ptr<QWidget> w(WindowRegistry::create(QString::fromLatin1(c.cls), nullptr));
+        auto* list = qobject_cast<TfrmItemList*>(w.get());
+        ASSERT_TRUE(list);
+        QStringList checked;
+        for (int i = 0; list->radio(i); ++i)
+            if (list->radio(i)->isChecked()) checked << list->radio(i)->text();
+        EXPECT_EQ(checked, QStringList{QStringLiteral("全部")});
+        auto* from = list->findChild<QDateEdit*>(QStringLiteral("DateTimePicker1"));
+        auto* to = list->findChild<QDateEdit*>(QStringLiteral("DateTimePicker2"));
+        auto* box = list->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
+        ASSERT_TRUE(from && to && box);
+        ASSERT_EQ(box->text(), QString::fromUtf8(c.date));
+        EXPECT_FALSE(box->isChecked());
+        const QString off = QStringLiteral("未勾选“%1”：不按日期筛选（改动日期即自动勾选）").arg(QString::fromUtf8(c.date));
+        EXPECT_EQ(from->toolTip(), off);
+        EXPECT_EQ(to->toolTip(), off);
+        const QColor grey = from->palette().color(QPalette::Text);
+        from->setDate(from->date().addDays(-1));   // changing a date ticks the box
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(from->toolTip(), QStringLiteral("按%1筛选").arg(QString::fromUtf8(c.date)));
+        EXPECT_NE(from->palette().color(QPalette::Text), grey);
+        box->setChecked(false);
+        EXPECT_EQ(to->toolTip(), off);
+    }
+}
+
 TEST_F(ReportLists, ReturnShortcutOpensTheReturnWindow) {
     std::unique_ptr<QWidget> w(WindowRegistry::create(QStringLiteral("TfrmYLB_JC"), nullptr));
     auto* list = qobject_cast<TfrmItemList*>(w.get());
@@ -384,7 +418,7 @@ TEST_F(ReportLists, ReturnShortcutBooksTheReturnThroughTheReturnWindow) {
 
     EXPECT_EQ(person, QStringLiteral("张三"));
     EXPECT_EQ(quantity, QStringLiteral("0.3"));
-    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！"));
+    EXPECT_EQ(ui->lastText(), QStringLiteral("归还入库单 保存成功！单号：2403070001"));
     EXPECT_EQ(printed.size(), 1);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT GHCount FROM UOut_JC_Bill WHERE ID = ?"), {lineId}).toDouble(), 0.3);
     // The list ran its query again: the settled line is no longer unreturned.

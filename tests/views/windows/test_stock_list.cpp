@@ -12,6 +12,8 @@
 #include "views/StockList.h"
 #include "views/windows/TfrmWare_Q.h"
 #include "views/windows/ViewWindows.h"
+
+#include <QStyledItemDelegate>
 #include "app/windows/LookupBoxes.h"
 
 #include <QCheckBox>
@@ -142,6 +144,30 @@ TEST_F(StockListTest, TotalsCoverTheListedRowsOnly) {
     w.Edit1->setText(QString());
     w.BitBtn1Click();
     EXPECT_EQ(w.statusTexts()[2], s("库存金额：7,408,142,740.20"));
+}
+
+// The amount column is shown in the status bar's format: two decimals, ","
+// between thousands (the quantities keep theirs).
+TEST_F(StockListTest, TheAmountColumnIsShownAsTheStatusBarShowsTheTotal) {
+    TfrmWare_Q w;
+    exec(s("update UWare set WCount = 1234567 where WCount = 100"));
+    exec(s("update UWare set WCount = 0.1 where WCount = 9"));
+    w.chooseState(StockList::State::Positive);
+    DataGrid* g = w.grid();
+    const int amount = g->fieldIndex(s("库存金额"));
+    const int count = g->fieldIndex(s("库存数量"));
+    ASSERT_GE(amount, 0);
+    QStringList shown;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        const QModelIndex a = g->model()->index(r, amount), c = g->model()->index(r, count);
+        auto* countDelegate = qobject_cast<QStyledItemDelegate*>(g->itemDelegateForIndex(c));
+        auto* amountDelegate = qobject_cast<QStyledItemDelegate*>(g->itemDelegateForIndex(a));
+        ASSERT_TRUE(countDelegate && amountDelegate);
+        shown << countDelegate->displayText(c.data(), QLocale()) + QLatin1Char('|') +
+                     amountDelegate->displayText(a.data(), QLocale());
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{s("0.1|0.25"), s("1234567|3,086,417.50"), s("12|30.00"), s("8|20.00")}));
 }
 
 TEST_F(StockListTest, AUserSeesOnlyTheirStoragesWhateverTheFilters) {
