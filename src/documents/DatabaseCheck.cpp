@@ -26,6 +26,7 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
         if (lacking.isEmpty()) {
             try {
                 problems += Schema::textInNumberColumns(db);
+                problems += Schema::valueProblems(db);
                 problems += all(db);
                 if (db.isServer()) problems += ServerSchema::headCopyMismatches(db.raw());
                 if (more) problems += more(db);

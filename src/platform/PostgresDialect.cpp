@@ -312,4 +312,4 @@ QStringList PostgresDialect::companionSuffixes() const { return {}; }
 
 void PostgresDialect::checkLog(const QString&) const {}
 
-QString PostgresDialect::logStamp(Db&) const { return {}; }
+QString PostgresDialect::logStamp(Db&, bool) const { return {}; }

@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct GoodUri {
@@ -221,3 +226,39 @@ TEST(ServerConnection, AStatementOnALostConnectionSaysSo) {
 }
 
 } // namespace
+
+// A connection file is read only when it is a regular file of a few
+// kilobytes: a pipe of its name is refused at once (reading it would wait
+// for a writer for ever), a huge file is refused unread.
+TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
+    QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+    const QString pipe = ServerConfig::fileOf(dir.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // In a child of its own: a reading that waits for ever ends with the alarm and fails the test.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(60);
+        try {
+            ServerConfig::readFile(pipe);
+        } catch (const DbError& e) {
+            ::_exit(e.text().contains(QStringLiteral("不是普通文件")) ? 0 : 2);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(QFile::remove(pipe));
+
+    QByteArray huge;
+    while (huge.size() < 300 * 1024) huge += "# 注释注释注释注释注释注释注释注释注释注释\n";
+    huge += "postgresql://kc@server/kelvora\n";
+    const QString f = write(huge, owner);
+    try {
+        ServerConfig::readFile(f);
+        ADD_FAILURE() << "a connection file of 300 KB was read";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("太大"))) << e.text().toStdString();
+    }
+}
