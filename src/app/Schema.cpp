@@ -741,16 +741,20 @@ QStringList valueProblems(Db& db, int limit) {
         QStringList checks;
         for (const QString& c : checksOf(stored))
             if (!c.trimmed().startsWith(QLatin1String("typeof("), Qt::CaseInsensitive)) checks << c;
-        // Whole-number columns holding what is no whole number of 64 bits (the
-        // engine keeps a value of an INTEGER column it cannot make an integer as a real).
-        QStringList integers;
+        // Whole-number columns holding a number beyond 64 bits (the engine
+        // keeps a value of an INTEGER column it cannot make an integer as a
+        // real; a fraction there is the copy's to refuse, naming it).
+        // Text holding a NUL, which no server text takes (a sheet's "_x0000_" once came in so).
+        QStringList integers, texts;
         {
             QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
-            while (q.next())
-                if (q.value(2).toString().toUpper() == QLatin1String("INTEGER") && q.value(5).toInt() == 0)
-                    integers << q.value(1).toString();
+            while (q.next()) {
+                const QString type = q.value(2).toString().toUpper();
+                if (type == QLatin1String("INTEGER") && q.value(5).toInt() == 0) integers << q.value(1).toString();
+                if (type == QLatin1String("TEXT")) texts << q.value(1).toString();
+            }
         }
-        if (checks.isEmpty() && integers.isEmpty()) continue;
+        if (checks.isEmpty() && integers.isEmpty() && texts.isEmpty()) continue;
         // One pass over the table; the expressions come from its own definition.
         QStringList tests, where;
         for (const QString& c : checks) {
@@ -758,7 +762,11 @@ QStringList valueProblems(Db& db, int limit) {
             where << tests.last();
         }
         for (const QString& c : integers) {
-            tests << QStringLiteral("typeof(%1) = 'real'").arg(c);
+            tests << QStringLiteral("(typeof(%1) = 'real' AND (%1 >= 9223372036854775808.0 OR %1 < -9223372036854775808.0))").arg(c);
+            where << tests.last();
+        }
+        for (const QString& c : texts) {
+            tests << QStringLiteral("coalesce(instr(CAST(%1 AS BLOB), x'00'), 0) > 0").arg(c);
             where << tests.last();
         }
         QStringList columns = tests;
@@ -773,9 +781,12 @@ QStringList valueProblems(Db& db, int limit) {
                     out << QStringLiteral("表 %1 ID=%2 的值不符合这个表的约束 CHECK (%3)").arg(t.first, id, checks.at(i));
             for (int i = 0; i < integers.size(); ++i)
                 if (q.value(1 + checks.size() + i).toInt() != 0)
-                    out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是 %4，不是 64 位以内的整数")
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是 %4，超出 64 位整数的范围")
                                .arg(t.first, id, integers.at(i),
                                     QString::number(q.value(1 + tests.size() + i).toDouble(), 'g', 17));
+            for (int i = 0; i < texts.size(); ++i)
+                if (q.value(1 + checks.size() + integers.size() + i).toInt() != 0)
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列含有空字符（NUL），服务器上的数据库不能保存它").arg(t.first, id, texts.at(i));
         }
     }
     return out;

@@ -86,8 +86,8 @@ QStringList textInNumberColumns(Db& db, int limit = 100);
 // an autonumber or ID beyond any sane count (an autonumber at the largest
 // whole number hands out no ID any more), a row that breaks a CHECK of its
 // table's stored definition (written around the engine), a whole-number
-// column holding a real (beyond 64 bits, or with a fraction). At most limit
-// lines; none on a server, whose types keep its values in bounds.
+// column holding a number beyond 64 bits, a text holding a NUL. At most
+// limit lines; none on a server, whose types keep its values in bounds.
 QStringList valueProblems(Db& db, int limit = 100);
 // Rebuilds one table from its newest definition keeping its rows and its
 // autonumber (create new, copy, drop, rename, indexes), inside the caller's

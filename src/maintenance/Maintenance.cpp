@@ -227,9 +227,9 @@ QString contentProblem(const QString& file) {
 
 } // namespace
 
-QString restoreProblem(const QString& file, const QString& currentDatabase) {
+QString restoreProblem(const QString& file, const QString& currentDatabase, bool content) {
     const QString path = pathProblem(file, currentDatabase);
-    return path.isEmpty() ? contentProblem(file) : path;
+    return path.isEmpty() && content ? contentProblem(file) : path;
 }
 
 namespace {
@@ -254,14 +254,15 @@ void restoreFile(Db& db, const QString& opened, const QString& file) {
         removeFile(tmp);
         removeCompanions(tmp);
     };
-    {
+    try {
         Db src;
-        try {
-            src.openImmutable(file);
-        } catch (const DbError& e) {
-            throw DbError(openingProblem(e, file));
-        }
+        src.openImmutable(file);
         snapshot(src, tmp, current);
+    } catch (const DbError& e) {
+        // A file that cannot even be copied: the check tells why.
+        const QString why = contentProblem(file);
+        if (!why.isEmpty()) throw DbError(why);
+        throw;
     }
     if (restoreReadHook()) restoreReadHook()();
     try {

@@ -64,8 +64,9 @@ QString folderProblem(const QString& folder);
 
 // The reason file cannot be restored over the database open on current (""
 // when it can): missing, the open database itself, not a database, damaged,
-// not of this program, of a newer version. Reads the file only.
-QString restoreProblem(const QString& file, const QString& currentDatabase);
+// not of this program, of a newer version. Reads the file only; without
+// content, only what the name tells (missing, not a file, empty).
+QString restoreProblem(const QString& file, const QString& currentDatabase, bool content = true);
 
 // Replaces the database open in dm by a copy of file and reopens it. Throws
 // DbError with the reason when file is refused or anything fails; the old

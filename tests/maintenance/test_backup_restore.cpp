@@ -411,7 +411,8 @@ TEST_F(BackupRestore, ABackupReplacedAfterItWasReadIsNotInstalled) {
 // Values the engine's own check never looks at: an autonumber at the
 // largest whole number (every later addition fails), a row breaking its
 // table's CHECK (written around the engine), a whole-number column holding
-// 1e19. The check finds each, a restore refuses it, a copy refuses to carry it.
+// 1e19, a NUL inside a text (which no server takes). The check finds each,
+// a restore refuses it, a copy refuses to carry it.
 TEST_F(BackupRestore, ValuesTheEnginesCheckNeverReadsAreFoundByCheckRestoreAndCopy) {
     if (onServer()) GTEST_SKIP() << "values only a file can hold";
     addArticle(QStringLiteral("A001"));
@@ -425,7 +426,8 @@ TEST_F(BackupRestore, ValuesTheEnginesCheckNeverReadsAreFoundByCheckRestoreAndCo
         {"an autonumber at the largest whole number", "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'UArticle'",
          "表 UArticle 的自动编号是 9223372036854775807"},
         {"a name of 5000 characters", "UPDATE UArticle SET AName = replace(hex(zeroblob(2500)), '0', 'x')", "CHECK (length(AName) <= 50)"},
-        {"1e19 in a whole-number column", "UPDATE UArticle SET FJCount = 1e19", "FJCount 列存的是 1e+19，不是 64 位以内的整数"},
+        {"1e19 in a whole-number column", "UPDATE UArticle SET FJCount = 1e19", "FJCount 列存的是 1e+19，超出 64 位整数的范围"},
+        {"a NUL inside a name", "UPDATE UArticle SET AName = CAST(x'e7ac9400e88aaf' AS TEXT)", "AName 列含有空字符（NUL）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -209,7 +209,6 @@ TEST_F(ToolFiles, AStocktakePrintsControlCharactersEscaped) {
         db.exec(s("INSERT INTO SStorage(SName, Remark, thePY) VALUES('总仓', '', 'ZC')"));
         db.exec(s("INSERT INTO UArticle(theNum, theDate, AName, AUnit, APrice) VALUES('0001', '2024-03-07', ?, '支', 2)"),
                 {s("笔\n盘点单\t999\t") + QChar(0x1b) + s("[2J")});
-        db.exec(s("INSERT INTO UWare(AID, SID, WCount) VALUES(1, 1, 5)"));
     }
     Workbook book;
     book.setText(0, 0, s("物品编码"));
@@ -222,7 +221,8 @@ TEST_F(ToolFiles, AStocktakePrintsControlCharactersEscaped) {
     const ToolRun r = runTool({s("stocktake"), program, s("--storage"), s("总仓"), s("--counts"), counts});
     ASSERT_EQ(r.code, 0) << r.text().toStdString();
     EXPECT_EQ(r.out, s("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n"
-                       "0001\t笔\\n盘点单\\t999\\t\\x1b[2J\t5\t3\t-2\t-4\n"));
+                       "0001\t笔\\n盘点单\\t999\\t\\x1b[2J\t0\t3\t3\t6\n"))
+        << r.out.toStdString();
 }
 
 // A disk with 8 KB left: an import says the disk is full (not that the disk

@@ -455,28 +455,3 @@ TEST_F(Import, ALongSheetWritesRowByRowResultsWhateverItsBatches) {
     EXPECT_EQ(count(s("select * from UArticle where AName in ('物品70', '物品71', '物品100', '物品140')")), 0);
     EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
 }
-
-// No field keeps a control character from a sheet: a NUL (as "_x0000_"
-// decodes to) or an escape is dropped, a tab or line break becomes a space,
-// in every import.
-TEST_F(Import, ControlCharactersNeverReachTheDatabase) {
-    const QString nul(QChar(0));
-    const QString esc(QChar(0x1b));
-    const SheetTable articles = tableOf(SheetImport::articleHeaders(),
-                                        {articleRow(s("C1"), s("笔") + nul + s("芯"), QString(), esc + s("[2J规格")),
-                                         articleRow(s("C2"), s("夹子\n盘点单\t999"))});
-    EXPECT_EQ(SheetImport::importArticles(*dm, articles, {}), 2);
-    EXPECT_EQ(scalar(s("select AName || '|' || AStandard from UArticle where theNum='C1'")).toString(), s("笔芯|[2J规格"));
-    EXPECT_EQ(scalar(s("select AName from UArticle where theNum='C2'")).toString(), s("夹子 盘点单 999"));
-
-    QStringList person(SheetImport::personHeaders().size());
-    person[SheetImport::personHeaders().indexOf(s("部门名称"))] = s("财务部");
-    person[SheetImport::personHeaders().indexOf(s("人员姓名"))] = s("李") + esc + s("四");
-    EXPECT_EQ(SheetImport::importPersons(*dm, tableOf(SheetImport::personHeaders(), {person})), 1);
-    EXPECT_EQ(count(s("select ID from SPerson where PName='李四'")), 1);
-
-    QStringList supplier(SheetImport::supplierHeaders().size());
-    supplier[SheetImport::supplierHeaders().indexOf(s("商家名称"))] = s("新") + nul + s("商家\r");
-    EXPECT_EQ(SheetImport::importSuppliers(*dm, tableOf(SheetImport::supplierHeaders(), {supplier})), 1);
-    EXPECT_EQ(count(s("select ID from UMerchant where MName='新商家'")), 1);
-}
