@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,4 +263,42 @@ TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("太大"))) << e.text().toStdString();
     }
+}
+
+// Two programs whose writes wait for each other on a server: the server
+// undoes one of them, and that one is told in Chinese that another program
+// is writing at the same time, not with the server's bare message.
+TEST(ServerWrites, TwoWritesWaitingForEachOtherAreToldInChinese) {
+    KELVORA_NEED_SERVER();
+    PgTestDatabase pg;
+    ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE t(id integer PRIMARY KEY, v integer)"));
+    ServerConnection::run(pg.connection(), QStringLiteral("INSERT INTO t VALUES (1, 0), (2, 0)"));
+    std::atomic<int> holding{0};
+    auto crossWrite = [&pg, &holding](int first, int second, QString* refusal) {
+        Db db;
+        bool counted = false;
+        try {
+            db.openServer(pg.config());
+            db.begin();
+            db.exec(QStringLiteral("UPDATE t SET v = v + 1 WHERE id = ?"), {first});
+            // Both hold their first row before either asks for the other's.
+            ++holding;
+            counted = true;
+            while (holding.load() < 2) std::this_thread::yield();
+            db.exec(QStringLiteral("UPDATE t SET v = v + 1 WHERE id = ?"), {second});
+            db.commit();
+        } catch (const DbError& e) {
+            if (!counted) ++holding;
+            *refusal = e.text();
+            db.rollback();
+        }
+    };
+    QString one, two;
+    std::thread other([&] { crossWrite(2, 1, &two); });
+    crossWrite(1, 2, &one);
+    other.join();
+    // Exactly one of them was undone.
+    EXPECT_NE(one.isEmpty(), two.isEmpty()) << one.toStdString() << " / " << two.toStdString();
+    const QString told = one.isEmpty() ? two : one;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("另一个程序正在同时写入数据库"))) << told.toStdString();
 }
