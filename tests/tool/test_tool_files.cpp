@@ -226,7 +226,9 @@ TEST_F(ToolFiles, AStocktakePrintsControlCharactersEscaped) {
 }
 
 // A disk with 8 KB left: an import says the disk is full (not that the disk
-// failed or the file was moved), and nothing of it is kept.
+// failed or the file was moved), and nothing of it is kept. Nothing opens
+// the database before the import: its engine's shared memory file then has
+// to grow on the full disk, which the engine reports as an I/O error.
 TEST(ToolFullDisk, AnImportOntoAFullDiskSaysTheDiskIsFull) {
     if (PgTest::serverRun()) GTEST_SKIP() << "the database file's own disk";
     TempFolder dir;
@@ -240,17 +242,12 @@ TEST(ToolFullDisk, AnImportOntoAFullDiskSaysTheDiskIsFull) {
     } unmount{disk};
     const QString program = disk + s("/程序");
     ASSERT_EQ(runTool({s("init"), program}).code, 0);
-    const qint64 articlesBefore = [&] {
-        Db db;
-        db.openReadOnly(program + s("/Data/db.edb"));
-        return db.scalar(s("select count(*) from UArticle")).toLongLong();
-    }();
     // Everything but 8 KB taken by a file of another program.
     {
         QFile filler(disk + s("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        while (filler.write(block) == block.size()) {
         }
         filler.close();
         ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() / 4096 * 4096 - 8192)));
@@ -263,5 +260,5 @@ TEST(ToolFullDisk, AnImportOntoAFullDiskSaysTheDiskIsFull) {
     QFile::remove(disk + s("/filler"));
     Db db;
     db.openReadOnly(program + s("/Data/db.edb"));
-    EXPECT_EQ(db.scalar(s("select count(*) from UArticle")).toLongLong(), articlesBefore);
+    EXPECT_EQ(db.scalar(s("select count(*) from UArticle")).toLongLong(), 0);  // a new folder has none
 }
