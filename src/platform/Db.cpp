@@ -546,7 +546,8 @@ void Db::failWith(const QString& engine, const QString& code) {
     // Another program's write and this one's waited for each other (or one
     // read what the other changed): the server undid this one.
     if (server_ && dialectOf(*this).failureOf(code) == SqlDialect::Failure::Conflict)
-        throw DbError(QStringLiteral("另一个程序正在同时写入数据库，与本次写入冲突，本次写入已撤销。请等它写完后再试。（引擎信息：%1）").arg(engine),
+        throw DbError(QStringLiteral("另一个程序正在同时写入数据库，与本次写入冲突，本次写入已撤销。请等它写完后再试。（引擎信息：%1）")
+                          .arg(engine.section(QLatin1Char('\n'), 0, 0).trimmed()),
                       code);
     throw DbError(EngineText::explained(engine, where()), code);
 }

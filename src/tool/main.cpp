@@ -112,7 +112,8 @@ int check(const QStringList& arguments) {
         // on a server the whole check reads one snapshot.
         Tool::openDb(db, args.value(0), true);
         const QStringList problems = Checks::database(db, full, Stocktake::check);
-        for (const QString& p : problems) out() << p << "\n";
+        // One line per problem: a value quoted in it never starts a line of its own.
+        for (const QString& p : problems) out() << Tool::field(p) << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
             return 1;
