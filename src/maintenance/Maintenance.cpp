@@ -264,7 +264,7 @@ void restoreFile(Db& db, const QString& opened, const QString& file) {
         if (!why.isEmpty()) throw DbError(why);
         throw;
     }
-    if (restoreReadHook()) restoreReadHook()();
+    restoreRead();
     try {
         // 2. The copy is checked as the chosen file would be.
         const QString refused = contentProblem(tmp);
@@ -342,6 +342,10 @@ void restoreOver(const QString& database, const QString& file) {
 }
 
 void setRestoreReadHook(std::function<void()> hook) { restoreReadHook() = std::move(hook); }
+
+void restoreRead() {
+    if (restoreReadHook()) restoreReadHook()();
+}
 
 void reloadSession(Db& db) {
     LoginService::loadDefaults();

@@ -76,8 +76,10 @@ void restore(TfrmDM& dm, const QString& file);
 // changed, ...), which is then replaced as a whole by the checked backup:
 // a good backup can always be restored. Throws DbError.
 void restoreOver(const QString& database, const QString& file);
-// Tests: runs in restore just after the chosen file has been read.
+// Tests: runs in restore (into a file or onto a server) just after the
+// chosen file has been read.
 void setRestoreReadHook(std::function<void()> hook);
+void restoreRead();
 
 // After a restore: reloads what the run holds of the database (the defaults,
 // the organisation's name, the picture folder, and the rights and storages

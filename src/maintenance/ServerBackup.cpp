@@ -159,6 +159,7 @@ void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& 
         if (!why.isEmpty()) throw DbError(why);
         throw;
     }
+    Maintenance::restoreRead();
     // The same checks as a restore into a file: only a sound database of this program comes in.
     const QString problem = Maintenance::restoreProblem(copyFile, QString());
     if (!problem.isEmpty()) throw DbError(problem);

@@ -393,7 +393,6 @@ TEST_F(BackupRestore, AnotherProgramsSavesAcrossARestoreAreNeverLost) {
 // The chosen file is read once: what is checked is what is installed, even
 // when the file is replaced by a damaged one right after it was read.
 TEST_F(BackupRestore, ABackupReplacedAfterItWasReadIsNotInstalled) {
-    if (onServer()) GTEST_SKIP() << "the file engine's restore";
     addArticle(QStringLiteral("A001"));
     const QString file = takeBackup();
     addArticle(QStringLiteral("A002"));
@@ -405,7 +404,7 @@ TEST_F(BackupRestore, ABackupReplacedAfterItWasReadIsNotInstalled) {
     Maintenance::setRestoreReadHook({});
     EXPECT_EQ(fileBytes(file), damaged);
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
-    EXPECT_EQ(dm->db().dialect().integrityCheck(dm->db(), 0), QStringList{QStringLiteral("ok")});
+    if (!onServer()) EXPECT_EQ(dm->db().dialect().integrityCheck(dm->db(), 0), QStringList{QStringLiteral("ok")});
 }
 
 // Values the engine's own check never looks at: an autonumber at the
