@@ -517,12 +517,13 @@ const QHash<QString, QString>& ourIndexes() {
     }();
     return t;
 }
-// The indexes of ours as a file of version holds them: the newest ones, but
-// where an older version made one otherwise, that version's form (kept here
-// as data, from the files those versions wrote). Versions 3 to 6 differ from
-// the newest only there; their tables are the newest ones.
-QHash<QString, QString> indexesOf(int version) {
-    QHash<QString, QString> h = ourIndexes();
+// The indexes of ours that a file of version may hold in an older form than
+// the newest (kept here as data, from the files those versions wrote): an
+// index of such a file is ours in either form, and the upgrade makes the
+// newest one. Versions 3 to 6 differ from the newest only there; their tables
+// are the newest ones.
+QHash<QString, QString> olderIndexesOf(int version) {
+    QHash<QString, QString> h;
     auto older = [&h](const QString& statement) { h.insert(indexName(statement), comparable(statement)); };
     if (version < 7)  // a document's number became unique with version 7
         for (const QString& t : Schema::numberedTables()) older(QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(t));
@@ -556,7 +557,7 @@ bool engineTable(const QString& lowerName) {
 QStringList foreignObjects(Db& db) {
     const int version = storedVersion(db);
     const bool current = version >= firstComparedVersion && version <= latestVersion();
-    const QHash<QString, QString> indexes = indexesOf(version);
+    const QHash<QString, QString> olderIndexes = olderIndexesOf(version);
     QStringList out;
     if (db.isServer()) {
         // The server's tables and indexes are made from our definition (the
@@ -592,9 +593,10 @@ QStringList foreignObjects(Db& db) {
         } else if (type == QLatin1String("index")) {
             // The engine's own index of a constraint has no statement.
             if (q.value(2).isNull() && lower.startsWith(QLatin1String("sqlite_autoindex_"))) continue;
-            const auto it = indexes.constFind(lower);
-            if (it == indexes.constEnd()) out << QStringLiteral("索引 %1").arg(name);
-            else if (current && comparable(sql) != it.value()) out << QStringLiteral("索引 %1（定义与本程序的不同）").arg(name);
+            const auto it = ourIndexes().constFind(lower);
+            if (it == ourIndexes().constEnd()) out << QStringLiteral("索引 %1").arg(name);
+            else if (current && comparable(sql) != it.value() && comparable(sql) != olderIndexes.value(lower))
+                out << QStringLiteral("索引 %1（定义与本程序的不同）").arg(name);
         } else if (type == QLatin1String("trigger")) {
             out << QStringLiteral("触发器 %1").arg(name);
         } else if (type == QLatin1String("view")) {
