@@ -532,6 +532,28 @@ const QHash<QString, QString>& ourIndexes() {
     }();
     return t;
 }
+// The indexes of ours that a file of version may hold in an older form than
+// the newest (kept here as data, from the files those versions wrote): an
+// index of such a file is ours in either form, and the upgrade makes the
+// newest one. Versions 3 to 6 differ from the newest only there; their tables
+// are the newest ones.
+QHash<QString, QString> olderIndexesOf(int version) {
+    QHash<QString, QString> h;
+    auto older = [&h](const QString& statement) { h.insert(indexName(statement), comparable(statement)); };
+    if (version < 7)  // a document's number became unique with version 7
+        for (const QString& t : Schema::numberedTables()) older(QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(t));
+    if (version < 4)  // the requisition and loan indexes grew columns with version 4
+        for (const char* t : {"UOut_LY", "UOut_JC"}) {
+            const QString n = QString::fromLatin1(t);
+            older(QStringLiteral("CREATE INDEX %1_Bill_report ON %1_Bill(theNum, theDel, theCount, thePrice)").arg(n));
+            older(QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName)").arg(n));
+        }
+    return h;
+}
+// The oldest version whose definitions are compared: the upgrade of an
+// older file rebuilds every table (and with it its indexes) from the newest ones.
+constexpr int firstComparedVersion = 3;
+
 // The indexes only the server has (over the lines' copies of their documents' dates).
 const QSet<QString>& serverIndexes() {
     static const QSet<QString> t = [] {
@@ -548,7 +570,9 @@ bool engineTable(const QString& lowerName) {
 } // namespace
 
 QStringList foreignObjects(Db& db) {
-    const bool current = storedVersion(db) == latestVersion();
+    const int version = storedVersion(db);
+    const bool current = version >= firstComparedVersion && version <= latestVersion();
+    const QHash<QString, QString> olderIndexes = olderIndexesOf(version);
     QStringList out;
     if (db.isServer()) {
         // The server's tables and indexes are made from our definition (the
@@ -586,7 +610,8 @@ QStringList foreignObjects(Db& db) {
             if (q.value(2).isNull() && lower.startsWith(QLatin1String("sqlite_autoindex_"))) continue;
             const auto it = ourIndexes().constFind(lower);
             if (it == ourIndexes().constEnd()) out << QStringLiteral("索引 %1").arg(name);
-            else if (current && comparable(sql) != it.value()) out << QStringLiteral("索引 %1（定义与本程序的不同）").arg(name);
+            else if (current && comparable(sql) != it.value() && comparable(sql) != olderIndexes.value(lower))
+                out << QStringLiteral("索引 %1（定义与本程序的不同）").arg(name);
         } else if (type == QLatin1String("trigger")) {
             out << QStringLiteral("触发器 %1").arg(name);
         } else if (type == QLatin1String("view")) {
@@ -682,6 +707,124 @@ QStringList textInNumberColumns(Db& db, int limit) {
                     out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是文字“%4”，不是数字（程序把它当作 0）")
                                .arg(t.first, q.value(0).toString(), numbers.at(i), v.toString());
             }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The CHECK expressions of a stored CREATE TABLE statement, in order.
+QStringList checksOf(const QString& statement) {
+    QStringList out;
+    static const QRegularExpression check(QStringLiteral("\\bCHECK\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    auto it = check.globalMatch(statement);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        int depth = 1;
+        qsizetype i = m.capturedEnd();
+        const qsizetype from = i;
+        bool quoted = false;
+        for (; i < statement.size() && depth > 0; ++i) {
+            const QChar c = statement.at(i);
+            if (c == QLatin1Char('\'')) quoted = !quoted;
+            else if (!quoted && c == QLatin1Char('(')) ++depth;
+            else if (!quoted && c == QLatin1Char(')')) --depth;
+        }
+        if (depth == 0) out << statement.mid(from, i - 1 - from);
+    }
+    return out;
+}
+
+// Beyond this an ID is no longer a sane count of rows (and no longer exact as a double).
+constexpr qint64 largestSaneId = 9007199254740991LL;  // 2^53 - 1
+
+} // namespace
+
+QStringList valueProblems(Db& db, int limit) {
+    QStringList out;
+    // The server's own types and constraints keep its values within bounds.
+    if (db.isServer()) return out;
+    // The autonumbers: one at the largest whole number hands out no ID any more.
+    if (db.count(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")) > 0) {
+        QSqlQuery q = db.query(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+        while (q.next() && out.size() < limit) {
+            const QVariant seq = q.value(1);
+            bool whole = seq.typeId() == QMetaType::LongLong || seq.typeId() == QMetaType::Int;
+            if (!whole || seq.toLongLong() > largestSaneId || seq.toLongLong() < 0)
+                out << QStringLiteral("表 %1 的自动编号是 %2，超出合理范围（0 到 %3），再添加记录会失败")
+                           .arg(q.value(0).toString(), seq.toString())
+                           .arg(largestSaneId);
+        }
+    }
+    for (const auto& t : tableStatements()) {
+        if (out.size() >= limit) break;
+        if (!db.hasTable(t.first)) continue;
+        const QString stored =
+            db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"), {t.first})
+                .toString();
+        // IDs beyond the sane range.
+        {
+            QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM %1 WHERE ID > %2 OR ID < 0 LIMIT %3")
+                                       .arg(t.first)
+                                       .arg(largestSaneId)
+                                       .arg(limit - out.size()));
+            while (q.next())
+                out << QStringLiteral("表 %1 的 ID %2 超出合理范围（0 到 %3）").arg(t.first, q.value(0).toString()).arg(largestSaneId);
+        }
+        // Every CHECK of the table's stored definition, evaluated on every row
+        // (a file written around the engine may hold rows its checks refuse;
+        // a check that yields null passes, as the engine counts it). Text in a
+        // number column is textInNumberColumns' to tell.
+        QStringList checks;
+        for (const QString& c : checksOf(stored))
+            if (!c.trimmed().startsWith(QLatin1String("typeof("), Qt::CaseInsensitive)) checks << c;
+        // Whole-number columns holding a number beyond 64 bits (the engine
+        // keeps a value of an INTEGER column it cannot make an integer as a
+        // real; a fraction there is the copy's to refuse, naming it).
+        // Text holding a NUL, which no server text takes (a sheet's "_x0000_" once came in so).
+        QStringList integers, texts;
+        {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
+            while (q.next()) {
+                const QString type = q.value(2).toString().toUpper();
+                if (type == QLatin1String("INTEGER") && q.value(5).toInt() == 0) integers << q.value(1).toString();
+                if (type == QLatin1String("TEXT")) texts << q.value(1).toString();
+            }
+        }
+        if (checks.isEmpty() && integers.isEmpty() && texts.isEmpty()) continue;
+        // One pass over the table; the expressions come from its own definition.
+        QStringList tests, where;
+        for (const QString& c : checks) {
+            tests << QStringLiteral("NOT coalesce((%1), 1)").arg(c);
+            where << tests.last();
+        }
+        for (const QString& c : integers) {
+            tests << QStringLiteral("(typeof(%1) = 'real' AND (%1 >= 9223372036854775808.0 OR %1 < -9223372036854775808.0))").arg(c);
+            where << tests.last();
+        }
+        for (const QString& c : texts) {
+            tests << QStringLiteral("coalesce(instr(CAST(%1 AS BLOB), x'00'), 0) > 0").arg(c);
+            where << tests.last();
+        }
+        QStringList columns = tests;
+        for (const QString& c : integers) columns << c;
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
+                                   .arg(columns.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR ")))
+                                   .arg(limit - out.size()));
+        while (q.next()) {
+            const QString id = q.value(0).toString();
+            for (int i = 0; i < checks.size(); ++i)
+                if (q.value(1 + i).toInt() != 0)
+                    out << QStringLiteral("表 %1 ID=%2 的值不符合这个表的约束 CHECK (%3)").arg(t.first, id, checks.at(i));
+            for (int i = 0; i < integers.size(); ++i)
+                if (q.value(1 + checks.size() + i).toInt() != 0)
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是 %4，超出 64 位整数的范围")
+                               .arg(t.first, id, integers.at(i),
+                                    QString::number(q.value(1 + tests.size() + i).toDouble(), 'g', 17));
+            for (int i = 0; i < texts.size(); ++i)
+                if (q.value(1 + checks.size() + integers.size() + i).toInt() != 0)
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列含有空字符（NUL），服务器上的数据库不能保存它").arg(t.first, id, texts.at(i));
         }
     }
     return out;

@@ -75,8 +75,9 @@ void checkRequired(Db& db);
 // "触发器 t"、"视图 v"、"表 Notes"、"索引 x", and "表 UArticle（定义与本程序的不同）"
 // for one of ours whose definition was changed. A trigger or view would run
 // or answer inside the program's own statements, so none is ever accepted.
-// Files of the current version are compared by definition; an older file
-// (whose tables the upgrade rebuilds from the newest definitions) by name.
+// Files of version 3 on are compared by definition, each against its own
+// version's definitions (kept as data); a file of version 1 or 2 (whose
+// tables and indexes the upgrade rebuilds from the newest definitions) by name.
 QStringList foreignObjects(Db& db);
 // The tables and columns of ours the file lacks: "表 UWare 的 WCount 列", "表 UAType".
 QStringList missingObjects(Db& db);
@@ -84,6 +85,13 @@ QStringList missingObjects(Db& db);
 // not refuse it), one line per row: "表 UWare ID=3 的 WCount 列存的是文字“abc”".
 // At most limit lines.
 QStringList textInNumberColumns(Db& db, int limit = 100);
+// Values of a file that its engine's own checks never look at, one line each:
+// an autonumber or ID beyond any sane count (an autonumber at the largest
+// whole number hands out no ID any more), a row that breaks a CHECK of its
+// table's stored definition (written around the engine), a whole-number
+// column holding a number beyond 64 bits, a text holding a NUL. At most
+// limit lines; none on a server, whose types keep its values in bounds.
+QStringList valueProblems(Db& db, int limit = 100);
 // Rebuilds one table from its newest definition keeping its rows and its
 // autonumber (create new, copy, drop, rename, indexes), inside the caller's
 // transaction. For migrations that change a column.

@@ -127,6 +127,10 @@ qint64 wholeValue(const Rows& r, const ServerSchema::Table& t, int i) {
     if (n.d != std::floor(n.d))
         throw DbError(QStringLiteral("表 %1 的 %2 列（ID=%3）存的是小数 %4，这一列只能存整数；请先改正这个值。")
                           .arg(t.name, t.columns.at(i).name).arg(r.id()).arg(QString::fromUtf8(numberText(n.d))));
+    // A real beyond 64 bits would come out as the largest or smallest whole number.
+    if (!(n.d >= -9223372036854775808.0 && n.d < 9223372036854775808.0))
+        throw DbError(QStringLiteral("表 %1 的 %2 列（ID=%3）存的是 %4，超出整数的范围（64 位），不能原样复制；请先改正这个值。")
+                          .arg(t.name, t.columns.at(i).name).arg(r.id()).arg(QString::number(n.d, 'g', 17)));
     return qint64(n.d);
 }
 
@@ -273,7 +277,8 @@ Digest digest(const End& end, const ServerSchema::Table& t) {
             else {
                 const Number n = rows.number(i);
                 if (n.whole) buf += QByteArray::number(n.i);
-                else if (n.d == std::floor(n.d)) buf += QByteArray::number(qint64(n.d));
+                else if (n.d == std::floor(n.d) && n.d >= -9223372036854775808.0 && n.d < 9223372036854775808.0)
+                    buf += QByteArray::number(qint64(n.d));
                 else buf += numberText(n.d);
             }
             buf += '\x1f';

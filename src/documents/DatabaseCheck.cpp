@@ -66,6 +66,7 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
         if (lacking.isEmpty()) {
             try {
                 problems += Schema::textInNumberColumns(db);
+                problems += Schema::valueProblems(db);
                 problems += all(db);
                 problems += postedCountMismatches(db);
                 if (db.isServer()) problems += ServerSchema::headCopyMismatches(db.raw());

@@ -31,7 +31,25 @@ QStringList words(const char* csv) {
 
 const QString kNothing = QStringLiteral("\n没有导入任何数据。");
 
-// The values of one sheet row, by header, trimmed.
+// A cell's text without control characters (a NUL, an escape, ...), which
+// no field of the program holds: a tab or line break becomes a space, any
+// other is dropped.
+QString withoutControls(const QString& text) {
+    bool plain = true;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) plain = false;
+    if (plain) return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\t' || u == '\n' || u == '\r') out += QLatin1Char(' ');
+        else if (u >= 0x20 && u != 0x7f) out += c;
+    }
+    return out;
+}
+
+// The values of one sheet row, by header, without control characters, trimmed.
 class Rows {
 public:
     Rows(const SheetTable& t, const QStringList& headers) : t_(t) {
@@ -44,7 +62,7 @@ public:
         // The values of a row are read together: the checks ask for each in turn.
         if (r != row_) {
             cells_ = t_.rows.at(r);
-            for (QString& c : cells_) c = c.trimmed();
+            for (QString& c : cells_) c = withoutControls(c).trimmed();
             row_ = r;
         }
         const int c = cols_.value(header, -1);

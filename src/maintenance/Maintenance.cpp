@@ -11,6 +11,7 @@
 #include "platform/Db.h"
 #include "platform/EngineText.h"
 #include "platform/SqlDialect.h"
+#include "platform/SqliteDialect.h"
 #include "platform/TempFiles.h"
 #include "platform/WriteRetry.h"
 
@@ -84,6 +85,11 @@ void keepAutonumbersAbove(Db& db, const QHash<QString, qint64>& floor) {
     });
 }
 
+std::function<void()>& restoreReadHook() {
+    static std::function<void()> h;
+    return h;
+}
+
 std::function<void()>& endHook() {
     static std::function<void()> h;
     return h;
@@ -140,7 +146,10 @@ void backupTo(Db& source, const QString& target) {
 
 // ---- restore -------------------------------------------------------------
 
-QString restoreProblem(const QString& file, const QString& currentDatabase) {
+namespace {
+
+// What the name of the chosen file alone tells against it ("" when nothing).
+QString pathProblem(const QString& file, const QString& currentDatabase) {
     const QFileInfo fi(file);
     if (!fi.exists()) return QStringLiteral("备份文件不存在：%1").arg(file);
     if (!fi.isFile()) return QStringLiteral("不是文件：%1").arg(file);
@@ -149,9 +158,21 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
         std::filesystem::equivalent(QFile::encodeName(fi.absoluteFilePath()).constData(),
                                     QFile::encodeName(currentDatabase).constData(), ec))
         return QStringLiteral("所选文件就是正在使用的数据库，不能用它恢复！");
-
     // An empty file holds no tables at all.
     if (fi.size() == 0) return QStringLiteral("所选文件不是本软件的数据备份文件（缺少 RUser 表）。");
+    return QString();
+}
+
+// The engine's reason a file cannot be opened, without the file's name.
+QString openingProblem(const DbError& e, const QString& file) {
+    QString why = e.text();
+    const QString opening = QStringLiteral("无法打开数据库文件 %1：").arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    if (why.startsWith(opening)) why = why.mid(opening.size());
+    return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(why);
+}
+
+// What the content of a database file tells against restoring it ("" when nothing). Reads only.
+QString contentProblem(const QString& file) {
     // Read only. A file the engine cannot read is refused on opening; the
     // engine's reason is told as the integrity check would tell it.
     Db c;
@@ -159,10 +180,7 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
         // As the file is written: a -wal beside it is neither read nor created.
         c.openImmutable(file);
     } catch (const DbError& e) {
-        QString why = e.text();
-        const QString opening = QStringLiteral("无法打开数据库文件 %1：").arg(QDir::toNativeSeparators(fi.absoluteFilePath()));
-        if (why.startsWith(opening)) why = why.mid(opening.size());
-        return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(why);
+        return openingProblem(e, file);
     }
     const SqlDialect& d = dialectOf(c);
     QStringList rows;
@@ -194,11 +212,115 @@ QString restoreProblem(const QString& file, const QString& currentDatabase) {
         const QStringList lacking = Schema::missingObjects(c);
         if (!lacking.isEmpty())
             return QStringLiteral("所选文件缺少本程序的%1。不能用它恢复，数据库未做任何改动。").arg(lacking.join(QStringLiteral("、")));
+        // Values the engine's check never looks at, which the program would stumble on later.
+        // (Files before version 3 may hold numbers as text: the upgrade turns them into numbers.)
+        QStringList values = Schema::valueProblems(c, 5);
+        if (d.schemaVersion(c) >= 3) values = Schema::textInNumberColumns(c, 5) + values;
+        if (!values.isEmpty())
+            return QStringLiteral("所选文件中有本程序不能使用的数据：%1。不能用它恢复，数据库未做任何改动。")
+                .arg(values.mid(0, 5).join(QStringLiteral("；")));
     } catch (const DbError& e) {
         return QStringLiteral("所选文件不是有效的数据库文件：%1").arg(e.text());
     }
     return QString();
 }
+
+} // namespace
+
+QString restoreProblem(const QString& file, const QString& currentDatabase, bool content) {
+    const QString path = pathProblem(file, currentDatabase);
+    return path.isEmpty() && content ? contentProblem(file) : path;
+}
+
+namespace {
+
+// Restores file over the database file opened, read on db (the run's
+// connection, or one of restoreOver's own).
+void restoreFile(Db& db, const QString& opened, const QString& file) {
+    if (opened.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
+    if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
+    const QString problem = pathProblem(file, opened);
+    if (!problem.isEmpty()) throw DbError(problem);
+    // A database reached through a symbolic link: its temporaries lie beside the file itself.
+    const QString current = TempFiles::linkTarget(opened);
+    TempFiles::removeStale(current);
+
+    // 1. A private copy beside the database, read from the chosen file in one
+    // go as it is written (a -wal or -shm beside it, which may belong to
+    // another file, is neither read nor created). What is checked and what is
+    // installed is this copy: the chosen file may change after it was read.
+    const QString tmp = tempBeside(current, "restore");
+    auto dropCopy = [&] {
+        removeFile(tmp);
+        removeCompanions(tmp);
+    };
+    try {
+        Db src;
+        src.openImmutable(file);
+        snapshot(src, tmp, current);
+    } catch (const DbError& e) {
+        // A file that cannot even be copied: the check tells why.
+        const QString why = contentProblem(file);
+        if (!why.isEmpty()) throw DbError(why);
+        throw;
+    }
+    restoreRead();
+    try {
+        // 2. The copy is checked as the chosen file would be.
+        const QString refused = contentProblem(tmp);
+        if (!refused.isEmpty()) throw DbError(refused);
+        // 3. The copy is opened as the program opens its database (what the
+        // next opening would refuse is refused now) and brought up to this
+        // program's schema. The autonumbers never go back: each ends at the
+        // larger of the copy's and the live database's. The copy's state gets
+        // a mark of its own, and the live file's page size.
+        const QHash<QString, qint64> handedOut = autonumbersOf(db);
+        const int pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        const qint64 liveMark = db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+        {
+            Db c;
+            c.openExisting(tmp, Schema::checkOpenable, [](Db& d) { Schema::upgrade(d); });
+            // What the next opening (of the upgraded file) would refuse.
+            Schema::checkOpenable(c);
+            keepAutonumbersAbove(c, handedOut);
+            if (liveMark != 0) c.exec(QStringLiteral("PRAGMA application_id = %1").arg(liveMark));
+            c.exec(dialectOf(c).logStamp(c, true));
+            dialectOf(c).writeBackLog(c);
+            c.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            if (c.scalar(QStringLiteral("PRAGMA page_size")).toInt() != pageSize) {
+                c.exec(QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
+                c.exec(QStringLiteral("VACUUM"));
+            }
+            c.close();
+        }
+    } catch (const DbError& e) {
+        dropCopy();
+        // The copy is the chosen file as far as the user is concerned.
+        throw DbError(QString(e.text()).replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(file)));
+    }
+    // 4. Written into the live database through the engine, on a connection
+    // of its own, under the database's write lock and through its log:
+    // another program that has it open reads the restored data with its next
+    // save, and a save of its that is under way ends first (or the restore is
+    // refused after the wait and the database stays as it was). The run's
+    // own connection stays open and reads the restored data from its next
+    // statement on; what it kept of the old schema goes.
+    db.forgetCached();
+    try {
+        Db src;
+        src.openImmutable(tmp);
+        Db live;
+        live.openExisting(opened);
+        static_cast<const SqliteDialect&>(sqliteDialect()).copyInto(src, live);
+    } catch (const DbError& e) {
+        dropCopy();
+        throw DbError(e.text());
+    }
+    dropCopy();
+}
+
+
+} // namespace
 
 void restore(TfrmDM& dm, const QString& file) {
     Db& db = dm.db();
@@ -209,85 +331,20 @@ void restore(TfrmDM& dm, const QString& file) {
         ServerBackup::restoreFrom(file, db.serverConfig());
         return;
     }
-    const QString opened = db.fileName();
-    if (opened.isEmpty()) throw DbError(QStringLiteral("数据库未打开"));
-    if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
-    const QString problem = restoreProblem(file, opened);
-    if (!problem.isEmpty()) throw DbError(problem);
-    // A database reached through a symbolic link is replaced where it lies;
-    // the link stays (a file renamed over the link would replace the link).
-    const QString current = TempFiles::linkTarget(opened);
-    TempFiles::removeStale(current);
+    restoreFile(db, db.fileName(), file);
+}
 
-    // 1. The copy beside the database, read from the chosen file as it is
-    // written; the live database is not touched yet.
-    const QString tmp = tempBeside(current, "restore");
-    {
-        // Read as the file is written: a -wal or -shm beside it (which may
-        // belong to another file) is neither read nor created.
-        Db src;
-        src.openImmutable(file);
-        snapshot(src, tmp, current);
-    }
+void restoreOver(const QString& database, const QString& file) {
+    Db db;
+    // Read without the program's checks: they are what refuses it.
+    db.openExisting(database);
+    restoreFile(db, db.fileName(), file);
+}
 
-    // 2. Close the live database with its log written back into the file.
-    dialectOf(db).writeBackLog(db);
-    db.close();
+void setRestoreReadHook(std::function<void()> hook) { restoreReadHook() = std::move(hook); }
 
-    // 3. Keep the old file under a second name until the new one has opened.
-    const QString previous = tempBeside(current, "previous");
-    removeFile(previous);
-    bool kept = ::link(QFile::encodeName(current).constData(), QFile::encodeName(previous).constData()) == 0;
-    if (!kept) kept = QFile::copy(current, previous);
-    QString err;
-    // Until the swap the old file is still in place: drop the copies and reopen it.
-    auto reopenOld = [&](const QString& reason) {
-        removeFile(tmp);
-        removeFile(previous);
-        try {
-            dm.open(opened);
-        } catch (const DbError&) {
-        }
-        throw DbError(reason);
-    };
-    if (!kept) reopenOld(QStringLiteral("无法保留原数据库文件：%1").arg(current));
-    // The autonumbers of the database being replaced, as it was closed: the
-    // restored one's never end below them.
-    QHash<QString, qint64> handedOut;
-    try {
-        Db old;
-        old.openImmutable(previous);
-        handedOut = autonumbersOf(old);
-    } catch (const DbError& e) {
-        reopenOld(e.text());
-    }
-
-    // 4. Swap: the old log belongs to the old file and must not be read into the new one.
-    removeCompanions(current);
-    if (!replaceFile(tmp, current, &err)) {
-        reopenOld(QStringLiteral("无法替换数据库文件：%1（%2）").arg(QDir::toNativeSeparators(current), err));
-    }
-    syncFolder(QFileInfo(current).absolutePath());
-
-    // 5. Reopen (bringing an older backup up to this program's schema) and
-    // raise the autonumbers; when that fails, the old file goes back.
-    try {
-        dm.open(opened);
-        keepAutonumbersAbove(db, handedOut);
-    } catch (const DbError& e) {
-        db.close();
-        removeCompanions(current);
-        QString back;
-        if (replaceFile(previous, current, &back)) {
-            syncFolder(QFileInfo(current).absolutePath());
-            try {
-                dm.open(opened);
-            } catch (const DbError&) {
-            }
-        }
-        throw DbError(e.text());
-    }
-    removeFile(previous);
+void restoreRead() {
+    if (restoreReadHook()) restoreReadHook()();
 }
 
 void reloadSession(Db& db) {

@@ -7,15 +7,20 @@
 // written beside its target and renamed over it, so a failed backup never
 // leaves a half-written file under the backup's name.
 //
-// A restore first proves that the chosen file is a database of this program
-// (opened read-only: it passes the integrity check, holds RUser and SUnit and
-// is of no newer version than this program), copies it beside the live
-// database, closes the live connection, swaps the files with one rename and
-// reopens. The autonumbers never go back: each ends at the larger of the
-// restored file's and the replaced database's, so a new article never takes
-// the ID (and with it the pictures and files) of one added after the backup.
-// When anything fails the old database stays (or is put back) in place and
-// the connection is open on it again.
+// A restore first copies the chosen file, in one read, to a private file
+// beside the live database, and proves that copy to be a database of this
+// program (it passes the integrity check, holds RUser and SUnit, is of no
+// newer version than this program, holds no object this program would
+// refuse); the file is not read again, so a file replaced meanwhile is never
+// installed unchecked. The copy is then opened as the program opens its
+// database and brought up to this program's schema; its autonumbers never go
+// back: each ends at the larger of the copy's and the live database's, so a
+// new article never takes the ID (and with it the pictures and files) of one
+// added after the backup. Last the copy is written into the live database
+// through the engine's online backup, under the database's write lock and
+// through its log: another program that has the database open waits, or
+// reads the restored data with its next save, and never saves into a file
+// that is gone. When anything fails the live database stays as it was.
 //
 // Clearing empties the chosen groups of tables in one transaction. Rows are
 // deleted, the autonumbers of the tables are kept, so a new article never
@@ -59,13 +64,22 @@ QString folderProblem(const QString& folder);
 
 // The reason file cannot be restored over the database open on current (""
 // when it can): missing, the open database itself, not a database, damaged,
-// not of this program, of a newer version. Reads the file only.
-QString restoreProblem(const QString& file, const QString& currentDatabase);
+// not of this program, of a newer version. Reads the file only; without
+// content, only what the name tells (missing, not a file, empty).
+QString restoreProblem(const QString& file, const QString& currentDatabase, bool content = true);
 
 // Replaces the database open in dm by a copy of file and reopens it. Throws
 // DbError with the reason when file is refused or anything fails; the old
 // database is then in place and open again.
 void restore(TfrmDM& dm, const QString& file);
+// The same for a database file the program refuses to open (a definition
+// changed, ...), which is then replaced as a whole by the checked backup:
+// a good backup can always be restored. Throws DbError.
+void restoreOver(const QString& database, const QString& file);
+// Tests: runs in restore (into a file or onto a server) just after the
+// chosen file has been read.
+void setRestoreReadHook(std::function<void()> hook);
+void restoreRead();
 
 // After a restore: reloads what the run holds of the database (the defaults,
 // the organisation's name, the picture folder, and the rights and storages

@@ -134,27 +134,39 @@ void backupTo(const ServerConfig& where, const QString& target) {
 }
 
 void restoreFrom(const QString& file, QSqlDatabase& server, const ServerConfig& where, const ServerCopy::TableStep& step) {
-    // The same checks as a restore into a file: only a sound database of this program comes in.
-    const QString problem = Maintenance::restoreProblem(file, QString());
-    if (!problem.isEmpty()) throw DbError(problem);
+    // The chosen file's name: a file, not empty.
+    const QString named = Maintenance::restoreProblem(file, QString(), false);
+    if (!named.isEmpty()) throw DbError(named);
     // The server must hold this program's database of this program's version.
     ServerSchema::checkOpenable(server, where);
     if (ServerSchema::version(server) != Schema::latestVersion())
         throw DbError(QStringLiteral("%1 的版本（%2）与本程序（%3）不同，请先用本程序升级它。")
                           .arg(where.where()).arg(ServerSchema::version(server)).arg(Schema::latestVersion()));
 
-    // A private copy of the file as it is written, brought up to this
-    // program's schema when it is older; the chosen file is only read.
+    // A private copy of the file as it is written, read once: the checks
+    // and the restore read this copy (the chosen file may change after it
+    // was read), brought up to this program's schema when it is older.
     QTemporaryDir work;
     if (!work.isValid()) throw DbError(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()));
     const QString copyFile = work.filePath(QStringLiteral("restore.edb"));
-    {
+    try {
         Db src;
         src.openImmutable(file);
         dialectOf(src).backup(src, copyFile);
+    } catch (const DbError&) {
+        // A file that cannot even be copied: the check tells why.
+        const QString why = Maintenance::restoreProblem(file, QString());
+        if (!why.isEmpty()) throw DbError(why);
+        throw;
     }
+    Maintenance::restoreRead();
+    // The same checks as a restore into a file: only a sound database of this program comes in.
+    const QString problem = Maintenance::restoreProblem(copyFile, QString());
+    if (!problem.isEmpty()) throw DbError(problem);
     Db source;
     source.openExisting(copyFile, Schema::checkOpenable, [](Db& db) { Schema::upgrade(db); });
+    // What the next opening (of the upgraded copy) would refuse.
+    Schema::checkOpenable(source);
     source.begin();
 
     ServerConnection::run(server, QStringLiteral("BEGIN"));

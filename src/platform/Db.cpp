@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -30,6 +32,16 @@ std::set<Db*>& liveConnections() {
     return s;
 }
 QAtomicInt counter;
+
+// The engine reports a write the disk had no room for as an I/O error where
+// the file it wrote was its shared memory or a temporary: the system's
+// error tells a full disk, and the engine's text then says so.
+QString withFullDisk(sqlite3* h, const QString& engine) {
+    const int system = sqlite3_system_errno(h);
+    if ((sqlite3_extended_errcode(h) & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT))
+        return QStringLiteral("database or disk is full (%1)").arg(engine);
+    return engine;
+}
 
 QString engineText(const QSqlError& err) {
     QString t = err.databaseText().trimmed();
@@ -229,7 +241,7 @@ void Db::stampAutocommit() {
     committed_ = false;
     if (stamp_.isEmpty()) return;
     QSqlQuery q(db_);
-    q.exec(stamp_);
+    q.exec(dialect_->logStamp(*this));
     committed_ = false;
 }
 
@@ -494,6 +506,13 @@ void Db::close() {
     committed_ = false;
 }
 
+void Db::forgetCached() {
+    finishReader();
+    forgetStatements();
+    cache_.clear();
+    tables_.clear();
+}
+
 bool Db::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
 void* Db::handle() const {
@@ -517,12 +536,23 @@ void Db::fail(const QSqlError& err, const QString& sql) {
     // SQLite's extended code tells a unique index from a CHECK; the driver
     // gives the primary one. A server's driver gives its SQLSTATE.
     QString code = err.nativeErrorCode();
-    if (void* h = handle()) code = QString::number(sqlite3_extended_errcode(static_cast<sqlite3*>(h)));
-    failWith(engineText(err), code);
+    QString engine = engineText(err);
+    if (void* h = handle()) {
+        auto* s = static_cast<sqlite3*>(h);
+        code = QString::number(sqlite3_extended_errcode(s));
+        engine = withFullDisk(s, engine);
+    }
+    failWith(engine, code);
 }
 
 void Db::failWith(const QString& engine, const QString& code) {
     if (dialectOf(*this).failureOf(code) == SqlDialect::Failure::Busy) throw DbError(busyText(), code);
+    // Another program's write and this one's waited for each other (or one
+    // read what the other changed): the server undid this one.
+    if (server_ && dialectOf(*this).failureOf(code) == SqlDialect::Failure::Conflict)
+        throw DbError(QStringLiteral("另一个程序正在同时写入数据库，与本次写入冲突，本次写入已撤销。请等它写完后再试。（引擎信息：%1）")
+                          .arg(engine.section(QLatin1Char('\n'), 0, 0).trimmed()),
+                      code);
     throw DbError(EngineText::explained(engine, where()), code);
 }
 
@@ -930,7 +960,8 @@ void Db::scan(const QString& sql, const QVariantList& params, const std::functio
         while (row) {
             each(r);
             const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errmsg(h)), file_));
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw DbError(EngineText::explained(withFullDisk(h, QString::fromUtf8(sqlite3_errmsg(h))), file_));
             row = rc == SQLITE_ROW;
         }
     } catch (...) {
@@ -1029,6 +1060,11 @@ void Db::begin() {
             exec(dialect_->beginWrite());
             auto* h = static_cast<sqlite3*>(handle());
             changesAtBegin_ = h ? sqlite3_total_changes64(h) : 0;
+            // The write lock is held: no other program adds to the log now.
+            if (!stamp_.isEmpty()) {
+                const QFileInfo log(file_ + QStringLiteral("-wal"));
+                logEmptyAtBegin_ = !log.exists() || log.size() == 0;
+            }
         }
         else exec(dialect_->savepoint(QStringLiteral("sp%1").arg(depth_)));
     } catch (...) {
@@ -1047,7 +1083,8 @@ void Db::commit() {
             // The mark rides in a transaction that wrote rows: its log pages
             // carry it (only a file connection has a mark).
             auto* h = static_cast<sqlite3*>(handle());
-            if (!stamp_.isEmpty() && h && sqlite3_total_changes64(h) != changesAtBegin_) exec(stamp_);
+            if (!stamp_.isEmpty() && h && sqlite3_total_changes64(h) != changesAtBegin_)
+                exec(dialect_->logStamp(*this, logEmptyAtBegin_));
             committing_ = true;
             exec(dialect_->commit());
             committing_ = false;

@@ -86,6 +86,9 @@ public:
     void createNew(const QString& file);
     void close();
     bool isOpen() const;
+    // Drops what the connection keeps of the database's statements and
+    // tables (the whole database was replaced under it); stays open.
+    void forgetCached();
     QString fileName() const { return file_; }
 
     QSqlDatabase& raw() { return db_; }
@@ -330,6 +333,8 @@ private:
     QString stamp_;
     bool committed_ = false;
     qint64 changesAtBegin_ = 0;
+    // The log beside the file was empty when the write transaction began.
+    bool logEmptyAtBegin_ = false;
     QHash<QString, QSqlQuery> cache_;
     QHash<QString, sqlite3_stmt*> bulk_;
     QStringList tables_;

@@ -321,4 +321,4 @@ QStringList PostgresDialect::companionSuffixes() const { return {}; }
 
 void PostgresDialect::checkLog(const QString&) const {}
 
-QString PostgresDialect::logStamp(Db&) const { return {}; }
+QString PostgresDialect::logStamp(Db&, bool) const { return {}; }

@@ -67,7 +67,7 @@ public:
     QStringList companionSuffixes() const override;
     // No file and no log beside it: nothing to refuse, nothing to mark.
     void checkLog(const QString& file) const override;
-    QString logStamp(Db& db) const override;
+    QString logStamp(Db& db, bool newState = false) const override;
 
     using BackupWriter = std::function<void(Db& source, const QString& newFile)>;
     static void setBackupWriter(BackupWriter writer);

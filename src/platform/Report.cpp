@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Reports {
@@ -501,12 +502,31 @@ bool Report::writePdf(const QString& file, QString* error) const {
     const QString shown = QDir::toNativeSeparators(fi.absoluteFilePath());
     if (fi.isDir()) return fail(QStringLiteral("这是一个文件夹，不是文件：%1").arg(shown));
     if (!QFileInfo(fi.absolutePath()).isDir()) return fail(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    // A link that someone else put into a folder others may write (as /tmp)
+    // is not followed: it may lead to any file of the user running this.
+    struct stat link {};
+    const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
+    if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid()) {
+        struct stat folder {};
+        if (::stat(QFile::encodeName(fi.absolutePath()).constData(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)))
+            return fail(QStringLiteral("这是别人放在公共文件夹中的链接，不能写入它指向的文件：%1").arg(shown));
+    }
     const QString target = TempFiles::linkTarget(fi.absoluteFilePath());
+    // Only a regular file is replaced: a device (as /dev/null), a pipe or a
+    // socket of that name stays what it is.
+    struct stat existing {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return fail(QStringLiteral("这不是普通文件（是设备、管道或套接字），不能写入 PDF：%1").arg(shown));
     TempFiles::removeStale(target);
     const QString tmp = TempFiles::beside(target, QStringLiteral("pdf"));
+    QFile::remove(tmp);
     QFile out(tmp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new file only (never through a link of that name).
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(QStringLiteral("无法在文件夹中写入文件（%1）：%2").arg(out.errorString(), shown));
+    // The file replaced keeps its permissions (a private file stays private).
+    if (exists) ::fchmod(out.handle(), existing.st_mode & 07777);
     {
         QPdfWriter writer(&out);
         writer.setTitle(title);

@@ -14,6 +14,11 @@
 
 #include <libpq-fe.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString decoded(const QString& s) { return QUrl::fromPercentEncoding(s.toUtf8()); }
@@ -102,11 +107,37 @@ QString ServerConfig::fileOf(const QString& programFolder) {
 }
 
 ServerConfig ServerConfig::readFile(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(QDir::toNativeSeparators(file)));
+    const QString shown = QDir::toNativeSeparators(file);
+    // Opened without waiting (a pipe of that name would wait for a writer for
+    // ever), then taken only when it is a regular file of a few kilobytes:
+    // a connection file is one line.
+    constexpr qint64 largest = 16 * 1024;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(shown));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw DbError(QStringLiteral("服务器连接文件不是普通文件（是文件夹、设备或管道），不能读取：%1").arg(shown));
+    }
+    if (st.st_size > largest) {
+        ::close(fd);
+        throw DbError(QStringLiteral("服务器连接文件太大（%1 字节，连接文件只有一行），不是本程序的连接文件：%2").arg(st.st_size).arg(shown));
+    }
+    QByteArray content(largest + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+        if (got == content.size()) break;
+    }
+    ::close(fd);
+    if (got > largest)
+        throw DbError(QStringLiteral("服务器连接文件太大（连接文件只有一行），不是本程序的连接文件：%1").arg(shown));
+    content.truncate(got);
     QString uri;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString& raw : QString::fromUtf8(content).split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         uri = line;

@@ -202,10 +202,14 @@ public:
     virtual void checkLog(const QString& file) const = 0;
     // The statement that marks a write transaction as this database's own (run
     // just before its commit), so that the log it leaves is told from a
-    // foreign one; gives a file that has no mark of its own one first. Empty
-    // when the engine keeps no log beside the file or the file cannot be
-    // written.
-    virtual QString logStamp(Db& db) const = 0;
+    // foreign one; gives a file that has no mark of its own one first. With
+    // newState the mark keeps the database's part and takes a new part for
+    // this file's state (a write that begins an empty log), so that the logs
+    // of two copies of one database are told apart. Read inside the write
+    // transaction, so every program writing the file carries the mark on.
+    // Empty when the engine keeps no log beside the file or the file cannot
+    // be written.
+    virtual QString logStamp(Db& db, bool newState = false) const = 0;
 };
 
 // The SQLite dialect.

@@ -1,6 +1,7 @@
 #include "platform/SqliteDialect.h"
 
 #include "platform/Db.h"
+#include "platform/EngineText.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,6 +295,25 @@ void SqliteDialect::backup(Db& source, const QString& newFile) const {
     }
 }
 
+void SqliteDialect::copyInto(Db& source, Db& target) const {
+    auto* src = static_cast<sqlite3*>(source.handle());
+    auto* dst = static_cast<sqlite3*>(target.handle());
+    if (!source.isOpen() || !target.isOpen() || !src || !dst) throw DbError(QStringLiteral("数据库未打开"));
+    if (target.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b) throw DbError(engineText(dst), QString::number(sqlite3_extended_errcode(dst)));
+    // Every page in one step: one write transaction of the target, which
+    // waits (its busy handler) for another program's write to end.
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE) return;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw DbError(QStringLiteral("另一个程序（其他工作站上的本程序，或 kelvora-tool）正在使用并写入这个数据库，"
+                                     "没有恢复，数据库未做任何改动。请等它写完或退出后再恢复。"),
+                      QString::number(rc));
+    throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errstr(rc)), target.fileName()), QString::number(rc));
+}
+
 void SqliteDialect::writeBackLog(Db& db) const {
     if (auto* h = static_cast<sqlite3*>(db.handle()))
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -315,9 +335,14 @@ QStringList SqliteDialect::companionSuffixes() const {
 // change counter (24) and a four-byte application id (68).
 //
 // The mark: every write transaction of this program writes the file's first
-// page with an application id of its own, random per database, so each
-// commit in a log carries the id of the database it belongs to, and the
-// change counter the engine writes with that page.
+// page with an application id of its own, so each commit in a log carries
+// the id and the change counter the engine writes with that page. Its upper
+// half is random per database; its lower half is drawn anew whenever a write
+// begins an empty log, so two copies of one database, written apart, carry
+// different marks with the same counter. A log continues the file when the
+// file is the state the log began from (its counter just before the log's
+// first) or the state one of the log's commits wrote (the same mark and
+// counter).
 
 namespace {
 
@@ -400,8 +425,9 @@ QString foreignLog(const QByteArray& fileHead, const LogContent& log) {
     // A file of an earlier build takes its mark with its first write, which
     // may still be in the log: it cannot be told apart.
     if (id == 0) return {};
+    const auto database = [](quint32 mark) { return mark >> 16; };
     for (const quint32 logId : log.ids)
-        if (logId != id) return QStringLiteral("日志是另一个数据库的（标识 %1，本数据库 %2）").arg(logId).arg(id);
+        if (database(logId) != database(id)) return QStringLiteral("日志是另一个数据库的（标识 %1，本数据库 %2）").arg(logId).arg(id);
     // Every commit of this program that writes rows marks its log.
     if (log.ids.isEmpty()) return QStringLiteral("日志中没有本数据库的标识");
     // The file holds the first page as the log began or as one of the log's
@@ -411,7 +437,10 @@ QString foreignLog(const QByteArray& fileHead, const LogContent& log) {
     const quint32 last = *std::max_element(log.counters.begin(), log.counters.end());
     if (counter + 1 < first || counter > last)
         return QStringLiteral("日志记录的是这个文件另一时刻的状态（文件修改计数 %1，日志 %2–%3）").arg(counter).arg(first).arg(last);
-    return {};
+    if (counter + 1 == log.counters.first()) return {};
+    for (qsizetype i = 0; i < log.ids.size(); ++i)
+        if (log.ids.at(i) == id && log.counters.at(i) == counter) return {};
+    return QStringLiteral("日志是这个数据库另一个副本的（本文件标识 %1、修改计数 %2 的状态不在日志中）").arg(id).arg(counter);
 }
 
 } // namespace
@@ -438,10 +467,19 @@ void SqliteDialect::checkLog(const QString& file) const {
     // Still changing after every reading: a program writes it right now, as its own log.
 }
 
-QString SqliteDialect::logStamp(Db& db) const {
+QString SqliteDialect::logStamp(Db& db, bool newState) const {
     // A file of an earlier build has none: it gets one with its first write
     // (opening alone changes nothing).
-    qint64 id = db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
-    if (id == 0) id = QRandomGenerator::system()->bounded(1, 0x7fffffff);
-    return QStringLiteral("PRAGMA application_id = %1").arg(id);
+    const quint32 id = quint32(db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong());
+    quint32 mark = id;
+    if (id == 0) {
+        mark = quint32(QRandomGenerator::system()->bounded(1, 0x7fffffff));
+    } else if (newState) {
+        // The database's part stays, the state's part is drawn anew (never the same, never 0 in all).
+        quint32 state;
+        do state = QRandomGenerator::system()->bounded(1u, 0x10000u);
+        while (state == (id & 0xffff));
+        mark = (id & 0x7fff0000u) | state;
+    }
+    return QStringLiteral("PRAGMA application_id = %1").arg(mark);
 }

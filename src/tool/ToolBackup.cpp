@@ -59,7 +59,16 @@ int toolRestore(const QStringList& args) {
     }
     try {
         TfrmDM dm;
-        Tool::openData(dm, dir);
+        try {
+            Tool::openData(dm, dir);
+        } catch (const DbError& refused) {
+            if (Tool::usesServer(dir)) throw;
+            // A database the program refuses is replaced as a whole by the checked backup.
+            Maintenance::restoreOver(database, file);
+            out() << "已用 " << QDir::toNativeSeparators(file) << " 恢复数据库 " << QDir::toNativeSeparators(database)
+                  << "（原数据库不能使用：" << refused.text() << "）。\n";
+            return 0;
+        }
         Maintenance::restore(dm, file);
         if (dm.db().isServer())
             out() << "已用 " << QDir::toNativeSeparators(file) << " 恢复" << dm.db().serverConfig().where() << "。\n";

@@ -25,6 +25,33 @@ inline QTextStream& err() {
     return s;
 }
 
+// One value of a tab-separated line as printed: a control character in it
+// (a tab or line feed that would start another field or line, an escape that
+// would steer the terminal) comes out as \t, \n, \r or \xHH.
+inline QString field(const QString& value) {
+    bool plain = true;
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) plain = false;
+    if (plain) return value;
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == '\t') out += QLatin1String("\\t");
+        else if (u == '\n') out += QLatin1String("\\n");
+        else if (u == '\r') out += QLatin1String("\\r");
+        else if (u < 0x20 || u == 0x7f) out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
+inline QStringList fields(const QStringList& values) {
+    QStringList out;
+    out.reserve(values.size());
+    for (const QString& v : values) out << field(v);
+    return out;
+}
+
 // The program folder a command works on: DIR, or without one the default
 // folder (an installed program's data folder, else the current folder).
 inline QString folderOf(const QString& dir) {

@@ -86,7 +86,7 @@ int toolReport(const QStringList& args) {
         QSqlQuery q = dm.db().query(viewStatement(span));
         const int n = columnTitles(span).size();
         while (q.next()) {
-            QStringList cells{q.value(0).toString()};
+            QStringList cells{Tool::field(q.value(0).toString())};
             for (int i = 1; i < n; ++i) cells << Money::text(q.value(i).toDouble());
             out << cells.join(QLatin1Char('\t')) << "\n";
         }

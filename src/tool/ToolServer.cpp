@@ -59,6 +59,11 @@ void openSource(Side& s, const QString& arg) {
     QSqlQuery q(s.db->raw());
     if (!q.exec(QStringLiteral("BEGIN")) || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         throw DbError(QStringLiteral("无法读取数据库文件：%1").arg(s.label()));
+    // Values the other engine could not take exactly are refused before anything is written.
+    const QStringList values = Schema::textInNumberColumns(*s.db, 5) + Schema::valueProblems(*s.db, 5);
+    if (!values.isEmpty())
+        throw DbError(QStringLiteral("数据库文件中有不能原样复制的数据，没有复制：%1。请先改正这些数据（kelvora-tool check 列出全部）：%2")
+                          .arg(values.mid(0, 5).join(QStringLiteral("；")), s.label()));
 }
 
 void openTarget(Side& s, const QString& arg) {

@@ -87,6 +87,11 @@ int toolStocktake(const QStringList& argsIn) {
     }
     const QString dir = args.isEmpty() ? AppPaths::toolDefaultFolder() : args.first();
     const QString sheet = QFileInfo(counts).absoluteFilePath();
+    // A pipe or device would be read for ever.
+    if (QFileInfo::exists(sheet) && !QFileInfo(sheet).isFile()) {
+        err << QStringLiteral("实盘数量文件不是普通文件（是文件夹、设备或管道），不能读取：%1\n").arg(QDir::toNativeSeparators(sheet));
+        return 1;
+    }
     try {
         TfrmDM dm;
         Tool::openData(dm, dir);
@@ -123,8 +128,8 @@ int toolStocktake(const QStringList& argsIn) {
             const Stocktake::Differences diff = Stocktake::differences(db, started.number, d);
             QString text = QStringLiteral("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n");
             for (const Stocktake::Line& l : diff.lines)
-                text += QStringList{l.code, l.name, Money::text(l.expected), l.wasCounted ? Money::text(l.counted) : QStringLiteral("-"),
-                                    Money::text(l.difference), amountText(l.amount)}
+                text += Tool::fields({l.code, l.name, Money::text(l.expected), l.wasCounted ? Money::text(l.counted) : QStringLiteral("-"),
+                                      Money::text(l.difference), amountText(l.amount)})
                             .join(QLatin1Char('\t')) +
                         QLatin1Char('\n');
             if (post) {

@@ -133,7 +133,8 @@ int check(const QStringList& arguments) {
             return 1;
         }
         const QStringList problems = Checks::database(db, full, Stocktake::check);
-        for (const QString& p : problems) out() << p << "\n";
+        // One line per problem: a value quoted in it never starts a line of its own.
+        for (const QString& p : problems) out() << Tool::field(p) << "\n";
         if (!problems.isEmpty()) {
             out() << "共 " << problems.size() << " 处不一致。\n";
             return 1;

@@ -292,6 +292,22 @@ TEST(OpeningFiles, ALogThatIsNotTheFilesOwnIsRefusedAndNothingChanges) {
              copyLog(other, file);
          },
          "另一时刻"},
+        {"the log of a sibling copy, each copy written once",
+         [&](const QString& file, const QString& other) {
+             closedDatabase(file, {QStringLiteral("一部")});
+             ASSERT_TRUE(QFile::copy(file, other));  // two copies of one database
+             killedWriter(other, {QStringLiteral("副本的部门")});
+             {
+                 Db db;
+                 db.openExisting(file);
+                 Transaction tx(db);
+                 db.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES('本文件的部门', '', '')"));
+                 tx.commit();
+             }
+             // The copy's log, of as many commits, beside the file.
+             copyLog(other, file);
+         },
+         "另一个副本"},
     };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 // and passes the engine's check and the stock and document checks.
 
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 #include "app/Checks.h"
 #include "app/Integrity.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QSqlQuery>
@@ -139,3 +141,67 @@ TEST_P(RepeatedNumbers, LaterHeadersOfANumberGetANumberOfTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(BeforeUniqueNumbers, RepeatedNumbers, ::testing::Values(1, 6),
                          [](const ::testing::TestParamInfo<int>& i) { return "Version" + std::to_string(i.param); });
+
+// A file of an older version is compared with that version's own
+// definitions: one whose index or table was redefined is refused on opening
+// and in a restore (which would otherwise install it for every later opening
+// to refuse), the folder staying usable; and a folder whose database is
+// refused is restored from a good backup.
+TEST(OlderVersions, ARedefinedIndexOrTableIsRefusedAndAGoodBackupStillRestores) {
+    struct Case {
+        const char* name;
+        const char* extra;  // run on the version 6 file
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an index on an expression", "DROP INDEX UArticle_theNum; CREATE INDEX UArticle_theNum ON UArticle(lower(theNum));",
+         "索引 UArticle_theNum（定义与本程序的不同）"},
+        {"a wider column", "DROP TABLE SUnit; CREATE TABLE SUnit (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "UName TEXT COLLATE NOCASE CHECK (length(UName) <= 400)); INSERT INTO SUnit(UName) VALUES('单位');",
+         "表 SUnit（定义与本程序的不同）"},
+        {"a check dropped", "DROP TABLE RUser; CREATE TABLE RUser (ID INTEGER PRIMARY KEY AUTOINCREMENT, UName TEXT COLLATE NOCASE);",
+         "表 RUser（定义与本程序的不同）"},
+    };
+    TempFolder dir;
+    const QString program = dir.file(QStringLiteral("程序"));
+    ASSERT_EQ(runTool({QStringLiteral("init"), program}).code, 0);
+    const QString backups = dir.file(QStringLiteral("备份"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const ToolRun backup = runTool({QStringLiteral("backup"), program, backups});
+    ASSERT_EQ(backup.code, 0) << backup.text().toStdString();
+    const QString good = backup.out.trimmed();
+    const QString database = program + QStringLiteral("/Data/db.edb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("v6-%1.edb").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        ASSERT_NO_FATAL_FAILURE(writeVersion(file, 6, c.extra));
+        {
+            TfrmDM dm;
+            try {
+                dm.open(file);
+                ADD_FAILURE() << "opened";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
+            }
+        }
+        {
+            Db raw;
+            raw.openReadOnly(file);
+            EXPECT_EQ(Schema::version(raw), 6);  // refused before anything was written
+        }
+        // A restore from it is refused; the folder goes on working.
+        const ToolRun restore = runTool({QStringLiteral("restore"), program, file});
+        EXPECT_EQ(restore.code, 1) << restore.text().toStdString();
+        EXPECT_TRUE(restore.err.contains(QString::fromUtf8(c.says))) << restore.text().toStdString();
+        EXPECT_EQ(runTool({QStringLiteral("check"), program}).code, 0);
+
+        // A folder whose database is refused: a good backup restores it.
+        ASSERT_TRUE(QFile::remove(database));
+        ASSERT_TRUE(QFile::copy(file, database));
+        EXPECT_EQ(runTool({QStringLiteral("check"), program}).code, 1);
+        const ToolRun again = runTool({QStringLiteral("restore"), program, good});
+        EXPECT_EQ(again.code, 0) << again.text().toStdString();
+        const ToolRun check = runTool({QStringLiteral("check"), program});
+        EXPECT_EQ(check.code, 0) << check.text().toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 // Backup and restore of the database file while the program holds it open.
 
 #include "BackupRestoreFixture.h"
+#include "ToolRun.h"
 
 #include "app/Schema.h"
 #include "app/Session.h"
@@ -8,6 +9,7 @@
 #include "maintenance/Maintenance.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -340,4 +342,128 @@ TEST_F(BackupRestore, RestoreThroughASymbolicLinkReplacesTheLinkedFile) {
     EXPECT_EQ(countIn(real, QStringLiteral("select ID from UArticle")), 1);
     // Nothing of the swap is left beside the linked file.
     EXPECT_EQ(QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("real.edb")});
+}
+
+// Another program (here a second connection) that has the database open
+// while it is restored: its next save lands in the restored data, never in
+// a file that is gone; one that holds a write open makes the restore wait
+// and then refuse, changing nothing.
+TEST_F(BackupRestore, AnotherProgramsSavesAcrossARestoreAreNeverLost) {
+    if (onServer()) GTEST_SKIP() << "a second program on the same database file";
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    addArticle(QStringLiteral("A002"));
+
+    Db other;
+    other.openExisting(database());
+    EXPECT_EQ(other.count(QStringLiteral("select ID from UArticle")), 2);
+    Maintenance::restore(*dm, file);
+    {
+        Transaction tx(other);
+        other.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES('恢复后部门', '', '')"));
+        tx.commit();
+    }
+    EXPECT_EQ(other.count(QStringLiteral("select ID from UArticle")), 1);
+    other.close();
+    Db fresh;
+    fresh.openExisting(database());
+    EXPECT_EQ(fresh.count(QStringLiteral("select ID from UArticle")), 1);
+    EXPECT_EQ(fresh.count(QStringLiteral("select ID from SDepartment where DName = '恢复后部门'")), 1);
+    fresh.close();
+
+    // A write held open by the other program: the restore waits, then refuses.
+    Db::setBusyLimitMs(300);
+    Db writer;
+    writer.openExisting(database());
+    writer.begin();
+    writer.exec(QStringLiteral("INSERT INTO SDepartment(DName, thePY, Remark) VALUES('写入中部门', '', '')"));
+    try {
+        Maintenance::restore(*dm, file);
+        ADD_FAILURE() << "restored while another program was writing";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("另一个程序"))) << e.text().toStdString();
+    }
+    Db::setBusyLimitMs(0);
+    writer.commit();
+    writer.close();
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    EXPECT_EQ(count(QStringLiteral("select ID from SDepartment where DName in ('恢复后部门', '写入中部门')")), 2);
+}
+
+// The chosen file is read once: what is checked is what is installed, even
+// when the file is replaced by a damaged one right after it was read.
+TEST_F(BackupRestore, ABackupReplacedAfterItWasReadIsNotInstalled) {
+    addArticle(QStringLiteral("A001"));
+    const QString file = takeBackup();
+    addArticle(QStringLiteral("A002"));
+    // A file of the same size with its pages scrambled after the first.
+    QByteArray damaged = fileBytes(file);
+    for (qsizetype i = 4096; i < damaged.size(); ++i) damaged[i] = char(0x5a);
+    Maintenance::setRestoreReadHook([&] { writeFile(file, damaged); });
+    Maintenance::restore(*dm, file);
+    Maintenance::setRestoreReadHook({});
+    EXPECT_EQ(fileBytes(file), damaged);
+    EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
+    if (!onServer()) EXPECT_EQ(dm->db().dialect().integrityCheck(dm->db(), 0), QStringList{QStringLiteral("ok")});
+}
+
+// Values the engine's own check never looks at: an autonumber at the
+// largest whole number (every later addition fails), a row breaking its
+// table's CHECK (written around the engine), a whole-number column holding
+// 1e19, a NUL inside a text (which no server takes). The check finds each,
+// a restore refuses it, a copy refuses to carry it.
+TEST_F(BackupRestore, ValuesTheEnginesCheckNeverReadsAreFoundByCheckRestoreAndCopy) {
+    if (onServer()) GTEST_SKIP() << "values only a file can hold";
+    addArticle(QStringLiteral("A001"));
+    const QString good = takeBackup();
+    struct Case {
+        const char* name;
+        const char* plant;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an autonumber at the largest whole number", "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'UArticle'",
+         "表 UArticle 的自动编号是 9223372036854775807"},
+        {"a name of 5000 characters", "UPDATE UArticle SET AName = replace(hex(zeroblob(2500)), '0', 'x')", "CHECK (length(AName) <= 50)"},
+        {"1e19 in a whole-number column", "UPDATE UArticle SET FJCount = 1e19", "FJCount 列存的是 1e+19，超出 64 位整数的范围"},
+        {"a NUL inside a name", "UPDATE UArticle SET AName = CAST(x'e7ac9400e88aaf' AS TEXT)", "AName 列含有空字符（NUL）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = backups + QStringLiteral("/planted.edb");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(good, file));
+        {
+            Db h;
+            h.openExisting(file);
+            h.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+            h.exec(QString::fromLatin1(c.plant));
+        }
+        // The check of a folder holding it.
+        const QString checked = folder.path() + QStringLiteral("/检查");
+        QDir(checked).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(checked + QStringLiteral("/Data")));
+        ASSERT_TRUE(QFile::copy(file, checked + QStringLiteral("/Data/db.edb")));
+        const ToolRun check = runTool({QStringLiteral("check"), checked});
+        EXPECT_EQ(check.code, 1) << check.text().toStdString();
+        EXPECT_TRUE(check.text().contains(QString::fromUtf8(c.says))) << check.text().toStdString();
+        // A restore from it.
+        const QByteArray before = state();
+        try {
+            Maintenance::restore(*dm, file);
+            ADD_FAILURE() << "restored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
+        }
+        EXPECT_EQ(state(), before);
+        // A copy of it.
+        const QString target = folder.path() + QStringLiteral("/copy.edb");
+        QFile::remove(target);
+        const ToolRun copy = runTool({QStringLiteral("copy"), file, target});
+        EXPECT_EQ(copy.code, 1) << copy.text().toStdString();
+        EXPECT_TRUE(copy.err.contains(QString::fromUtf8(c.says))) << copy.text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    // The backup itself passes all three.
+    EXPECT_EQ(Maintenance::restoreProblem(good, dm->db().fileName()), QString());
 }

@@ -7,6 +7,11 @@
 #include "platform/ScriptedUi.h"
 
 #include <cmath>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -221,4 +226,72 @@ TEST(Report, BoldChineseIsBoldInThePdfAndOnThePage) {
         EXPECT_GT(plain, 0);
         EXPECT_GT(bold, plain * 1.2) << plain << " " << bold;
     }
+}
+
+// A PDF is written only as a regular file: a device node or a pipe of the
+// target's name stays what it was and nothing is reported written; a file
+// replaced keeps its permissions; a link someone else put into a folder
+// others may write is not followed. Everything lies in the test's own folder.
+TEST(Report, APdfReplacesOnlyARegularFileAndKeepsItsMode) {
+    TempFolder dir;
+    struct Target {
+        const char* name;
+        std::function<void(const QByteArray& path)> make;
+        mode_t type;  // what the path must still be afterwards
+    };
+    const QList<Target> refused = {
+        {"a pipe", [](const QByteArray& p) { ASSERT_EQ(::mkfifo(p.constData(), 0600), 0); }, S_IFIFO},
+        {"a device node like /dev/full",
+         [](const QByteArray& p) {
+             if (::mknod(p.constData(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) GTEST_SKIP() << "making a device node needs root";
+         },
+         S_IFCHR},
+    };
+    for (const Target& t : refused) {
+        SCOPED_TRACE(t.name);
+        const QByteArray path = QFile::encodeName(dir.file(QStringLiteral("target-%1.pdf").arg(int(t.type))));
+        t.make(path);
+        if (::testing::Test::IsSkipped()) continue;
+        QString why;
+        EXPECT_FALSE(listOf(3).writePdf(QFile::decodeName(path), &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("不是普通文件"))) << why.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, t.type);
+    }
+
+    // A private file stays private.
+    const QString secret = dir.file(QStringLiteral("private.pdf"));
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_TRUE(listOf(3).writePdf(secret));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_GT(st.st_size, 3);
+
+    // A link planted by another user in a folder everyone may write.
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root";
+    const QString shared = dir.file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = dir.file(QStringLiteral("victim.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const QByteArray planted = QFile::encodeName(shared + QStringLiteral("/out.pdf"));
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), planted.constData()), 0);
+    ASSERT_EQ(::lchown(planted.constData(), 65534, 65534), 0);
+    QString why;
+    EXPECT_FALSE(listOf(3).writePdf(QFile::decodeName(planted), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("链接"))) << why.toStdString();
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("keep me"));
 }

@@ -17,6 +17,13 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct GoodUri {
@@ -322,4 +329,78 @@ TEST(ServerConnection, NoRefusedLoginRepeatsItsPassword) {
                               .replace(QStringLiteral("{port}"), QString::number(at.port))
                               .replace(QStringLiteral("{db}"), at.database));
     ServerConnection::run(pg.connection(), QStringLiteral("DROP ROLE kelvora_pw"));
+}
+
+// A connection file is read only when it is a regular file of a few
+// kilobytes: a pipe of its name is refused at once (reading it would wait
+// for a writer for ever), a huge file is refused unread.
+TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
+    QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+    const QString pipe = ServerConfig::fileOf(dir.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // In a child of its own: a reading that waits for ever ends with the alarm and fails the test.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(60);
+        try {
+            ServerConfig::readFile(pipe);
+        } catch (const DbError& e) {
+            ::_exit(e.text().contains(QStringLiteral("不是普通文件")) ? 0 : 2);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(QFile::remove(pipe));
+
+    QByteArray huge;
+    while (huge.size() < 300 * 1024) huge += "# 注释注释注释注释注释注释注释注释注释注释\n";
+    huge += "postgresql://kc@server/kelvora\n";
+    const QString f = write(huge, owner);
+    try {
+        ServerConfig::readFile(f);
+        ADD_FAILURE() << "a connection file of 300 KB was read";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("太大"))) << e.text().toStdString();
+    }
+}
+
+// Two programs whose writes wait for each other on a server: the server
+// undoes one of them, and that one is told in Chinese that another program
+// is writing at the same time, not with the server's bare message.
+TEST(ServerWrites, TwoWritesWaitingForEachOtherAreToldInChinese) {
+    KELVORA_NEED_SERVER();
+    PgTestDatabase pg;
+    ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE t(id integer PRIMARY KEY, v integer)"));
+    ServerConnection::run(pg.connection(), QStringLiteral("INSERT INTO t VALUES (1, 0), (2, 0)"));
+    std::atomic<int> holding{0};
+    auto crossWrite = [&pg, &holding](int first, int second, QString* refusal) {
+        Db db;
+        bool counted = false;
+        try {
+            db.openServer(pg.config());
+            db.begin();
+            db.exec(QStringLiteral("UPDATE t SET v = v + 1 WHERE id = ?"), {first});
+            // Both hold their first row before either asks for the other's.
+            ++holding;
+            counted = true;
+            while (holding.load() < 2) std::this_thread::yield();
+            db.exec(QStringLiteral("UPDATE t SET v = v + 1 WHERE id = ?"), {second});
+            db.commit();
+        } catch (const DbError& e) {
+            if (!counted) ++holding;
+            *refusal = e.text();
+            db.rollback();
+        }
+    };
+    QString one, two;
+    std::thread other([&] { crossWrite(2, 1, &two); });
+    crossWrite(1, 2, &one);
+    other.join();
+    // Exactly one of them was undone.
+    EXPECT_NE(one.isEmpty(), two.isEmpty()) << one.toStdString() << " / " << two.toStdString();
+    const QString told = one.isEmpty() ? two : one;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("另一个程序正在同时写入数据库"))) << told.toStdString();
 }

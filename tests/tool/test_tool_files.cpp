@@ -7,6 +7,7 @@
 
 #include "app/Schema.h"
 #include "platform/Db.h"
+#include "platform/Workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,80 @@ TEST(ToolInit, AKilledInitLeavesNothingThatBlocksTheNextOne) {
         EXPECT_EQ(check.code, 0) << check.text().toStdString();
         EXPECT_EQ(check.text(), s("数据一致。\n"));
     }
+}
+
+// A pipe named as the counts file of a stocktake is refused at once, with
+// nothing counted (reading it would wait for a writer for ever; the run is
+// given a minute before it counts as hanging).
+TEST_F(ToolFiles, APipeAsTheCountsFileIsRefused) {
+    const QString pipe = out + s("/counts.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const ToolRun r = runTool({s("stocktake"), program, s("--storage"), s("总仓"), s("--counts"), pipe}, 60000);
+    EXPECT_EQ(r.code, 1) << r.text().toStdString();
+    EXPECT_TRUE(r.err.contains(s("不是普通文件"))) << r.text().toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+// Names are printed with their control characters escaped: an article whose
+// name holds a line break and tabs never forges a line of its own in the
+// tab-separated output, nor an escape sequence for the terminal.
+TEST_F(ToolFiles, AStocktakePrintsControlCharactersEscaped) {
+    {
+        Db db;
+        data.open(db);
+        db.exec(s("INSERT INTO SStorage(SName, Remark, thePY) VALUES('总仓', '', 'ZC')"));
+        db.exec(s("INSERT INTO UArticle(theNum, theDate, AName, AUnit, APrice) VALUES('0001', '2024-03-07', ?, '支', 2)"),
+                {s("笔\n盘点单\t999\t") + QChar(0x1b) + s("[2J")});
+    }
+    Workbook book;
+    book.setText(0, 0, s("物品编码"));
+    book.setText(0, 1, s("实盘数量"));
+    book.setText(1, 0, s("0001"));
+    book.setNumber(1, 1, 3);
+    const QString counts = out + s("/counts.xlsx");
+    book.save(counts);
+
+    const ToolRun r = runTool({s("stocktake"), program, s("--storage"), s("总仓"), s("--counts"), counts});
+    ASSERT_EQ(r.code, 0) << r.text().toStdString();
+    EXPECT_EQ(r.out, s("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n"
+                       "0001\t笔\\n盘点单\\t999\\t\\x1b[2J\t0\t3\t3\t6\n"))
+        << r.out.toStdString();
+}
+
+// A disk with 8 KB left: an import says the disk is full (not that the disk
+// failed or the file was moved), and nothing of it is kept. Nothing opens
+// the database before the import: its engine's shared memory file then has
+// to grow on the full disk, which the engine reports as an I/O error.
+TEST(ToolFullDisk, AnImportOntoAFullDiskSaysTheDiskIsFull) {
+    if (PgTest::serverRun()) GTEST_SKIP() << "the database file's own disk";
+    TempFolder dir;
+    const QString disk = dir.path() + s("/disk");
+    QDir().mkpath(disk);
+    if (QProcess::execute(s("mount"), {s("-t"), s("tmpfs"), s("-o"), s("size=4m"), s("tmpfs"), disk}) != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here";
+    struct Unmount {
+        QString folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
+    } unmount{disk};
+    const QString program = disk + s("/程序");
+    ASSERT_EQ(runTool({s("init"), program}).code, 0);
+    // Everything but 8 KB taken by a file of another program.
+    {
+        QFile filler(disk + s("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() / 4096 * 4096 - 8192)));
+    }
+    const ToolRun r = runTool({s("import"), s("articles"), program,
+                               QStringLiteral(KELVORA_SOURCE_DIR "/tests/exchange/fixtures/articles.xlsx")});
+    EXPECT_EQ(r.code, 1) << r.text().toStdString();
+    EXPECT_TRUE(r.err.contains(s("磁盘已满"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(s("磁盘故障"))) << r.err.toStdString();
+    QFile::remove(disk + s("/filler"));
+    Db db;
+    db.openReadOnly(program + s("/Data/db.edb"));
+    EXPECT_EQ(db.scalar(s("select count(*) from UArticle")).toLongLong(), 0);  // a new folder has none
 }
