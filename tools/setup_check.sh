@@ -62,6 +62,7 @@ mkdir -p "$work/pg/ssl"
 cp server.crt server.key "$work/pg/ssl/"
 if [ "$(id -u)" -eq 0 ]; then chown -R postgres:postgres "$work/pg"; fi
 chmod 600 "$work/pg/ssl/server.key"
+as_postgres test -w "$work/pg" || fail "the postgres user cannot write to $work/pg (is a folder above it private?)"
 quiet as_postgres "$bin/initdb" -D "$work/pg/data" -U postgres --auth-local=trust --auth-host=reject -E UTF8 --locale=C.UTF-8
 # The manual's server settings (its listen_addresses = '*' is 127.0.0.1 here).
 as_postgres tee "$work/pg/data/kelvora.conf" >/dev/null <<EOF
