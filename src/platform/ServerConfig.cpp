@@ -33,6 +33,21 @@ QString encodedPart(const QString& s) {
     throw DbError(QStringLiteral("服务器连接地址无效：%1。格式为 postgresql://用户@主机:端口/数据库名").arg(why));
 }
 
+// Qt's driver joins its connection options with spaces after cutting them
+// at every ";": a path with one cannot reach libpq whole.
+void refuseSemicolon(const QString& path) {
+    if (path.contains(QLatin1Char(';')))
+        refuse(QStringLiteral("根证书文件的路径“%1”含有分号（;），数据库驱动无法使用它，请把证书放到路径中没有分号的文件夹").arg(path));
+}
+
+// A value for libpq's connection string: in single quotes, with a
+// backslash before each backslash and single quote.
+QString conninfoQuoted(QString value) {
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    value.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
 } // namespace
 
 bool ServerConfig::isUri(const QString& text) {
@@ -40,7 +55,7 @@ bool ServerConfig::isUri(const QString& text) {
         || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-ServerConfig ServerConfig::parse(const QString& text) {
+ServerConfig ServerConfig::parse(const QString& text, const QString& folder) {
     const QString uri = text.trimmed();
     if (!isUri(uri)) refuse(QStringLiteral("应以 postgresql:// 开头"));
     // scheme :// [user [: password] @] host [: port] / dbname [? params]
@@ -79,6 +94,16 @@ ServerConfig ServerConfig::parse(const QString& text) {
                                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
                 if (!modes.contains(value)) refuse(QStringLiteral("sslmode“%1”无效").arg(value));
                 c.sslmode = value;
+            } else if (key == QLatin1String("sslrootcert")) {
+                if (value.isEmpty()) refuse(QStringLiteral("sslrootcert 没有写根证书文件"));
+                refuseSemicolon(value);
+                if (!QDir::isAbsolutePath(value) && folder.isEmpty())
+                    refuse(QStringLiteral("根证书文件“%1”应写完整路径（只有 Data/server.conf 中可以写相对于该文件所在文件夹的路径）").arg(value));
+                c.sslrootcert = value;
+                if (!QDir::isAbsolutePath(value)) {
+                    c.certFolder = QDir(folder).absolutePath();
+                    refuseSemicolon(c.rootCertFile());
+                }
             } else if (key == QLatin1String("connect_timeout")) {
                 bool ok = false;
                 const int t = value.toInt(&ok);
@@ -147,7 +172,7 @@ ServerConfig ServerConfig::readFile(const QString& file) {
         throw DbError(QStringLiteral("服务器连接文件中没有连接地址：%1").arg(QDir::toNativeSeparators(file)));
     ServerConfig c;
     try {
-        c = parse(uri);
+        c = parse(uri, QFileInfo(file).absolutePath());
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("%1（文件 %2）").arg(e.text(), QDir::toNativeSeparators(file)));
     }
@@ -168,9 +193,16 @@ QString ServerConfig::uri() const {
     s += QStringLiteral(":%1/").arg(port) + encodedPart(database);
     QStringList params;
     if (!sslmode.isEmpty()) params << QStringLiteral("sslmode=") + sslmode;
+    if (!sslrootcert.isEmpty()) params << QStringLiteral("sslrootcert=") + QString::fromLatin1(QUrl::toPercentEncoding(sslrootcert, "/"));
     if (connectTimeout != 10) params << QStringLiteral("connect_timeout=%1").arg(connectTimeout);
     if (!params.isEmpty()) s += QLatin1Char('?') + params.join(QLatin1Char('&'));
     return s;
+}
+
+QString ServerConfig::rootCertFile() const {
+    if (sslrootcert.isEmpty()) return QString();
+    if (QDir::isAbsolutePath(sslrootcert)) return QDir::cleanPath(sslrootcert);
+    return QDir::cleanPath(QDir(certFolder).absoluteFilePath(sslrootcert));
 }
 
 QString ServerConfig::where() const {
@@ -182,6 +214,18 @@ namespace ServerConnection {
 QSqlDatabase open(const ServerConfig& c, const QString& name) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw DbError(QStringLiteral("无法连接数据库服务器：缺少 PostgreSQL 驱动（请安装 libqt6sql6-psql）。"));
+    const auto refused = [&c](const QString& why) {
+        return DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：%4。").arg(c.host).arg(c.port).arg(c.database, why));
+    };
+    if (!c.sslrootcert.isEmpty()) {
+        const QString cert = c.rootCertFile();
+        // A root certificate named but missing would leave a connection with
+        // sslmode=require unchecked without a word: it is refused instead.
+        if (cert.contains(QLatin1Char(';')))
+            throw refused(QStringLiteral("根证书文件的路径 %1 含有分号（;），数据库驱动无法使用它").arg(QDir::toNativeSeparators(cert)));
+        if (!QFileInfo(cert).isFile() || !QFileInfo(cert).isReadable())
+            throw refused(QStringLiteral("找不到或无法读取根证书文件 %1（连接地址中的 sslrootcert）").arg(QDir::toNativeSeparators(cert)));
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(c.host);
     db.setPort(c.port);
@@ -190,6 +234,7 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     if (!c.password.isEmpty()) db.setPassword(c.password);
     QStringList options = {QStringLiteral("connect_timeout=%1").arg(c.connectTimeout)};
     if (!c.sslmode.isEmpty()) options << QStringLiteral("sslmode=") + c.sslmode;
+    if (!c.sslrootcert.isEmpty()) options << QStringLiteral("sslrootcert=") + conninfoQuoted(c.rootCertFile());
     options << QStringLiteral("application_name=kelvora");
     // The program's tables live in the database's schema public, and every
     // connection looks there and in the server's own catalogue only, from
@@ -208,7 +253,20 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     if (!db.open()) {
         const QString engine = db.lastError().databaseText() + db.lastError().driverText();
         QString why;
-        if (engine.contains(QLatin1String("password authentication failed")) || engine.contains(QLatin1String("no password supplied"))
+        if (engine.contains(QLatin1String("no pg_hba.conf entry")) && engine.contains(QLatin1String("no encryption")))
+            why = QStringLiteral("服务器只接受加密连接（TLS），请在连接地址中写 sslmode=verify-full 和服务器的根证书 sslrootcert");
+        else if (engine.contains(QLatin1String("no pg_hba.conf entry")))
+            why = QStringLiteral("服务器的 pg_hba.conf 中没有允许这台电脑以用户 %1 连接这个数据库的行").arg(c.user);
+        else if (engine.contains(QLatin1String("certificate verify failed")))
+            why = QStringLiteral("服务器的证书未通过验证（不是由根证书文件 %1 签发的，或已过期），连接已拒绝")
+                      .arg(c.sslrootcert.isEmpty() ? QStringLiteral("~/.postgresql/root.crt") : QDir::toNativeSeparators(c.rootCertFile()));
+        else if (engine.contains(QLatin1String("does not match host name")))
+            why = QStringLiteral("服务器证书上的名称与连接地址中的主机名 %1 不符，连接已拒绝").arg(c.host);
+        else if (engine.contains(QLatin1String("server does not support SSL")))
+            why = QStringLiteral("服务器没有开启加密连接（TLS），而连接地址要求加密");
+        else if (engine.contains(QLatin1String("root certificate file")))
+            why = QStringLiteral("找不到服务器的根证书文件（请在连接地址中写 sslrootcert，或改用不验证证书的 sslmode）");
+        else if (engine.contains(QLatin1String("password authentication failed")) || engine.contains(QLatin1String("no password supplied"))
             || engine.contains(QLatin1String("fe_sendauth")))
             why = QStringLiteral("用户 %1 的密码不正确或未提供（密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中）").arg(c.user);
         else if (engine.contains(QLatin1String("does not exist")) && engine.contains(QLatin1String("database")))
@@ -228,7 +286,7 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
             why = QStringLiteral("服务器拒绝了连接（%1）").arg(engine.simplified());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：%4。").arg(c.host).arg(c.port).arg(c.database, why));
+        throw refused(why);
     }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages = warning"));

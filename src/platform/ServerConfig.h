@@ -7,6 +7,10 @@
 // The password normally comes from ~/.pgpass or the file PGPASSFILE names
 // (libpq reads it); a password written in the URI is accepted only from a
 // file no one else can read, and is never printed.
+// With sslmode=verify-full and sslrootcert=root.crt the server must show a
+// certificate signed by that root for the host named: the organisation's
+// root certificate lies beside server.conf, and a relative sslrootcert is
+// taken from the folder of server.conf.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,11 +26,14 @@ struct ServerConfig {
     int port = 5432;
     QString database;
     QString sslmode;         // empty: libpq's default
+    QString sslrootcert;     // as written: an absolute path, or one relative to certFolder
+    QString certFolder;      // the folder of server.conf (empty: only an absolute sslrootcert)
     int connectTimeout = 10; // seconds
 
     // Parses a URI; throws DbError with a Chinese message naming what is
-    // wrong (never repeating a password).
-    static ServerConfig parse(const QString& uri);
+    // wrong (never repeating a password). A relative sslrootcert is taken
+    // from folder, the folder of server.conf; without one it is refused.
+    static ServerConfig parse(const QString& uri, const QString& folder = QString());
     // Whether text is meant as a server URI (postgresql:// or postgres://).
     static bool isUri(const QString& text);
     // Reads Data/server.conf: the first line that is neither empty nor a
@@ -36,8 +43,12 @@ struct ServerConfig {
     // The file of a program folder ("DIR/Data/server.conf").
     static QString fileOf(const QString& programFolder);
 
-    // The URI without a password, for server.conf and messages.
+    // The URI without a password, for server.conf and messages (sslrootcert
+    // as written).
     QString uri() const;
+    // The file of the root certificate libpq checks the server against
+    // (absolute; empty when none is named).
+    QString rootCertFile() const;
     // "服务器 host:port 上的数据库 dbname", for messages and the status bar.
     QString where() const;
 };

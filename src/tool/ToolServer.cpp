@@ -100,7 +100,8 @@ void removeFile(const QString& file) {
 int toolInitServer(const QString& dir, const QString& uri) {
     const QString conf = ServerConfig::fileOf(dir);
     try {
-        const ServerConfig c = ServerConfig::parse(uri);
+        // A relative sslrootcert is the certificate beside the server.conf being written.
+        const ServerConfig c = ServerConfig::parse(uri, QFileInfo(conf).absolutePath());
         if (QFileInfo::exists(conf)) {
             err() << "服务器连接文件已存在，未做任何改动：" << QDir::toNativeSeparators(conf) << "\n";
             return 1;

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <QFile>
 #include <QDir>
 #include <QLockFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
@@ -33,6 +36,7 @@ struct GoodUri {
     int port;
     const char* database;
     const char* written;  // uri() of the result
+    const char* rootCert = "";  // the root certificate's file libpq is given
 };
 
 class ServerUriGood : public ::testing::TestWithParam<GoodUri> {};
@@ -45,11 +49,14 @@ TEST_P(ServerUriGood, ParsesAndWritesBack) {
     EXPECT_EQ(c.port, g.port);
     EXPECT_EQ(c.database, QString::fromUtf8(g.database));
     EXPECT_EQ(c.uri(), QString::fromUtf8(g.written));
+    EXPECT_EQ(c.rootCertFile(), QString::fromUtf8(g.rootCert));
     // What uri() writes parses to the same place.
     const ServerConfig again = ServerConfig::parse(c.uri());
     EXPECT_EQ(again.host, c.host);
     EXPECT_EQ(again.port, c.port);
     EXPECT_EQ(again.database, c.database);
+    EXPECT_EQ(again.sslmode, c.sslmode);
+    EXPECT_EQ(again.rootCertFile(), c.rootCertFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodUri{"postgresql://kc:s3cret@server/kelvora?sslmode=require", "kc", "server", 5432, "kelvora",
                 "postgresql://kc@server:5432/kelvora?sslmode=require"},
         GoodUri{"postgresql://%E4%BB%93%E7%AE%A1@server/%E7%89%A9%E5%93%81", "仓管", "server", 5432, "物品",
-                "postgresql://%E4%BB%93%E7%AE%A1@server:5432/%E7%89%A9%E5%93%81"}),
+                "postgresql://%E4%BB%93%E7%AE%A1@server:5432/%E7%89%A9%E5%93%81"},
+        GoodUri{"postgresql://kc@db.example.org/kelvora?sslmode=verify-full&sslrootcert=/etc/kelvora/root.crt", "kc",
+                "db.example.org", 5432, "kelvora",
+                "postgresql://kc@db.example.org:5432/kelvora?sslmode=verify-full&sslrootcert=/etc/kelvora/root.crt",
+                "/etc/kelvora/root.crt"},
+        GoodUri{"postgresql://kc@server/kelvora?sslrootcert=%2Fsrv%2FIT%20Abt%2Fca%26root.crt&sslmode=verify-ca", "kc", "server",
+                5432, "kelvora", "postgresql://kc@server:5432/kelvora?sslmode=verify-ca&sslrootcert=/srv/IT%20Abt/ca%26root.crt",
+                "/srv/IT Abt/ca&root.crt"},
+        GoodUri{"postgresql://kc@server/kelvora?sslrootcert=/srv/%E8%AF%81%E4%B9%A6/root.crt", "kc", "server", 5432, "kelvora",
+                "postgresql://kc@server:5432/kelvora?sslrootcert=/srv/%E8%AF%81%E4%B9%A6/root.crt", "/srv/证书/root.crt"}),
     [](const ::testing::TestParamInfo<GoodUri>& info) { return std::to_string(info.index); });
 
 struct BadUri {
@@ -103,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUri{"postgresql://server/kelvora", "缺少用户名"},
                       BadUri{"postgresql://kc@server/kelvora?options=-c%20x", "不支持的参数“options”"},
                       BadUri{"postgresql://kc@server/kelvora?sslmode=maybe", "sslmode“maybe”无效"},
-                      BadUri{"postgresql://kc@server/a/b", "不能含有 /"}),
+                      BadUri{"postgresql://kc@server/a/b", "不能含有 /"},
+                      BadUri{"postgresql://kc@server/kelvora?sslmode=verify-full&sslrootcert=root.crt",
+                             "根证书文件“root.crt”应写完整路径"},
+                      BadUri{"postgresql://kc@server/kelvora?sslrootcert=", "sslrootcert 没有写根证书文件"},
+                      BadUri{"postgresql://kc:geheim@server/kelvora?sslrootcert=/srv/a;sslmode=disable/root.crt",
+                             "根证书文件的路径“/srv/a;sslmode=disable/root.crt”含有分号（;）"},
+                      BadUri{"postgresql://kc@server/kelvora?sslrootcert=/srv/a%3Bb/root.crt", "含有分号（;）"}),
     [](const ::testing::TestParamInfo<BadUri>& info) { return std::to_string(info.index); });
 
 class ServerConfFile : public ::testing::Test {
@@ -169,6 +191,49 @@ TEST_F(ServerConfFile, EmptyOrBadFilesNameTheFile) {
     EXPECT_THROW(ServerConfig::readFile(dir.path() + QStringLiteral("/none.conf")), DbError);
 }
 
+// The organisation's root certificate lies beside server.conf: a relative
+// sslrootcert is taken from the file's folder, whichever folder the program
+// runs in, and written back as it was written.
+TEST_F(ServerConfFile, ARelativeRootCertificateIsTakenFromTheFolderOfTheFile) {
+    struct Case { const char* line; const char* file; const char* written; };
+    const Case cases[] = {
+        {"postgresql://kc@server/kelvora?sslmode=verify-full&sslrootcert=root.crt", "/Data/root.crt",
+         "postgresql://kc@server:5432/kelvora?sslmode=verify-full&sslrootcert=root.crt"},
+        {"postgresql://kc@server/kelvora?sslrootcert=../certs/IT%20ca.crt", "/certs/IT ca.crt",
+         "postgresql://kc@server:5432/kelvora?sslrootcert=../certs/IT%20ca.crt"},
+        {"postgresql://kc@server/kelvora?sslrootcert=/etc/kelvora/root.crt", "", "postgresql://kc@server:5432/kelvora?sslrootcert=/etc/kelvora/root.crt"},
+    };
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        const ServerConfig c = ServerConfig::readFile(write(QByteArray(k.line) + '\n', owner));
+        const QString expected = *k.file ? dir.path() + QString::fromUtf8(k.file) : QStringLiteral("/etc/kelvora/root.crt");
+        EXPECT_EQ(c.rootCertFile(), expected);
+        EXPECT_EQ(c.uri(), QString::fromUtf8(k.written));
+    }
+    QDir::setCurrent(cwd);
+}
+
+TEST_F(ServerConfFile, ARootCertificateInAFolderWithASemicolonIsRefusedNamingTheFile) {
+    TempFolder parent;
+    const QString folder = parent.path() + QStringLiteral("/IT;Abt");
+    QDir().mkpath(folder + QStringLiteral("/Data"));
+    const QString file = folder + QStringLiteral("/Data/server.conf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("postgresql://kc@server/kelvora?sslmode=verify-full&sslrootcert=root.crt\n");
+    f.close();
+    try {
+        ServerConfig::readFile(file);
+        FAIL() << "a root certificate in a folder with a semicolon was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("服务器连接地址无效：根证书文件的路径“%1/Data/root.crt”含有分号（;），数据库驱动无法使用它，"
+                                           "请把证书放到路径中没有分号的文件夹。格式为 postgresql://用户@主机:端口/数据库名（文件 %2）")
+                                .arg(folder, file));
+    }
+}
+
 TEST(ServerConnection, AServerThatDoesNotAnswerIsNamedWithItsDatabase) {
     TempFolder dir;
     // A socket folder where no server listens.
@@ -202,6 +267,52 @@ TEST(ServerConnection, ALoginPastItsConnectionLimitIsTold) {
     }
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-full")));
     EXPECT_TRUE(admin.exec(QStringLiteral("DROP ROLE %1").arg(c.user)));
+}
+
+// What server.conf says about TLS reaches libpq as written: the mode, and the
+// root certificate's path whole, with its spaces, quotes and backslashes (the
+// driver joins its options with spaces). Over the test server's Unix socket
+// libpq uses no TLS, so the connection opens and shows its options.
+TEST(ServerConnection, TheTlsModeAndRootCertificateReachLibpq) {
+    KELVORA_NEED_SERVER();
+    PgTestDatabase pg;
+    TempFolder dir;
+    const QString folder = dir.path() + QStringLiteral("/IT Abt's \\ 证书");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cert = folder + QStringLiteral("/root.crt");
+    QFile f(cert);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN CERTIFICATE-----\n");
+    f.close();
+    ServerConfig c = pg.config();
+    c.sslmode = QStringLiteral("verify-full");
+    c.sslrootcert = cert;
+    {
+        QSqlDatabase db = ServerConnection::open(c, QStringLiteral("kelvora-test-tls"));
+        PQconninfoOption* options = PQconninfo(ServerConnection::handle(db));
+        ASSERT_NE(options, nullptr);
+        QMap<QString, QString> seen;
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (o->val) seen.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+        PQconninfoFree(options);
+        EXPECT_EQ(seen.value(QStringLiteral("sslmode")), QStringLiteral("verify-full"));
+        EXPECT_EQ(seen.value(QStringLiteral("sslrootcert")), cert);
+        EXPECT_EQ(seen.value(QStringLiteral("application_name")), QStringLiteral("kelvora"));
+    }
+    ServerConnection::close(QStringLiteral("kelvora-test-tls"));
+
+    // A root certificate named but missing is refused before any connection.
+    c.sslrootcert = folder + QStringLiteral("/none.crt");
+    try {
+        ServerConnection::open(c, QStringLiteral("kelvora-test-tls"));
+        ADD_FAILURE() << "a missing root certificate was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：找不到或无法读取根证书文件 %4/none.crt（连接地址中的 sslrootcert）。")
+                                .arg(c.host)
+                                .arg(c.port)
+                                .arg(c.database, folder));
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-tls")));
 }
 
 // The tools' own connections (copy, backup, restore) tell a lost connection
