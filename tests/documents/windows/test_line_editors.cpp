@@ -299,7 +299,8 @@ TEST_F(LineEditorsTest, TheQuantityDialogTellsAShortageAndObeysTheNegativeStockS
             dialog.Edit1->setText(c.typed);
             ui->clear();
             dialog.BitBtn1->click();
-            EXPECT_EQ(ui->texts(), QStringList{"A001 签字笔 的库存不足，不能修改数量！"});
+            // 4 are left in the storage in every case.
+            EXPECT_EQ(ui->texts(), QStringList{"A001 签字笔 的库存不足，不能修改数量！可用库存：4"});
             EXPECT_NE(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(reloads, 0);
             EXPECT_EQ(snapshot(), before);
