@@ -535,8 +535,7 @@ const QHash<QString, QString>& ourIndexes() {
 // The indexes of ours that a file of version may hold in an older form than
 // the newest (kept here as data, from the files those versions wrote): an
 // index of such a file is ours in either form, and the upgrade makes the
-// newest one. Versions 3 to 6 differ from the newest only there; their tables
-// are the newest ones.
+// newest one.
 QHash<QString, QString> olderIndexesOf(int version) {
     QHash<QString, QString> h;
     auto older = [&h](const QString& statement) { h.insert(indexName(statement), comparable(statement)); };
@@ -548,6 +547,17 @@ QHash<QString, QString> olderIndexesOf(int version) {
             older(QStringLiteral("CREATE INDEX %1_Bill_report ON %1_Bill(theNum, theDel, theCount, thePrice)").arg(n));
             older(QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName)").arg(n));
         }
+    return h;
+}
+// The tables of ours that a file of version may hold in an older form than
+// the newest, as those versions made them: version 8 gave the stocktake's
+// lines their ledger position and movement.
+QHash<QString, QString> olderTablesOf(int version) {
+    QHash<QString, QString> h;
+    if (version < 8)
+        h.insert(QStringLiteral("upd_bill"),
+                 comparable(table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
+                                               bit("theCounted"), bit("theExtra"), money("thePrice")})));
     return h;
 }
 // The oldest version whose definitions are compared: the upgrade of an
@@ -573,6 +583,7 @@ QStringList foreignObjects(Db& db) {
     const int version = storedVersion(db);
     const bool current = version >= firstComparedVersion && version <= latestVersion();
     const QHash<QString, QString> olderIndexes = olderIndexesOf(version);
+    const QHash<QString, QString> olderTables = olderTablesOf(version);
     QStringList out;
     if (db.isServer()) {
         // The server's tables and indexes are made from our definition (the
@@ -604,7 +615,8 @@ QStringList foreignObjects(Db& db) {
             if (engineTable(lower)) continue;
             const auto it = ourTables().constFind(lower);
             if (it == ourTables().constEnd()) out << QStringLiteral("表 %1").arg(name);
-            else if (current && comparable(sql) != it.value()) out << QStringLiteral("表 %1（定义与本程序的不同）").arg(name);
+            else if (current && comparable(sql) != it.value() && comparable(sql) != olderTables.value(lower))
+                out << QStringLiteral("表 %1（定义与本程序的不同）").arg(name);
         } else if (type == QLatin1String("index")) {
             // The engine's own index of a constraint has no statement.
             if (q.value(2).isNull() && lower.startsWith(QLatin1String("sqlite_autoindex_"))) continue;
