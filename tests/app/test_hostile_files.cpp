@@ -226,8 +226,9 @@ class HostileDatabases : public ::testing::TestWithParam<Engine> {};
 
 // A view, a trigger or a table this program never creates: the program does
 // not open such a database, the tool's check names the object, a restore into
-// it is refused, and so is a backup holding it restored into a sound
-// database; the data stays as it was. On a file and on a server alike.
+// it is refused on a server (a file is replaced whole from a good backup),
+// and a backup holding it restored into a sound database is refused; the
+// data stays as it was. On a file and on a server alike.
 TEST_P(HostileDatabases, ViewsTriggersAndForeignTablesAreRefusedAtOpenCheckAndRestore) {
     if (PgTest::serverRun()) GTEST_SKIP() << "runs on both engines in the file run";
     const bool server = GetParam() == Engine::Server;
@@ -284,10 +285,21 @@ TEST_P(HostileDatabases, ViewsTriggersAndForeignTablesAreRefusedAtOpenCheckAndRe
         const ToolRun check = runTool({s("check"), hostile});
         EXPECT_EQ(check.code, 1) << check.text().toStdString();
         EXPECT_TRUE(check.text().contains(s("数据库中有本程序不会建立的对象：") + object)) << check.text().toStdString();
-        // A restore into it.
+        // A restore into it. On a server the restore's statements would run
+        // past the foreign object (a trigger would fire): refused. A file is
+        // replaced page by page by the engine, no statement running on it, so
+        // a folder whose database is refused is restored from a good backup,
+        // which leaves the object gone.
         const ToolRun into = runTool({s("restore"), hostile, goodBackup});
-        EXPECT_EQ(into.code, 1) << into.text().toStdString();
-        EXPECT_TRUE(into.err.contains(s("中有本程序不会建立的对象：") + object)) << into.text().toStdString();
+        if (server) {
+            EXPECT_EQ(into.code, 1) << into.text().toStdString();
+            EXPECT_TRUE(into.err.contains(s("中有本程序不会建立的对象：") + object)) << into.text().toStdString();
+        } else {
+            EXPECT_EQ(into.code, 0) << into.text().toStdString();
+            EXPECT_TRUE(into.text().contains(s("原数据库不能使用：数据库文件中有本程序不会建立的对象：") + object)) << into.text().toStdString();
+            const ToolRun restored = runTool({s("check"), hostile});
+            EXPECT_EQ(restored.out, s("数据一致。\n")) << restored.text().toStdString();
+        }
         // A backup holding it restored into a sound database.
         const ToolRun from = runTool({s("restore"), sound, backup});
         EXPECT_EQ(from.code, 1) << from.text().toStdString();
