@@ -221,7 +221,7 @@ TEST_F(ToolFiles, AStocktakePrintsControlCharactersEscaped) {
     const ToolRun r = runTool({s("stocktake"), program, s("--storage"), s("总仓"), s("--counts"), counts});
     ASSERT_EQ(r.code, 0) << r.text().toStdString();
     EXPECT_EQ(r.out, s("物品编码\t物品名称\t账面数量\t实盘数量\t差异数量\t差异金额\n"
-                       "0001\t笔\\n盘点单\\t999\\t\\x1b[2J\t0\t3\t3\t6\n"))
+                       "0001\t笔\\n盘点单\\t999\\t\\x1b[2J\t0\t3\t3\t6.00\n"))
         << r.out.toStdString();
 }
 
