@@ -14,6 +14,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <clocale>
+#include <string>
+
 // The icon's picture lives in a static library's resources, which only an
 // explicit call keeps in the program.
 static void loadIconResource() { Q_INIT_RESOURCE(kelvora); }
@@ -42,7 +45,16 @@ namespace Startup {
 void prepareEnvironment() {
     // Qt's file dialogs show file dates in the system locale, read from the
     // environment when the application starts: LC_ALL before LC_TIME before
-    // LANG. The rest of a setting given in LC_ALL stays in LANG.
+    // LANG. The rest of a setting given in LC_ALL stays in LANG. Only a
+    // locale the system has is named: one it lacks would make the C library
+    // drop every category of the environment's locale, window titles in
+    // Chinese among what goes wrong.
+    {
+        const std::string current = std::setlocale(LC_TIME, nullptr);
+        const bool available = std::setlocale(LC_TIME, "zh_CN.UTF-8") != nullptr;
+        std::setlocale(LC_TIME, current.c_str());
+        if (!available) return;
+    }
     const QByteArray all = qgetenv("LC_ALL");
     if (!all.isEmpty()) {
         qputenv("LANG", all);
