@@ -1,5 +1,6 @@
 #include "documents/DatabaseCheck.h"
 
+#include "app/DocKinds.h"
 #include "app/Integrity.h"
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
@@ -23,6 +24,8 @@ QStringList postedCountMismatches(Db& db) {
     // A database from before count lines kept their movement (version 8)
     // compared every line with the snapshot.
     const QString move = Schema::version(db) >= 8 ? QStringLiteral("b.theMove") : QStringLiteral("0");
+    const DocKindInfo& writeOff = docKind(DocKind::BS);
+    const DocKindInfo& surplus = docKind(DocKind::BY);
     const QString live = QStringLiteral(
         "coalesce((SELECT sum(l.theCount) FROM %1 l JOIN %2 d ON d.theNum = l.theNum "
         "WHERE l.theNum = h.%3 AND l.AID = b.AID AND l.SID = h.SID AND l.theDel = 0 AND d.theDel = 0), 0)");
@@ -34,10 +37,10 @@ QStringList postedCountMismatches(Db& db) {
         "WHERE h.theStatus = ? AND NOT %1 AND NOT %2 AND abs((CASE WHEN b.theCounted = 1 THEN b.theCount - b.theExpect - %5 "
         "WHEN h.theZeroUn = 1 THEN -(b.theExpect + %5) ELSE 0 END) - (%3 - %4)) > 0.00005 "
         "GROUP BY h.theNum ORDER BY h.theNum")
-                            .arg(cleared.arg(QStringLiteral("theBS"), QStringLiteral("UOut_BS")),
-                                 cleared.arg(QStringLiteral("theBY"), QStringLiteral("UIn_BY")),
-                                 live.arg(QStringLiteral("UIn_BY_Bill"), QStringLiteral("UIn_BY"), QStringLiteral("theBY")),
-                                 live.arg(QStringLiteral("UOut_BS_Bill"), QStringLiteral("UOut_BS"), QStringLiteral("theBS")), move);
+                            .arg(cleared.arg(QStringLiteral("theBS"), writeOff.headerTable),
+                                 cleared.arg(QStringLiteral("theBY"), surplus.headerTable),
+                                 live.arg(surplus.linesTable, surplus.headerTable, QStringLiteral("theBY")),
+                                 live.arg(writeOff.linesTable, writeOff.headerTable, QStringLiteral("theBS")), move);
     QStringList out;
     QSqlQuery q = db.query(sql, {QStringLiteral("已过账")});
     while (q.next())

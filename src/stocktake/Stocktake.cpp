@@ -421,7 +421,6 @@ CountOutcome count(TfrmDM& dm, const QString& number, const QString& code, const
             out.expected = Money::round4(out.expected + db.scalar(QStringLiteral(
                 "SELECT coalesce(sum(theIn - theOut), 0) FROM UWList WHERE AID = ? AND SID = ? AND ID > ? AND ID <= ?"),
                 {a.id, h.storageId.toLongLong(), h.mark, linePos}).toDouble());
-        q.finish();
         tx.commit();
         out.result = CountResult::Counted;
         return out;
@@ -649,6 +648,38 @@ PostOutcome post(TfrmDM& dm, const QString& number, bool zeroUncounted) {
     return out;
 }
 
+namespace {
+// A posted count's write-off or surplus as the check compares it: whether
+// the document is there (or a clearing took it), and per article its lines'
+// quantities in the count's storage, signed as differences (shortages
+// negative). liveOnly: only lines not cancelled, of a document not cancelled;
+// otherwise every line, as the posting booked it.
+struct Booked {
+    bool present = false;
+    bool cleared = false;
+    std::map<qlonglong, double> lines;
+};
+Booked booked(Db& db, const Header& h, DocKind kind, const QString& docNum, bool liveOnly) {
+    Booked b;
+    const DocKindInfo& k = docKind(kind);
+    b.present = db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(k.headerTable), {docNum}) > 0;
+    if (!b.present) {
+        // A document a clearing took ("数据清空") is history, not damage.
+        b.cleared = db.hasTable(QStringLiteral("UClean"))
+                    && db.count(QStringLiteral("SELECT 1 FROM UClean WHERE theTable = ? AND theNum = ?"), {k.headerTable, docNum}) > 0;
+        return b;
+    }
+    const double sign = kind == DocKind::BS ? -1 : 1;
+    const QString live = liveOnly ? QStringLiteral(" AND l.theDel = 0 AND d.theDel = 0") : QString();
+    QSqlQuery q = db.query(QStringLiteral("SELECT l.AID, sum(l.theCount) FROM %1 l JOIN %2 d ON d.theNum = l.theNum "
+                                          "WHERE l.theNum = ? AND l.SID = ?%3 GROUP BY l.AID")
+                               .arg(k.linesTable, k.headerTable, live),
+                           {docNum, h.storageId.toLongLong()});
+    while (q.next()) b.lines[q.value(0).toLongLong()] = sign * q.value(1).toDouble();
+    return b;
+}
+} // namespace
+
 QString postQuestion(const QString& number, const Differences& d, bool zeroUncounted) {
     const auto amount = [](double v) { return Reports::amountText(std::abs(v)); };
     QString t = u("确认要过账盘点单 %1 吗？\n\n").arg(number);
@@ -678,31 +709,23 @@ QStringList postedMismatch(Db& db, const QString& number) {
     const struct {
         DocKind kind;
         QString docNum;
-        double sign;
         QString what;
-    } docs[] = {{DocKind::BS, h.writeOff, -1, u("报损单")}, {DocKind::BY, h.surplus, 1, u("报溢单")}};
+    } docs[] = {{DocKind::BS, h.writeOff, u("报损单")}, {DocKind::BY, h.surplus, u("报溢单")}};
     for (const auto& doc : docs) {
         if (doc.docNum.isEmpty()) continue;
-        const DocKindInfo& k = docKind(doc.kind);
-        if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(k.headerTable), {doc.docNum}) == 0) {
-            // A document a clearing took ("数据清空") is history, not damage.
-            if (!(db.hasTable(QStringLiteral("UClean"))
-                  && db.count(QStringLiteral("SELECT 1 FROM UClean WHERE theTable = ? AND theNum = ?"), {k.headerTable, doc.docNum}) > 0))
-                out << u("%1 %2 已不存在").arg(doc.what, doc.docNum);
+        const Booked b = booked(db, h, doc.kind, doc.docNum, true);
+        if (!b.present) {
+            if (!b.cleared) out << u("%1 %2 已不存在").arg(doc.what, doc.docNum);
             continue;
         }
         // The live lines of the document, against the differences of its sign.
-        std::map<qlonglong, double> have;
-        QSqlQuery q = db.query(QStringLiteral("SELECT l.AID, sum(l.theCount) FROM %1 l JOIN %2 d ON d.theNum = l.theNum "
-                                              "WHERE l.theNum = ? AND l.SID = ? AND l.theDel = 0 AND d.theDel = 0 GROUP BY l.AID")
-                                   .arg(k.linesTable, k.headerTable),
-                               {doc.docNum, h.storageId.toLongLong()});
-        while (q.next()) have[q.value(0).toLongLong()] = doc.sign * q.value(1).toDouble();
-        q.finish();
+        const bool shortages = doc.kind == DocKind::BS;
         bool same = true;
-        for (const auto& [aid, diff] : want)
-            if ((diff < 0) == (doc.sign < 0) && !Money::equal(Money::round4(have.count(aid) ? have[aid] : 0), diff)) same = false;
-        for (const auto& [aid, got] : have)
+        for (const auto& [aid, diff] : want) {
+            const auto got = b.lines.find(aid);
+            if ((diff < 0) == shortages && !Money::equal(Money::round4(got == b.lines.end() ? 0 : got->second), diff)) same = false;
+        }
+        for (const auto& [aid, got] : b.lines)
             if (!want.count(aid) && !Money::equal(got, 0)) same = false;
         if (!same) out << u("%1 %2 的明细已被删除或改动，与盘点差异不符").arg(doc.what, doc.docNum);
     }
@@ -777,27 +800,24 @@ QStringList check(Db& db) {
         // show what the posting booked.
         std::map<qlonglong, double> have;
         bool cleared = false;
-        auto read = [&](const QString& headerTable, const QString& linesTable, const QString& docNum, double sign, const QString& what) {
+        auto read = [&](DocKind kind, const QString& docNum, const QString& what) {
             if (docNum.isEmpty()) return;
-            // A document a clearing took ("数据清空") is history, not damage.
-            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable), {docNum}) == 0 && db.hasTable(QStringLiteral("UClean"))
-                && db.count(QStringLiteral("SELECT 1 FROM UClean WHERE theTable = ? AND theNum = ?"), {headerTable, docNum}) > 0) {
+            const Booked b = booked(db, h, kind, docNum, false);
+            if (b.cleared) {
                 cleared = true;
                 return;
             }
-            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable), {docNum}) == 0) {
+            if (!b.present) {
                 problems << u("盘点单 %1：%2 %3 不存在").arg(n, what, docNum);
                 return;
             }
-            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? AND Remark = ?").arg(headerTable),
+            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? AND Remark = ?").arg(docKind(kind).headerTable),
                          {docNum, u("盘点单 %1").arg(n)}) == 0)
                 problems << u("盘点单 %1：%2 %3 的备注不是“盘点单 %1”").arg(n, what, docNum);
-            QSqlQuery q = db.query(QStringLiteral("SELECT AID, sum(theCount) FROM %1 WHERE theNum = ? AND SID = ? GROUP BY AID").arg(linesTable),
-                                   {docNum, h.storageId.toLongLong()});
-            while (q.next()) have[q.value(0).toLongLong()] += sign * q.value(1).toDouble();
+            for (const auto& [aid, qty] : b.lines) have[aid] += qty;
         };
-        read(docKind(DocKind::BS).headerTable, docKind(DocKind::BS).linesTable, h.writeOff, -1, u("报损单"));
-        read(docKind(DocKind::BY).headerTable, docKind(DocKind::BY).linesTable, h.surplus, 1, u("报溢单"));
+        read(DocKind::BS, h.writeOff, u("报损单"));
+        read(DocKind::BY, h.surplus, u("报溢单"));
         if (cleared) continue;  // its postings are no longer there to compare
         bool shortages = false, overs = false;
         for (const auto& [aid, diff] : want) (diff < 0 ? shortages : overs) = true;
