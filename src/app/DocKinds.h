@@ -29,7 +29,7 @@ enum class StockMove {
 };
 
 struct DocKindInfo {
-    DocKind kind;
+    DocKind kind = DocKind::SQ;
     QString headerTable;     // "UIn_CG"
     QString linesTable;      // "UIn_CG_Bill"
     QString windowClass;     // "TfrmIN_CG": the entry window
@@ -39,7 +39,7 @@ struct DocKindInfo {
     QString title;           // the document's title as stored in SDJ.theName, "物品采购入库单"
     QString successText;     // "采购入库单 保存成功！"
     QString finderTag;       // the article finders' caller tag: "cg", "sq", "ly", "jy", "th", "bs", "db", "by"; "" for returns
-    StockMove move;
+    StockMove move = StockMove::None;
     QString saveType;        // ledger type of a saved line ("采购入库"; transfer: "调拨出库")
     QString saveTypeIn;      // transfer only: "调拨入库"
     QString cancelType;      // ledger type of a cancelled line ("采购删除")
@@ -59,14 +59,16 @@ struct DocKindInfo {
     QString lineStorageColumn;   // SID; transfer: DBID (source)
     QString lineStorage2Column;  // transfer: RKID (destination)
     QString requestCounter;      // USQ_Bill column the line adds to: theCG, theLY, theJY; ""
-    bool returnable;             // lines carry GHCount (requisition, loan)
-    bool loanDays;               // lines carry theGH (loan)
+    bool returnable = false;     // lines carry GHCount (requisition, loan)
+    bool loanDays = false;       // lines carry theGH (loan)
+    QString lineWord;            // returnable kinds: "领用", "借用", the return finder's captions (领用日期, 借用数量)
+    bool remarkEditable = false; // the query window may change a line's remark
 
     // The entry.
-    bool hasStorage;             // a storage combo box (DBLookupComboBox1)
-    bool stockBound;             // the article lookup searches the storage's stock rows
-    bool priceEditable;          // purchase and return to supplier
-    bool newArticles;            // the lookup may create articles (purchase, request)
+    bool hasStorage = false;     // a storage combo box
+    bool stockBound = false;     // the article lookup searches the storage's stock rows
+    bool priceEditable = false;  // purchase and return to supplier
+    bool newArticles = false;    // the lookup may create articles (purchase, request)
     QString emptyLinesText;      // "采购入库明细 不能为空！"
     QString shortageEnding;      // " 的库存不足，不能领用！"; "" where no stock is checked
 };

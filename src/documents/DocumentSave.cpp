@@ -1,5 +1,5 @@
 // The saves of the nine document kinds. One class walks every kind through
-// the same steps; the kind table (DocumentKinds) and a few switches on the
+// the same steps; the kind table (app/DocKinds.h) and a few switches on the
 // kind give each its checks, columns and movements.
 //
 // Stock is checked inside the save's transaction against the stock as it is

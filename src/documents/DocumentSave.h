@@ -17,7 +17,7 @@
 //   if (!o.supplierId.isEmpty()) LabJSSID->setText(o.supplierId);   // purchase: kept even on refusal
 //   if (!o.saved) {
 //       Ui::get().message(o.message);
-//       focus docControl(d.kind, o.focus), or the grid cell (o.row, o.column) when o.focus == DocField::Lines;
+//       focus EntryDraft::controlOf(member, o.focus), or the grid cell (o.row, o.column) when o.focus == DocField::Lines;
 //       return;
 //   }
 //   Ui::get().message(o.message);     // "领用出库单 保存成功！"
@@ -27,7 +27,8 @@
 // guarded handler shows it); nothing of the document stays, and no ID drawn
 // inside the save is handed back. Every text is bound as a value.
 
-#include "documents/DocumentKinds.h"
+#include "app/DocKinds.h"
+#include "documents/DocField.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,7 +64,7 @@ struct DraftLine {
 };
 
 // A document as entered. Which roles a kind uses, and in which controls its
-// window holds them, is docControl(kind, field).
+// window holds them, is EntryDraft::controlOf(member, field).
 struct DocumentDraft {
     DocKind kind = DocKind::CG;
     QString date;           // document date "yyyy-MM-dd"

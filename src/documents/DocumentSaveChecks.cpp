@@ -1,7 +1,7 @@
 #include "documents/DocumentSaveChecks.h"
 
 #include "app/Checks.h"
-#include "documents/DocumentKinds.h"
+#include "app/DocKinds.h"
 #include "platform/Db.h"
 #include "platform/FlatIndex.h"
 #include "platform/SqlDialect.h"
@@ -294,10 +294,10 @@ void recordClearing(Db& db, const QString& date, const QStringList& headerTables
                     {date, k.headerTable});
         if (headerTables.contains(k.headerTable) && k.kind == DocKind::GH)
             db.exec(QStringLiteral("INSERT INTO UClean(theDate, theTable, theNum, theLines, JYT, JYID) "
-                                   "SELECT ?, 'UIn_GH_Bill', '', %1, JYT, JYID FROM UIn_GH_Bill "
+                                   "SELECT ?, ?, '', %1, JYT, JYID FROM %2 "
                                    "WHERE theDel = 0 GROUP BY JYT, JYID")
-                        .arg(d.round4(QStringLiteral("sum(theCount)"))),
-                    {date});
+                        .arg(d.round4(QStringLiteral("sum(theCount)")), k.linesTable),
+                    {date, k.linesTable});
         if (ledger && k.move != StockMove::None) {
             const QStringList types = typesOf(k);
             QVariantList params = {date, k.headerTable};

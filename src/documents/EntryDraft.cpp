@@ -54,9 +54,23 @@ DraftLine lineOf(const EntryMember& m, const QStringList& c, int row) {
 }
 
 QString controlOf(const EntryMember& m, DocField field) {
-    if (field == DocField::Lines) return QStringLiteral("StringGrid1");
-    if (field == DocField::Date) return QStringLiteral("DateTimePicker1");
-    return docControl(m.kind, field);
+    switch (field) {
+    case DocField::None: return QString();
+    case DocField::Date: return QStringLiteral("DateTimePicker1");
+    case DocField::Lines: return QStringLiteral("StringGrid1");
+    case DocField::Supplier:
+        for (const EntryField& f : m.fields)
+            if (f.role == FieldRole::SupplierName) return f.name;
+        return QString();
+    case DocField::Person: return m.mainPerson;
+    case DocField::Department: return m.departmentLabel;
+    case DocField::Approver: return m.approver;
+    case DocField::Handler: return m.handler;
+    case DocField::Storage: return m.storageField;
+    case DocField::Storage2: return m.destinationField;
+    case DocField::Remark: return m.remark;
+    }
+    return QString();
 }
 
 } // namespace EntryDraft

@@ -68,6 +68,7 @@ EntryMember oneStorageMember(DocKind kind, const char* verb, const QString& stor
         field("DBLookupComboBox1", storageLabel + QStringLiteral("："), R::Storage, 0, 0, "DefStorageID"),
         field("Edit1", kRemark, R::Remark, 2, 100),
     };
+    m.approver = QStringLiteral("Edit2");
     m.handler = QStringLiteral("Edit3");
     m.remark = QStringLiteral("Edit1");
     m.firstFocus = QStringLiteral("Edit2");
@@ -200,6 +201,7 @@ std::vector<EntryMember> build() {
         };
         m.departmentLabel = QStringLiteral("Label4");
         m.mainPerson = QStringLiteral("Edit2");
+        m.approver = QStringLiteral("Edit3");
         m.handler = QStringLiteral("Edit4");
         m.remark = QStringLiteral("Edit1");
         m.firstFocus = QStringLiteral("Edit2");

@@ -70,6 +70,7 @@ struct EntryMember {
     std::vector<EntryField> fields;
     QString departmentLabel;      // hidden label holding the main person's department ("Label3"), or ""
     QString mainPerson;           // the edit a request's applicant goes into / the returner ("Edit2")
+    QString approver;             // the approver edit ("Edit3" of the loan), or ""
     QString handler;              // the handler edit ("Edit8")
     QString remark;               // the document remark edit ("Edit6")
     QString firstFocus;           // where the focus goes after a save

@@ -2,7 +2,7 @@
 
 #include "app/StockBooking.h"
 #include "app/TfrmDM.h"
-#include "documents/DocumentKinds.h"
+#include "app/DocKinds.h"
 #include "documents/DocumentSave.h"
 #include "platform/Db.h"
 #include "platform/Gbk.h"
@@ -59,21 +59,16 @@ qlonglong idOf(const QString& text) {
 
 QString lineGone() { return QStringLiteral("该明细已删除或不存在，未作修改！"); }
 
-// The canonical spelling of a table name of the list (names are matched
-// ignoring case, and only names of the list ever reach a statement).
-QString canonical(const QString& table, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (table.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return QString::fromLatin1(n);
-    return QString();
-}
-
-// The kinds whose line prices may be changed: those whose entry edits prices.
+// The canonical spelling of a lines table whose prices or remarks may be
+// changed (names are matched ignoring case, and only a kind's own name ever
+// reaches a statement); "" for any other name.
 QString priceCanonical(const QString& table) {
     const DocKindInfo* k = docKindByLines(table);
     return k && k->priceEditable ? k->linesTable : QString();
 }
 QString remarkCanonical(const QString& table) {
-    return canonical(table, {"UIn_CG_Bill", "UOut_TH_Bill", "UOut_LY_Bill", "UOut_JC_Bill", "USQ_Bill"});
+    const DocKindInfo* k = docKindByLines(table);
+    return k && k->remarkEditable ? k->linesTable : QString();
 }
 
 bool changeStockRow(qlonglong id, double q) {

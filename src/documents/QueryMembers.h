@@ -6,7 +6,8 @@
 // the statements (QueryStatements.h) and the cancellations (QueryCancel.h)
 // read only this table.
 
-#include "documents/DocumentKinds.h"
+#include "app/DocKinds.h"
+#include "documents/DocField.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "master/FindArticleSearch.h"
 
+#include "app/DocKinds.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 
@@ -71,36 +72,23 @@ QString articleSearchStatement(const ArticleSearch& s, QVariantList* params) {
     return sql;
 }
 
-QString outstandingLinesStatement(bool borrowed, const QString& text, const QString& person,
+QString outstandingLinesStatement(const DocKindInfo& source, const QString& text, const QString& person,
                                   const QStringList& excludedIds, QVariantList* params) {
-    QString sql;
-    if (borrowed) {
-        sql = QStringLiteral(
-            "select UOut_JC.theNum as 单号, UOut_JC.myDate as 借用日期, "
-            "UArticle.theNum as 物品编码, AType as 物品分类, "
-            "AName as 物品名称, AStandard as 规格型号, "
-            "AUnit as 单位, APrice as 单价, "
-            "theCount as 借用数量,GHCount as 已归还数,"
-            "SStorage.SName as 仓库名称, AID,"
-            "(theCount-GHCount)*APrice as SYMoney,"
-            "SID,theCount-GHCount as SYCount,UOut_JC_Bill.ID as ID "
-            "from UOut_JC INNER JOIN (UArticle INNER JOIN "
-            "(SStorage INNER JOIN UOut_JC_Bill ON SStorage.ID = UOut_JC_Bill.SID) "
-            "ON UArticle.ID = UOut_JC_Bill.AID) ON UOut_JC.theNum = UOut_JC_Bill.theNum ");
-    } else {
-        sql = QStringLiteral(
-            "select UOut_LY.theNum as 单号, UOut_LY.myDate as 领用日期, "
-            "UArticle.theNum as 物品编码, AType as 物品分类, "
-            "AName as 物品名称, AStandard as 规格型号, "
-            "AUnit as 单位, APrice as 单价, "
-            "theCount as 领用数量,GHCount as 已归还数,"
-            "SStorage.SName as 仓库名称, AID,"
-            "(theCount-GHCount)*APrice as SYMoney,"
-            "SID,theCount-GHCount as SYCount,UOut_LY_Bill.ID as ID "
-            "from (SStorage INNER JOIN (UArticle INNER JOIN UOut_LY_Bill ON "
-            "UArticle.ID = UOut_LY_Bill.AID) ON SStorage.ID = UOut_LY_Bill.SID) "
-            "INNER JOIN UOut_LY ON UOut_LY_Bill.theNum = UOut_LY.theNum ");
-    }
+    const QString& h = source.headerTable;
+    const QString& l = source.linesTable;
+    QString sql = QStringLiteral(
+                      "select %1.theNum as 单号, %1.myDate as %3日期, "
+                      "UArticle.theNum as 物品编码, AType as 物品分类, "
+                      "AName as 物品名称, AStandard as 规格型号, "
+                      "AUnit as 单位, APrice as 单价, "
+                      "theCount as %3数量,GHCount as 已归还数,"
+                      "SStorage.SName as 仓库名称, AID,"
+                      "(theCount-GHCount)*APrice as SYMoney,"
+                      "SID,theCount-GHCount as SYCount,%2.ID as ID "
+                      "from %1 INNER JOIN (UArticle INNER JOIN "
+                      "(SStorage INNER JOIN %2 ON SStorage.ID = %2.SID) "
+                      "ON UArticle.ID = %2.AID) ON %1.theNum = %2.theNum ")
+                      .arg(h, l, source.lineWord);
     const QString p = pattern(text);
     const SqlDialect& d = sqlDialect();
     sql += QStringLiteral(
@@ -110,13 +98,12 @@ QString outstandingLinesStatement(bool borrowed, const QString& text, const QStr
                .arg(d.likeNoCase(QStringLiteral("AName")), d.likeNoCase(QStringLiteral("UArticle.thePY")),
                     d.likeNoCase(QStringLiteral("UArticle.theNum")));
     *params << p << person << p << person << p << person;
-    sql += borrowed ? QStringLiteral(" AND (UOut_JC.theDel=0) AND (UOut_JC_Bill.theDel=0) ")
-                    : QStringLiteral(" AND (UOut_LY.theDel=0) AND (UOut_LY_Bill.theDel=0) ");
+    sql += QStringLiteral(" AND (%1.theDel=0) AND (%2.theDel=0) ").arg(h, l);
     sql += excludedIdsClause(QStringLiteral("AID"), excludedIds, params);
-    sql += QStringLiteral(" order by ") +
-           (borrowed ? sqlDialect().gbkOrderStored({QStringLiteral("SStorage.SName"), QStringLiteral("UArticle.AName"),
-                                                    QStringLiteral("UArticle.AStandard"), QStringLiteral("UArticle.AUnit")})
-                     : sqlDialect().gbkOrderStored({QStringLiteral("SStorage.SName"), QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName"),
-                                                    QStringLiteral("UArticle.AStandard"), QStringLiteral("UArticle.AUnit")}));
+    // The loan list has always left the article type out of its order.
+    QStringList order = {QStringLiteral("SStorage.SName"), QStringLiteral("UArticle.AType"), QStringLiteral("UArticle.AName"),
+                         QStringLiteral("UArticle.AStandard"), QStringLiteral("UArticle.AUnit")};
+    if (source.loanDays) order.removeAt(1);
+    sql += QStringLiteral(" order by ") + sqlDialect().gbkOrderStored(order);
     return sql;
 }

@@ -20,6 +20,8 @@
 // matches every article. The text is bound as a value: a quote, % and _ are
 // plain characters.
 
+#include "app/DocKinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -43,13 +45,13 @@ struct ArticleSearch {
 QString articleSearchStatement(const ArticleSearch& search, QVariantList* params);
 
 // The return finder's statement: the person's outstanding lines (given
-// quantity above the returned quantity) of live loan (borrowed = true,
-// UOut_JC/UOut_JC_Bill) or requisition (UOut_LY/UOut_LY_Bill) documents whose
-// article matches text by name, pinyin initials or code, without the excluded
-// articles. Fields: 单号, 借用日期 or 领用日期, 物品编码, 物品分类, 物品名称,
-// 规格型号, 单位, 单价, 借用数量 or 领用数量, 已归还数, 仓库名称, AID, SYMoney,
-// SID, SYCount, ID (the source line's ID).
-QString outstandingLinesStatement(bool borrowed, const QString& text, const QString& person,
+// quantity above the returned quantity) of live documents of a returnable
+// kind (loan or requisition) whose article matches text by name, pinyin
+// initials or code, without the excluded articles. Fields: 单号, 借用日期 or
+// 领用日期, 物品编码, 物品分类, 物品名称, 规格型号, 单位, 单价, 借用数量 or
+// 领用数量, 已归还数, 仓库名称, AID, SYMoney, SID, SYCount, ID (the source
+// line's ID).
+QString outstandingLinesStatement(const DocKindInfo& source, const QString& text, const QString& person,
                                   const QStringList& excludedIds, QVariantList* params);
 
 // " AND (column NOT IN (?,?,...)) " with the IDs appended to params, or ""

@@ -1,27 +1,15 @@
 #include "documents/windows/DocumentWindows.h"
 
 #include "app/windows/WindowRegistry.h"
-#include "documents/windows/EntryWindows.h"
+#include "documents/windows/EntryWindow.h"
 
-namespace {
-
-template <typename W>
-void addEntry(const char* name) {
-    WindowRegistry::add(QString::fromLatin1(name), WindowKind::Modal, [](QWidget* parent, const QVariant& option) -> QWidget* {
-        return new W(parent, option.toMap());
-    });
-}
-
-} // namespace
-
+// Each kind's entry window is the one entry window over the kind's member,
+// registered under the window class the menu names.
 void registerDocumentWindows() {
-    addEntry<TfrmSQ_In>("TfrmSQ_In");
-    addEntry<TfrmIN_CG>("TfrmIN_CG");
-    addEntry<TfrmOut_TH>("TfrmOut_TH");
-    addEntry<TfrmOut_LY>("TfrmOut_LY");
-    addEntry<TfrmOut_JC>("TfrmOut_JC");
-    addEntry<TfrmIn_GH>("TfrmIn_GH");
-    addEntry<TfrmDB_In>("TfrmDB_In");
-    addEntry<TfrmOut_BS>("TfrmOut_BS");
-    addEntry<TfrmIn_BY>("TfrmIn_BY");
+    for (const DocKindInfo& k : docKinds()) {
+        const QString className = k.windowClass;
+        WindowRegistry::add(className, WindowKind::Modal, [className](QWidget* parent, const QVariant& option) -> QWidget* {
+            return new EntryWindow(className, parent, option.toMap());
+        });
+    }
 }

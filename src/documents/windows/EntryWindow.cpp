@@ -3,7 +3,7 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "app/windows/LookupBoxes.h"
-#include "documents/DocumentKinds.h"
+#include "app/DocKinds.h"
 #include "documents/EntryDraft.h"
 #include "documents/windows/EntryGrid.h"
 #include "master/windows/GbkLineEdit.h"

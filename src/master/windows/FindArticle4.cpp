@@ -45,7 +45,7 @@ TfrmFindArticle4::TfrmFindArticle4(FinderHost& host)
 int TfrmFindArticle4::myRef() {
     const bool borrowed = RadioButton2->isChecked();
     QVariantList params;
-    const QString sql = outstandingLinesStatement(borrowed, host().returnSearchText(), host().returnPerson(),
+    const QString sql = outstandingLinesStatement(docKind(borrowed ? DocKind::JC : DocKind::LY), host().returnSearchText(), host().returnPerson(),
                                                   host().returnExcludedIds(), &params);
     borrowedShown_ = borrowed;
     DBGrid1->setQuery(sql, params);

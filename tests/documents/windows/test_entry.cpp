@@ -6,11 +6,11 @@
 #include "app/DocumentPrinter.h"
 #include "app/Session.h"
 #include "app/windows/WindowRegistry.h"
-#include "documents/DocumentKinds.h"
+#include "app/DocKinds.h"
 #include "documents/DocumentSave.h"
 #include "documents/windows/DocumentWindows.h"
 #include "documents/windows/EntryGrid.h"
-#include "documents/windows/EntryWindows.h"
+#include "documents/windows/EntryWindow.h"
 #include "master/windows/ArticleTools.h"
 #include "platform/Workbook.h"
 #include "platform/windows/WheelGuard.h"
@@ -68,9 +68,8 @@ protected:
         AppFixture::TearDown();
     }
 
-    template <typename W>
-    W& open(const QVariantMap& options = {}) {
-        auto* w = new W(nullptr, options);
+    EntryWindow& open(const char* windowClass, const QVariantMap& options = {}) {
+        auto* w = new EntryWindow(QString::fromLatin1(windowClass), nullptr, options);
         windows.emplace_back(w);
         showActive(w);
         return *w;
@@ -196,7 +195,7 @@ TEST_F(Entry, EachKindSavesTypedLineAndPrints) {
 }
 
 TEST_F(Entry, LendTenReturnFourThenSix) {
-    auto& loan = open<TfrmOut_JC>();
+    auto& loan = open("TfrmOut_JC");
     choosePerson(loan, "Edit2", "张三", "后勤部");
     typeLine(loan, 1, "0001", "10");
     save(loan);
@@ -205,7 +204,7 @@ TEST_F(Entry, LendTenReturnFourThenSix) {
 
     struct Back { const char* count; const char* saved; };
     for (const Back b : {Back{"4", "归还入库单 保存成功！单号：2403070001"}, Back{"6", "归还入库单 保存成功！单号：2403070002"}}) {
-        auto& ret = open<TfrmIn_GH>();
+        auto& ret = open("TfrmIn_GH");
         ret.edit("Edit2")->setText("张三");
         typeLine(ret, 1, "0001", b.count);
         EXPECT_EQ(ret.lineCell(1, 12), QStringLiteral("UOut_JC_Bill"));
@@ -215,7 +214,7 @@ TEST_F(Entry, LendTenReturnFourThenSix) {
     EXPECT_DOUBLE_EQ(scalar("select GHCount from UOut_JC_Bill").toDouble(), 10);
     EXPECT_DOUBLE_EQ(stock(pen, "1"), 10);
     // Settled: the return lookup no longer offers the line.
-    auto& again = open<TfrmIn_GH>();
+    auto& again = open("TfrmIn_GH");
     again.edit("Edit2")->setText("张三");
     ArticleTools::setModalRunner([](QDialog*) { return int(QDialog::Rejected); });
     typeLine(again, 1, "0001");
@@ -223,7 +222,7 @@ TEST_F(Entry, LendTenReturnFourThenSix) {
 }
 
 TEST_F(Entry, ReturnOpenedFromTheLoanListIsPrefilledAndRequeriesTheList) {
-    auto& loan = open<TfrmOut_JC>();
+    auto& loan = open("TfrmOut_JC");
     choosePerson(loan, "Edit2", "张三", "后勤部");
     typeLine(loan, 1, "0001", "5");
     save(loan);
@@ -236,7 +235,7 @@ TEST_F(Entry, ReturnOpenedFromTheLoanListIsPrefilledAndRequeriesTheList) {
     QStringList cells(14);
     cells[1] = "0001", cells[2] = "签字笔", cells[5] = "1", cells[6] = "5", cells[7] = "5";
     cells[9] = pen, cells[10] = "5", cells[11] = "1", cells[12] = "UOut_JC_Bill", cells[13] = lineId;
-    auto& ret = open<TfrmIn_GH>(QVariantMap{{"OpenedFrom", "YLB_JC"}, {"Person", "张三"}, {"Line", cells}});
+    auto& ret = open("TfrmIn_GH", QVariantMap{{"OpenedFrom", "YLB_JC"}, {"Person", "张三"}, {"Line", cells}});
     EXPECT_EQ(ret.controlText("Edit2"), QStringLiteral("张三"));
     EXPECT_EQ(ret.lineCell(1, 13), lineId);
     EXPECT_EQ(ret.StringGrid1->currentColumn(), 6);
@@ -250,7 +249,7 @@ TEST_F(Entry, ReturnOpenedFromTheLoanListIsPrefilledAndRequeriesTheList) {
 // ---- The lookup ------------------------------------------------------------------
 
 TEST_F(Entry, TypingTheSameCodeAgainRaisesTheFirstLine) {
-    auto& w = open<TfrmOut_LY>();
+    auto& w = open("TfrmOut_LY");
     typeLine(w, 1, "0001");
     typeLine(w, 2, "0001");
     EXPECT_EQ(w.lineCell(1, 6), QStringLiteral("2"));
@@ -264,20 +263,20 @@ TEST_F(Entry, ArticlesWithoutStockAreNotOfferedOutOfAStorage) {
     const QString empty = QString::number(addArticle("0003", "橡皮"));
     dm->SaveWare(empty, "0", "1");
     {
-        auto& w = open<TfrmOut_LY>();
+        auto& w = open("TfrmOut_LY");
         typeLine(w, 1, "0003");
         EXPECT_EQ(ui->lastText(), QStringLiteral("物品不存在或已选择！请重新录入！"));
         EXPECT_EQ(w.lineCell(1, 9), QString());
     }
     {
         // The surplus takes any stock row of its storage.
-        auto& w = open<TfrmIn_BY>();
+        auto& w = open("TfrmIn_BY");
         typeLine(w, 1, "0003");
         EXPECT_EQ(w.lineCell(1, 9), empty);
     }
     {
         session().AllowNegativeStock = true;
-        auto& w = open<TfrmOut_BS>();
+        auto& w = open("TfrmOut_BS");
         typeLine(w, 1, "0003");
         EXPECT_EQ(w.lineCell(1, 9), empty);
     }
@@ -363,7 +362,7 @@ TEST_F(Entry, AChosenLinesCodeCannotBeChangedAnyWay) {
     int n = 0;
     for (const auto& way : ways) {
         SCOPED_TRACE(n++);
-        auto& w = open<TfrmOut_LY>();
+        auto& w = open("TfrmOut_LY");
         w.setLineCell(1, 1, "0001");
         w.setLineCell(1, 2, "签字笔");
         w.setLineCell(1, w.member().articleIdColumn, pen);
@@ -374,7 +373,7 @@ TEST_F(Entry, AChosenLinesCodeCannotBeChangedAnyWay) {
         EXPECT_EQ(w.lineCell(1, 1), QStringLiteral("0001"));
     }
     // A line without an article still takes its code from F2 and a paste.
-    auto& w = open<TfrmOut_LY>();
+    auto& w = open("TfrmOut_LY");
     w.StringGrid1->setCurrentCell(2, 1);
     w.StringGrid1->setFocus();
     QTest::keyClick(w.StringGrid1, Qt::Key_F2);
@@ -383,7 +382,7 @@ TEST_F(Entry, AChosenLinesCodeCannotBeChangedAnyWay) {
 }
 
 TEST_F(Entry, AmountFollowsPriceAndQuantity) {
-    auto& w = open<TfrmIN_CG>();
+    auto& w = open("TfrmIN_CG");
     const struct {
         const char* price;
         const char* quantity;
@@ -544,7 +543,7 @@ TEST_F(Entry, TheWheelChangesOnlyTheBoxThatHasTheFocus) {
 // ---- Lines from a request, a pack, a sheet ---------------------------------------------
 
 TEST_F(Entry, RequisitionFromARequestCreditsTheRequestAndLeavesNoLinkBehind) {
-    auto& sq = open<TfrmSQ_In>();
+    auto& sq = open("TfrmSQ_In");
     choosePerson(sq, "Edit2", "张三", "后勤部");
     sq.edit("Edit1")->setText("急用");
     typeLine(sq, 1, "0001", "10");
@@ -553,7 +552,7 @@ TEST_F(Entry, RequisitionFromARequestCreditsTheRequestAndLeavesNoLinkBehind) {
     ASSERT_EQ(ui->lastText(), QStringLiteral("物品申请单 保存成功！单号：2403070001"));
     const QString request = scalar("select theNum from USQ").toString();
 
-    auto& ly = open<TfrmOut_LY>(QVariantMap{{"RequestNum", request}});
+    auto& ly = open("TfrmOut_LY", QVariantMap{{"RequestNum", request}});
     EXPECT_EQ(ly.controlText("Edit2"), QStringLiteral("张三"));
     EXPECT_EQ(ly.controlText("Label3"), QStringLiteral("后勤部"));
     EXPECT_EQ(ly.controlText("Edit1"), QStringLiteral("急用"));
@@ -576,7 +575,7 @@ TEST_F(Entry, NeverPastRow99) {
     exec("insert into UAPack(theName, Remark) values('文具包', '')");
     for (const QString& id : {pen, ruler, pen})
         exec("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('文具包', ?, 1, 2, '', 1)", {id});
-    auto& w = open<TfrmOut_LY>();
+    auto& w = open("TfrmOut_LY");
     // Row 99 holds a request link of an earlier article: a new line there drops it.
     w.StringGrid1->setCurrentCell(98, 1);
     w.StringGrid1->setCellText(99, 11, "55");
@@ -596,7 +595,7 @@ TEST_F(Entry, APackWithADeletedArticleSaysWhatWasLeftOut) {
     exec("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('文具包', ?, 1, 2, '', 1)", {gone});
     exec("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('文具包', ?, 1, 3, '', 2)", {ruler});
     exec("delete from UArticle where ID=?", {gone});
-    auto& w = open<TfrmOut_LY>();
+    auto& w = open("TfrmOut_LY");
     ASSERT_TRUE(setLookupKey(w.combo("DBLookupComboBox2"), "文具包"));
     w.DBLookupComboBox2Click();
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("有 1 条明细的物品已被删除，未载入！")});
@@ -620,7 +619,7 @@ TEST_F(Entry, PurchaseLinesFromASheet) {
         f.write("PK\x03\x04 this is not a workbook");
     }
 
-    auto& w = open<TfrmIN_CG>();
+    auto& w = open("TfrmIN_CG");
     w.setLineCell(1, 1, "KEEP");
     ui->files.enqueue(broken);
     QTest::mouseClick(w.Button1, Qt::LeftButton);
@@ -648,7 +647,7 @@ TEST_F(Entry, PurchaseLinesFromASheet) {
 
 TEST_F(Entry, APrintThatFailsLeavesNothingForASecondSave) {
     DocumentPrinter::install([](const QString&, const QString&) { throw DbError(QStringLiteral("打印机不可用")); });
-    auto& w = open<TfrmOut_LY>();
+    auto& w = open("TfrmOut_LY");
     choosePerson(w, "Edit2", "张三", "后勤部");
     typeLine(w, 1, "0001", "3");
     save(w);
@@ -664,7 +663,7 @@ TEST_F(Entry, APrintThatFailsLeavesNothingForASecondSave) {
 }
 
 TEST_F(Entry, ARolledBackPurchaseLeavesNoNewArticleIdInTheGrid) {
-    auto& w = open<TfrmIN_CG>();
+    auto& w = open("TfrmIN_CG");
     w.edit("Edit1")->setText("文具批发");
     w.setLineCell(1, 1, "N-88");
     w.setLineCell(1, 2, "订书钉");
@@ -691,7 +690,6 @@ TEST_F(Entry, MenuEntriesOpenTheRegisteredWindows) {
         std::unique_ptr<QWidget> w(WindowRegistry::create(k.windowClass, nullptr));
         auto* e = qobject_cast<EntryWindow*>(w.get());
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(QString::fromLatin1(w->metaObject()->className()), k.windowClass);
         EXPECT_EQ(w->objectName(), k.objectName);
         EXPECT_EQ(w->windowTitle(), k.caption);
         EXPECT_EQ(e->member().headerTable, k.headerTable);
@@ -714,13 +712,13 @@ TEST_F(Entry, EscOrTheCloseBoxAsksBeforeThrowingAwayLines) {
         {
             // Nothing typed: the window closes without a question.
             ui->clear();
-            auto& w = open<TfrmOut_LY>();
+            auto& w = open("TfrmOut_LY");
             leave(w);
             EXPECT_FALSE(w.isVisible());
             EXPECT_TRUE(ui->texts().isEmpty());
         }
         ui->clear();
-        auto& w = open<TfrmOut_LY>();
+        auto& w = open("TfrmOut_LY");
         typeLine(w, 1, "0001", "3");
         leave(w);  // unanswered: No, which is preselected
         ASSERT_EQ(ui->messages.size(), 1);
@@ -737,7 +735,7 @@ TEST_F(Entry, EscOrTheCloseBoxAsksBeforeThrowingAwayLines) {
 }
 
 TEST_F(Entry, TypedTextThatDoesNotFitIsRefusedWithAMessageNeverCut) {
-    auto& w = open<TfrmOut_JC>();
+    auto& w = open("TfrmOut_JC");
     choosePerson(w, "Edit2", "张三", "后勤部");
     typeLine(w, 1, "0001", "1");
     auto pasteInto = [](QWidget* target, const QString& text) {
@@ -797,7 +795,7 @@ TEST_F(Entry, TypedTextThatDoesNotFitIsRefusedWithAMessageNeverCut) {
 }
 
 TEST_F(Entry, TheQuickArticleEntryOpensOncePerTypedCode) {
-    auto& w = open<TfrmIN_CG>();
+    auto& w = open("TfrmIN_CG");
     w.edit("Edit1")->setText("文具批发");
     w.StringGrid1->setCurrentCell(1, 1);
     w.StringGrid1->setFocus();
@@ -827,7 +825,7 @@ TEST_F(Entry, TheQuickArticleEntryOpensOncePerTypedCode) {
 }
 
 TEST_F(Entry, OutboundWindowsShowTheLineStockAndTheShortageSaysWhatIsThere) {
-    auto& w = open<TfrmOut_LY>();
+    auto& w = open("TfrmOut_LY");
     choosePerson(w, "Edit2", "张三", "后勤部");
     ASSERT_NE(w.LabStock, nullptr);
     typeLine(w, 1, "0001", "11");
@@ -842,12 +840,12 @@ TEST_F(Entry, OutboundWindowsShowTheLineStockAndTheShortageSaysWhatIsThere) {
     save(w);
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("0001 签字笔 的库存不足，不能领用！可用库存：10")});
     // Windows that bring goods in show no stock line.
-    EXPECT_EQ(open<TfrmIN_CG>().LabStock, nullptr);
-    EXPECT_EQ(open<TfrmIn_BY>().LabStock, nullptr);
+    EXPECT_EQ(open("TfrmIN_CG").LabStock, nullptr);
+    EXPECT_EQ(open("TfrmIn_BY").LabStock, nullptr);
 }
 
 TEST_F(Entry, ASurplusOfAnArticleWithoutAStockRowInTheStorageSaysSo) {
-    auto& w = open<TfrmIn_BY>();
+    auto& w = open("TfrmIn_BY");
     setLookupKey(w.combo("DBLookupComboBox1"), "2");  // 二号仓库 holds no stock rows
     const struct {
         const char* typed;
