@@ -6,6 +6,7 @@
 #include "master/windows/UserWindows.h"
 #include "platform/Db.h"
 #include "platform/Guard.h"
+#include "platform/PasswordHash.h"
 #include "platform/SqlDialect.h"
 #include "platform/WriteRetry.h"
 
@@ -50,12 +51,12 @@ RegisterSpec makeUserSpec() {
     s.pinyinColumn = QStringLiteral("thePY");
     s.pinyinFrom = QStringLiteral("UName");
     // A new user has the default password and no rights until they are granted.
-    s.insertValues = {{QStringLiteral("UPass"), [] { return QVariant(kDefaultPassword); }},
+    s.insertValues = {{QStringLiteral("UPass"), [] { return QVariant(PasswordHash::hash(kDefaultPassword)); }},
                       {QStringLiteral("theM"), [] { return QVariant(no()); }},
                       {QStringLiteral("theD"), [] { return QVariant(no()); }},
                       {QStringLiteral("theE"), [] { return QVariant(no()); }}};
     // A changed user gets the default password again.
-    s.editValues = {{QStringLiteral("UPass"), [] { return QVariant(kDefaultPassword); }}};
+    s.editValues = {{QStringLiteral("UPass"), [] { return QVariant(PasswordHash::hash(kDefaultPassword)); }}};
     s.guards = {{QStringLiteral("select ID from SUser"), {}, DeleteGuard::Refuse::ExactlyOneRow,
                  QStringLiteral("用户只有一个了，不能删除！"), QString()}};
     s.setup = [](TfrmRegister& w) {
@@ -169,8 +170,9 @@ PasswordResult changePassword(TfrmDM& dm, const QString& oldPass, const QString&
         // The logged-in user's own row: two users may share a name.
         bool idOk = false;
         const qlonglong uid = session().UserID.toLongLong(&idOk);
-        if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {newPass, uid});
-        else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {newPass, session().UserName});
+        const QString stored = PasswordHash::hash(newPass);
+        if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {stored, uid});
+        else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {stored, session().UserName});
         // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
         if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
         tx.commit();
