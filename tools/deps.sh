@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
-  postgresql libqt6sql6-psql libpq-dev openssl
+  postgresql libqt6sql6-psql libpq-dev openssl libsodium-dev
   libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei fonts-liberation2

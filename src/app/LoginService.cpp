@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
+#include "platform/PasswordHash.h"
 
 #include <QSqlQuery>
 
@@ -22,10 +23,13 @@ void readStorages(Db& db, qlonglong userId) {
 Result attempt(const QString& name, const QString& password, QStringList* grants) {
     if (name.isEmpty()) return Result::NoUser;
     Db& db = DM().db();
-    QSqlQuery q = db.query(QStringLiteral("select ID, theM, theD, theE from SUser where UName=? AND UPass=?"), {name, password});
+    // The users of the name whose stored hash the password matches; the
+    // password must name one of them.
+    QSqlQuery q = db.query(QStringLiteral("select ID, theM, theD, theE, UPass from SUser where UName=?"), {name});
     int rows = 0;
     QString id, m, d, e;
     while (q.next()) {
+        if (!PasswordHash::matches(password, q.value(4).toString())) continue;
         if (++rows == 1) {
             id = q.value(0).toString();
             m = q.value(1).toString();

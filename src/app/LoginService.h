@@ -8,8 +8,9 @@ namespace LoginService {
 
 enum class Result { NoUser, WrongPassword, Ok };
 
-// Checks name and password against SUser (the comparison ignores ASCII case,
-// as the database's text comparison does). On success fixes UserName,
+// Checks name and password against SUser: the name as the database compares
+// text (ignoring ASCII case), the password against the user's stored hash
+// (which ignores ASCII case too, see PasswordHash). On success fixes UserName,
 // UserPass, LoginDate, UserID, the three rights and UserStorages, and returns
 // the user's granted menu codes in ascending order in *grants.
 Result attempt(const QString& name, const QString& password, QStringList* grants);

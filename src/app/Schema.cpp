@@ -6,6 +6,7 @@
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
+#include "platform/PasswordHash.h"
 #include "platform/TempFiles.h"
 
 #include <QDir>
@@ -118,12 +119,31 @@ QString clearingTable() {
                             money("theLines"), money("theLedger"), text("JYT", 20), integer("JYID")});
 }
 
+// The users. UPass keeps a password's hash; before version 10 it kept the
+// password itself, 12 wide.
+QString userTable(int passWidth) {
+    return table("SUser", {text("UName", 12), text("UPass", passWidth), text("Remark", 50), text("thePY", 255),
+                           text("theM", 2), text("theD", 2), text("theE", 2)});
+}
+
+// Every clear password left in SUser becomes its hash (a user without one,
+// NULL, keeps none and matches no password, as before).
+void hashClearPasswords(Db& db) {
+    QList<QPair<qlonglong, QString>> clear;
+    {
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID, UPass FROM SUser WHERE UPass IS NOT NULL"));
+        while (q.next())
+            if (!PasswordHash::isHash(q.value(1).toString())) clear.append({q.value(0).toLongLong(), q.value(1).toString()});
+    }
+    for (const auto& u : clear)
+        db.exec(QStringLiteral("UPDATE SUser SET UPass = ? WHERE ID = ?"), {PasswordHash::hash(u.second), u.first});
+}
+
 // Every table of the newest schema, by name, with its CREATE TABLE statement.
 QList<QPair<QString, QString>> tableStatements() {
     QStringList s;
     // Settings and users.
-    s << table("SUser", {text("UName", 12), text("UPass", 12), text("Remark", 50), text("thePY", 255),
-                         text("theM", 2), text("theD", 2), text("theE", 2)});
+    s << userTable(PasswordHash::storedWidth());
     s << table("SMenu", {text("MNum", 3), text("MName", 50)});
     s << table("SLevel", {integer("UID", 0, false), text("MNum", 3)});
     s << table("SLW", {integer("UID", 0, false), text("SName", 20)});
@@ -371,6 +391,17 @@ const std::vector<Migration>& migrations() {
              else if (db.hasTable(QStringLiteral("UPD_Bill")))
                  Schema::rebuildTable(db, QStringLiteral("UPD_Bill"));
          }},
+        // Passwords are kept as hashes: the column takes one, and every
+        // clear password becomes its hash.
+        {10, QStringLiteral("passwords hashed"), [](Db& db) {
+             if (db.isServer())
+                 db.exec(QStringLiteral("ALTER TABLE SUser DROP CONSTRAINT IF EXISTS suser_upass_check, "
+                                        "ADD CONSTRAINT suser_upass_check CHECK (char_length(UPass) <= %1)")
+                             .arg(PasswordHash::storedWidth()));
+             else
+                 Schema::rebuildTable(db, QStringLiteral("SUser"));
+             hashClearPasswords(db);
+         }},
     };
     return m;
 }
@@ -558,6 +589,7 @@ QHash<QString, QString> olderTablesOf(int version) {
         h.insert(QStringLiteral("upd_bill"),
                  comparable(table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
                                                bit("theCounted"), bit("theExtra"), money("thePrice")})));
+    if (version < 10) h.insert(QStringLiteral("suser"), comparable(userTable(12)));
     return h;
 }
 // The oldest version whose definitions are compared: the upgrade of an
@@ -963,7 +995,7 @@ void insertInitialRows(const std::function<void(const QString& sql, const QVaria
     for (const DocKindInfo& k : docKinds())
         exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
     exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
-                         "VALUES('系统管理员', '', '', 'XTGLY', '是', '是', '是')"), {});
+                         "VALUES('系统管理员', ?, '', 'XTGLY', '是', '是', '是')"), {PasswordHash::hash(QString())});
     for (const MenuEntry* e : codedEntries()) {
         exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {e->code, menuName(*e)});
         exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(1, ?)"), QVariantList{e->code});

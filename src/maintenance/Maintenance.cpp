@@ -133,7 +133,11 @@ void backupTo(Db& source, const QString& target) {
     // What killed backups left beside this one goes first.
     TempFiles::removeStale(ti.absoluteFilePath());
     const QString tmp = tempBeside(ti.absoluteFilePath(), "backup");
-    snapshot(source, tmp, ti.absoluteFilePath());
+    {
+        // The backup is its owner's alone from its first byte.
+        const TempFiles::PrivateFiles mine;
+        snapshot(source, tmp, ti.absoluteFilePath());
+    }
     // A -wal left beside an older file of the same name would be read into the new one.
     removeCompanions(ti.absoluteFilePath());
     QString err;

@@ -113,6 +113,8 @@ void backupTo(QSqlDatabase& server, const ServerConfig& where, const QString& ta
     const QString tmp = TempFiles::beside(file, QStringLiteral("backup"));
     removeWithCompanions(tmp);
     try {
+        // The backup is its owner's alone from its first byte.
+        const TempFiles::PrivateFiles mine;
         writeFile(server, where, tmp);
     } catch (...) {
         removeWithCompanions(tmp);

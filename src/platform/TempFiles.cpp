@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace TempFiles {
 
@@ -57,5 +58,9 @@ QString linkTarget(const QString& file) {
     const QString canonical = fi.canonicalFilePath();
     return canonical.isEmpty() ? fi.absoluteFilePath() : canonical;
 }
+
+PrivateFiles::PrivateFiles() : previous_(::umask(077)) { ::umask(static_cast<mode_t>(previous_) | 077); }
+
+PrivateFiles::~PrivateFiles() { ::umask(static_cast<mode_t>(previous_)); }
 
 } // namespace TempFiles

@@ -26,4 +26,19 @@ bool replace(const QString& from, const QString& to, QString* error);
 // it replaces the linked file, not the link.
 QString linkTarget(const QString& file);
 
+// While one lives, every file this process creates is its user's alone
+// (mode 0600: the creation mask takes the group's and others' bits away), so
+// that a backup, which holds the users' password hashes, is never readable
+// by others, not even while it is written. The mask is put back after.
+class PrivateFiles {
+public:
+    PrivateFiles();
+    ~PrivateFiles();
+    PrivateFiles(const PrivateFiles&) = delete;
+    PrivateFiles& operator=(const PrivateFiles&) = delete;
+
+private:
+    unsigned previous_;
+};
+
 } // namespace TempFiles

@@ -19,6 +19,7 @@
 #include "tool/ToolBookingClient.h"
 #include "tool/ToolServer.h"
 #include "tool/ToolStocktake.h"
+#include "tool/ToolUser.h"
 #include "stocktake/Stocktake.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,11 @@ void usage() {
              "                                        从 Excel 文件导入物品、人员或供应商（全部导入或都不导入）\n"
              "  kelvora-tool stocktake [DIR] --storage NAME --counts FILE [--post] [--zero-uncounted]\n"
              "                                        按 Excel 中的实盘数量（物品编码、实盘数量）盘点仓库，输出差异；--post 过账\n"
+             "  kelvora-tool user list [DIR]          列出用户：用户名、服务器账户、仓库权限、菜单权限（以制表符分隔）\n"
+             "  kelvora-tool user add [DIR] NAME --password-file FILE [--storage NAME]... [--menu CODE]...\n"
+             "                                        新建用户（检查同“用户管理”窗口），密码取自文件的第一行\n"
+             "  kelvora-tool user passwd [DIR] NAME --password-file FILE   修改用户的密码\n"
+             "  kelvora-tool user remove [DIR] NAME   删除用户（最后一个用户不能删除）\n"
              "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可；\n"
              "                                        数据在服务器上时，把服务器上的数据库备份为同样的文件）\n"
              "  kelvora-tool restore [DIR] FILE       用备份文件 FILE 恢复数据库（数据在服务器上时恢复到服务器，\n"
@@ -234,6 +240,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("report")) rc = toolReport(args);
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
     else if (cmd == QLatin1String("stocktake")) rc = toolStocktake(args);
+    else if (cmd == QLatin1String("user")) rc = toolUser(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);

@@ -7,6 +7,7 @@
 
 #include "app/LoginService.h"
 #include "app/Session.h"
+#include "platform/PasswordHash.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ class Login : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        exec(s("insert into SUser(UName, UPass, theM, theD, theE) values('Wang Li', 'Secret7', '是', '是', '否')"));
-        exec(s("insert into SUser(UName, UPass, theM, theD, theE) values('仓管员', 'abc', '是', '是', '否')"));
+        exec(s("insert into SUser(UName, UPass, theM, theD, theE) values('Wang Li', ?, '是', '是', '否')"),
+             {PasswordHash::hash(s("Secret7"))});
+        exec(s("insert into SUser(UName, UPass, theM, theD, theE) values('仓管员', ?, '是', '是', '否')"), {PasswordHash::hash(s("abc"))});
     }
 };
 

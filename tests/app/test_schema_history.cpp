@@ -15,6 +15,7 @@
 #include "app/TfrmDM.h"
 #include "documents/DocumentSaveChecks.h"
 #include "platform/Db.h"
+#include "platform/PasswordHash.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,37 @@ TEST(OlderVersions, ARedefinedIndexOrTableIsRefusedAndAGoodBackupStillRestores) 
         const ToolRun check = runTool({QStringLiteral("check"), program});
         EXPECT_EQ(check.code, 0) << check.text().toStdString();
     }
+}
+
+// An older file kept its passwords as typed. Opened by this program, every
+// password is a hash, and each user logs in with what he typed before, the
+// case of ASCII letters ignored as before; no clear password is left.
+TEST_P(SchemaHistory, PasswordsOfAnOlderFileBecomeHashes) {
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("old.edb"));
+    ASSERT_NO_FATAL_FAILURE(writeVersion(file, GetParam(),
+                                         "INSERT INTO SUser(UName, UPass, theM, theD, theE) VALUES('Wang', 'Secret7', '是', '是', '否'), "
+                                         "('仓管员', '库 a', '否', '否', '否'), ('空', NULL, '否', '否', '否');"));
+    TfrmDM dm;
+    dm.open(file);
+    Db& db = dm.db();
+    const auto stored = [&db](const char* name) {
+        return db.scalar(QStringLiteral("SELECT UPass FROM SUser WHERE UName = ?"), {QString::fromUtf8(name)}).toString();
+    };
+    struct Case { const char* user; const char* password; bool matches; };
+    const Case cases[] = {
+        {"系统管理员", "", true},      {"系统管理员", " ", false},  {"Wang", "Secret7", true},
+        {"Wang", "sECRET7", true},     {"Wang", "Secret", false},   {"Wang", "Secret7 ", false},
+        {"仓管员", "库 A", true},      {"仓管员", "库a", false},    {"空", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " / \"" + c.password + "\"");
+        EXPECT_TRUE(PasswordHash::isHash(stored(c.user)) || QString::fromUtf8(c.user) == QStringLiteral("空"));
+        EXPECT_EQ(PasswordHash::matches(QString::fromUtf8(c.password), stored(c.user)), c.matches);
+    }
+    EXPECT_EQ(db.count(QStringLiteral("SELECT ID FROM SUser WHERE UPass IN ('', 'Secret7', '库 a') OR UPass NOT LIKE '$argon2id$%'")), 0);
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT UPass FROM SUser WHERE UName = '空'")).isNull());
+    // Two hashes of one password differ (each has its own salt).
+    EXPECT_NE(PasswordHash::hash(QStringLiteral("Secret7")), PasswordHash::hash(QStringLiteral("Secret7")));
+    EXPECT_FALSE(Schema::upgrade(db));
 }

@@ -8,6 +8,7 @@
 #include "app/Schema.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
+#include "platform/PasswordHash.h"
 #include "platform/ServerConfig.h"
 #include "platform/SqlDialect.h"
 
@@ -123,6 +124,32 @@ TEST_F(SchemaUpgrade, AServerDatabaseOlderThanAnyServerDatabaseIsRefusedAndStays
         }
         EXPECT_EQ(state(), before);
     }
+}
+
+// A server database of version 8 kept its passwords as typed, 12 wide. The
+// upgrade widens the column and hashes every password; a user logs in with
+// what he typed before, the case of ASCII letters ignored as before.
+TEST_F(SchemaUpgrade, AServerDatabaseOfVersion8GetsItsPasswordsHashed) {
+    if (!onServer()) GTEST_SKIP() << "an older file's passwords: the schema history tests";
+    {
+        Db other;
+        openAnother(other);
+        other.exec(QStringLiteral("UPDATE SUser SET UPass = '' WHERE ID = 1"));
+        other.exec(QStringLiteral("ALTER TABLE SUser DROP CONSTRAINT suser_upass_check, "
+                                  "ADD CONSTRAINT suser_upass_check CHECK (char_length(UPass) <= 12)"));
+        other.exec(QStringLiteral("INSERT INTO SUser(UName, UPass, theM, theD, theE) VALUES('Wang', 'Secret7', '是', '是', '否')"));
+    }
+    setStoredVersion(8);
+    reopen();
+    EXPECT_EQ(storedVersion(), Schema::latestVersion());
+    const auto stored = [this](const char* name) {
+        return scalar(QStringLiteral("SELECT UPass FROM SUser WHERE UName = ?"), {QString::fromUtf8(name)}).toString();
+    };
+    EXPECT_TRUE(PasswordHash::matches(QStringLiteral("sECRET7"), stored("Wang")));
+    EXPECT_FALSE(PasswordHash::matches(QStringLiteral("Secret"), stored("Wang")));
+    EXPECT_TRUE(PasswordHash::matches(QString(), stored("系统管理员")));
+    EXPECT_EQ(count(QStringLiteral("SELECT ID FROM SUser WHERE UPass NOT LIKE '$argon2id$%'")), 0);
+    EXPECT_FALSE(Schema::upgrade(dm->db()));
 }
 
 namespace {

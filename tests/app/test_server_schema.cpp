@@ -7,6 +7,7 @@
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
 #include "app/TfrmDM.h"
+#include "platform/PasswordHash.h"
 #include "platform/Db.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,11 @@ QStringList rowsOf(QSqlDatabase& db, const QString& table) {
         for (int i = 0; i < q.record().count(); ++i) {
             // The sort keys the server keeps beside names are not the table's data.
             if (q.record().fieldName(i).endsWith(QLatin1String("_gbk"))) continue;
+            // A password is kept as a hash with a salt of its own: what it is a hash of.
+            if (q.record().fieldName(i).compare(QLatin1String("UPass"), Qt::CaseInsensitive) == 0) {
+                v << (PasswordHash::matches(QString(), q.value(i).toString()) ? QStringLiteral("空密码的散列") : q.value(i).toString());
+                continue;
+            }
             v << (q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
         }
         rows << v.join(QLatin1Char('|'));

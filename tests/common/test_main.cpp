@@ -4,6 +4,8 @@
 // starts as a program of its own runs instead of the tests (ChildRole.h).
 #include "ChildRole.h"
 
+#include "platform/PasswordHash.h"
+
 #include <gtest/gtest.h>
 
 #ifdef KELVORA_TEST_WINDOWS
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     TestApplication app(argc, argv);
     // A part of a test started as a program of its own (another workstation).
     if (const int code = ChildRole::runIfAsked(); code >= 0) return code;
+    // The tests' users need no costly hashes (the program's own stay costly).
+    PasswordHash::useLightCostForTests();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

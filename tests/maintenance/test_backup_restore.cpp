@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 TEST_F(BackupRestore, FileNameIsFolderAndDateWithOneSeparator) {
     struct Case { const char* folder; const char* expected; };
     const Case cases[] = {
@@ -52,6 +54,32 @@ TEST_F(BackupRestore, BackupDuringAnotherConnectionsWriteHoldsExactlyTheCommitte
     copy.close();
     // No temporary file is left beside the backup.
     EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A backup holds the users' password hashes: it is its owner's alone (mode
+// 0600) whatever the creation mask, also when it replaces an older backup
+// that others could read; the mask is as it was afterwards.
+TEST_F(BackupRestore, ABackupIsReadableByItsOwnerOnly) {
+    const mode_t mask = ::umask(022);
+    const QString target = backups + QStringLiteral("/2024-03-07.edb");
+    QFile older(target);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const QString file = takeBackup();
+    const auto modeOf = [](const QString& f) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    EXPECT_EQ(modeOf(file), 0600u);
+    QFile after(backups + QStringLiteral("/after.txt"));
+    ASSERT_TRUE(after.open(QIODevice::WriteOnly));
+    after.close();
+    EXPECT_EQ(modeOf(after.fileName()), 0644u);
+    ::umask(mask);
+    Db copy;
+    copy.openExisting(file);
+    EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 TEST_F(BackupRestore, SecondBackupOfTheDayOverwritesTheFirst) {

@@ -27,6 +27,7 @@
 #include "documents/QueryCancel.h"
 #include "documents/QueryMembers.h"
 #include "platform/Money.h"
+#include "platform/PasswordHash.h"
 #include "reports/ItemLists.h"
 #include "reports/PeriodicReport.h"
 #include "reports/Statistics.h"
@@ -78,7 +79,8 @@ protected:
 
     // The storekeeper: granted 物品仓库 only, logged in as any user is.
     void loginAsStorekeeper() {
-        exec(QStringLiteral("INSERT INTO SUser(UName, UPass, theM, theD, theE) VALUES('仓管员', '', '否', '否', '否')"));
+        exec(QStringLiteral("INSERT INTO SUser(UName, UPass, theM, theD, theE) VALUES('仓管员', ?, '否', '否', '否')"),
+             {PasswordHash::hash(QString())});
         exec(QStringLiteral("INSERT INTO SLW(UID, SName) SELECT ID, '物品仓库' FROM SUser WHERE UName = '仓管员'"));
         ASSERT_EQ(LoginService::attempt(QStringLiteral("仓管员"), QString(), nullptr), LoginService::Result::Ok);
         ASSERT_EQ(session().UserStorageNames, QStringList{QStringLiteral("物品仓库")});

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ToolBackup : public ::testing::Test {
@@ -41,7 +43,10 @@ TEST_F(ToolBackup, WritesTodaysBackupWithTheCommittedRowsWhileAnotherConnectionW
     writer.begin();
     writer.exec(QStringLiteral("insert into UArticle(theNum, AName) values('X999', '未提交')"));
 
+    // The tool runs with the usual creation mask, which lets others read new files.
+    const mode_t mask = ::umask(022);
     const ToolRun r = runTool({QStringLiteral("backup"), program, backups});
+    ::umask(mask);
     writer.rollback();
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString expected = backups + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
@@ -51,6 +56,10 @@ TEST_F(ToolBackup, WritesTodaysBackupWithTheCommittedRowsWhileAnotherConnectionW
     copy.openExisting(expected);
     EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(copy.count(QStringLiteral("select ID from UArticle")), 1);
+    // The backup holds the users' password hashes: it is its owner's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(ToolBackup, RefusesWithAMessageAndANonZeroExit) {

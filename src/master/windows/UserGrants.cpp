@@ -2,10 +2,12 @@
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "master/UserRegister.h"
 #include "master/windows/TfrmRegister.h"
 #include "master/windows/UserWindows.h"
 #include "platform/Db.h"
 #include "platform/Guard.h"
+#include "platform/PasswordHash.h"
 #include "platform/SqlDialect.h"
 #include "platform/WriteRetry.h"
 
@@ -21,43 +23,7 @@ QString yes() { return QStringLiteral("是"); }
 QString no() { return QStringLiteral("否"); }
 
 RegisterSpec makeUserSpec() {
-    RegisterSpec s;
-    s.className = QStringLiteral("TfrmUser");
-    s.caption = QStringLiteral("用户管理");
-    s.group = QStringLiteral("用户信息");
-    s.table = QStringLiteral("SUser");
-    s.loadQuery = {QStringLiteral("select UName as 用户名,Remark as 备注,theM as 修改,theD as 删除,theE as 导出,thePY,UPass,ID "
-                                  "from SUser order by ") +
-                   sqlDialect().gbkOrder(QStringLiteral("UName"))};
-    s.hidden = {QStringLiteral("thePY"), QStringLiteral("UPass"), QStringLiteral("ID")};
-    RegisterEditor name;
-    name.name = QStringLiteral("DBEdit1");
-    name.column = QStringLiteral("UName");
-    name.field = QStringLiteral("用户名");
-    name.label = QStringLiteral("用  户  名：");
-    name.maxLength = 12;
-    RegisterEditor remark;
-    remark.name = QStringLiteral("DBEdit2");
-    remark.column = QStringLiteral("Remark");
-    remark.field = QStringLiteral("备注");
-    remark.label = QStringLiteral("备       注：");
-    remark.maxLength = 50;
-    s.editors = {name, remark};
-    s.keyEditor = QStringLiteral("DBEdit1");
-    s.required = {{QStringLiteral("UName"), QStringLiteral("用户名 不能为空！请重新录入！")}};
-    s.uniqueColumn = QStringLiteral("UName");
-    s.duplicateMessage = QStringLiteral("用户名 添加重复！");
-    s.pinyinColumn = QStringLiteral("thePY");
-    s.pinyinFrom = QStringLiteral("UName");
-    // A new user has the default password and no rights until they are granted.
-    s.insertValues = {{QStringLiteral("UPass"), [] { return QVariant(kDefaultPassword); }},
-                      {QStringLiteral("theM"), [] { return QVariant(no()); }},
-                      {QStringLiteral("theD"), [] { return QVariant(no()); }},
-                      {QStringLiteral("theE"), [] { return QVariant(no()); }}};
-    // A changed user gets the default password again.
-    s.editValues = {{QStringLiteral("UPass"), [] { return QVariant(kDefaultPassword); }}};
-    s.guards = {{QStringLiteral("select ID from SUser"), {}, DeleteGuard::Refuse::ExactlyOneRow,
-                 QStringLiteral("用户只有一个了，不能删除！"), QString()}};
+    RegisterSpec s = UserRegister::spec();
     s.setup = [](TfrmRegister& w) {
         w.addNote(QStringLiteral("Label3"), QStringLiteral("新增或修改后用户密码为470913"));
         w.addNote(QStringLiteral("Label4"), QStringLiteral("保存后，请在用户列表处鼠标右键设置权限"));
@@ -169,8 +135,9 @@ PasswordResult changePassword(TfrmDM& dm, const QString& oldPass, const QString&
         // The logged-in user's own row: two users may share a name.
         bool idOk = false;
         const qlonglong uid = session().UserID.toLongLong(&idOk);
-        if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {newPass, uid});
-        else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {newPass, session().UserName});
+        const QString stored = PasswordHash::hash(newPass);
+        if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {stored, uid});
+        else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {stored, session().UserName});
         // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
         if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
         tx.commit();

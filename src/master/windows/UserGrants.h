@@ -5,6 +5,7 @@
 // password change touches the running session (UserPass).
 
 #include "master/RegisterSpec.h"
+#include "master/UserRegister.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@ class TfrmDM;
 namespace UserGrants {
 
 // Every user created or changed in the user window gets this password.
-inline const QString kDefaultPassword = QStringLiteral("470913");
+using UserRegister::kDefaultPassword;
 
 // The user register (TfrmUser) as a member of the register design.
 const RegisterSpec& userSpec();

@@ -6,6 +6,7 @@
 #include "app/Checks.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
+#include "platform/PasswordHash.h"
 #include "app/windows/LookupBoxes.h"
 
 #include <QComboBox>
@@ -32,8 +33,13 @@ TEST_F(Services, InitialRows) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SMRX where ID=1 and theCK=1 and theTX=1 and theGH=7 and theFKC=0")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SDJ")).toInt(), 9);
     EXPECT_EQ(scalar(QStringLiteral("select theName from SDJ where theT='UIn_CG'")).toString(), QStringLiteral("物品采购入库单"));
-    EXPECT_EQ(scalar(QStringLiteral("select UName||'|'||UPass||'|'||thePY||'|'||theM||theD||theE from SUser")).toString(),
-              QStringLiteral("系统管理员||XTGLY|是是是"));
+    EXPECT_EQ(scalar(QStringLiteral("select UName||'|'||thePY||'|'||theM||theD||theE from SUser")).toString(),
+              QStringLiteral("系统管理员|XTGLY|是是是"));
+    // The administrator's empty password, kept as its hash.
+    const QString pass = scalar(QStringLiteral("select UPass from SUser")).toString();
+    EXPECT_TRUE(PasswordHash::isHash(pass));
+    EXPECT_TRUE(PasswordHash::matches(QString(), pass));
+    EXPECT_FALSE(PasswordHash::matches(QStringLiteral(" "), pass));
     const int menus = static_cast<int>(codedEntries().size());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SMenu")).toInt(), menus);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SLevel where UID=1")).toInt(), menus);

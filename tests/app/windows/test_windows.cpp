@@ -8,6 +8,7 @@
 #include "app/windows/TfrmMain.h"
 #include "app/windows/WindowRegistry.h"
 #include "platform/AppPaths.h"
+#include "platform/PasswordHash.h"
 #include "platform/ServerConfig.h"
 #include "platform/SqlDialect.h"
 #include "reports/windows/ReportWindows.h"
@@ -64,7 +65,8 @@ protected:
         QTest::keyClick(login->Edit1, Qt::Key_Return);
     }
     void addUser(const QString& name, const QString& pass, const QStringList& grants, const QStringList& storages = {}) {
-        exec(QStringLiteral("insert into SUser(UName, UPass, theM, theD, theE) values(?, ?, '是', '是', '否')"), {name, pass});
+        exec(QStringLiteral("insert into SUser(UName, UPass, theM, theD, theE) values(?, ?, '是', '是', '否')"),
+             {name, PasswordHash::hash(pass)});
         const qlonglong id = scalar(QStringLiteral("select max(ID) from SUser")).toLongLong();
         for (const QString& g : grants) exec(QStringLiteral("insert into SLevel(UID, MNum) values(?, ?)"), {id, g});
         for (const QString& s : storages) exec(QStringLiteral("insert into SLW(UID, SName) values(?, ?)"), {id, s});

@@ -10,6 +10,7 @@
 #include "master/windows/TfrmRegister.h"
 #include "master/windows/UserGrants.h"
 #include "master/windows/UserWindows.h"
+#include "platform/PasswordHash.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,13 @@ protected:
     QString user(qlonglong id, const char* columns) {
         return scalar(QStringLiteral("select %1 from SUser where ID=?").arg(QString::fromLatin1(columns)), {id}).toString();
     }
+    // Whether the user's stored password is a hash that the password matches.
+    bool passwordIs(qlonglong id, const char* password) {
+        return PasswordHash::matches(QString::fromUtf8(password), user(id, "UPass"));
+    }
+    void setPassword(qlonglong id, const char* password) {
+        exec(QStringLiteral("update SUser set UPass=? where ID=?"), {PasswordHash::hash(QString::fromUtf8(password)), id});
+    }
     static QStringList tickedTexts(const QListWidget* list) {
         QStringList out;
         for (int i = 0; i < list->count(); ++i)
@@ -51,7 +59,8 @@ protected:
 
 TEST_F(Users, NewUserHasDefaultPasswordAndNoRights) {
     const qlonglong id = addUser(QStringLiteral("张三"));
-    EXPECT_EQ(user(id, "UPass||'|'||thePY||'|'||theM||theD||theE"), QStringLiteral("470913|ZS|否否否"));
+    EXPECT_EQ(user(id, "thePY||'|'||theM||theD||theE"), QStringLiteral("ZS|否否否"));
+    EXPECT_TRUE(passwordIs(id, "470913"));
     EXPECT_EQ(count(QStringLiteral("select * from SLevel where UID=?"), {id}), 0);
     // Logging in as the new user: no grants, every right withheld.
     QStringList grants;
@@ -66,11 +75,13 @@ TEST_F(Users, NewUserHasDefaultPasswordAndNoRights) {
 
 TEST_F(Users, ChangingAUserResetsThePasswordWithoutDuplicateCheck) {
     const qlonglong id = addUser(QStringLiteral("张三"));
-    exec(QStringLiteral("update SUser set UPass='secret' where ID=?"), {id});
+    setPassword(id, "secret");
     RegisterLogic logic(UserGrants::userSpec(), *dm);
     // Only the remark changes, yet the password is the default again.
     ASSERT_TRUE(logic.saveEdit(id, {{QStringLiteral("UName"), QStringLiteral("张三")}, {QStringLiteral("Remark"), QStringLiteral("库管")}}).ok);
-    EXPECT_EQ(user(id, "UPass||'|'||Remark"), QStringLiteral("470913|库管"));
+    EXPECT_EQ(user(id, "Remark"), QStringLiteral("库管"));
+    EXPECT_TRUE(passwordIs(id, "470913"));
+    EXPECT_FALSE(passwordIs(id, "secret"));
     // Renaming to another user's name is accepted; the initials follow the name.
     ASSERT_TRUE(logic.saveEdit(id, {{QStringLiteral("UName"), QStringLiteral("系统管理员")}}).ok);
     EXPECT_EQ(count(QStringLiteral("select * from SUser where UName='系统管理员'")), 2);
@@ -116,8 +127,8 @@ TEST_F(Users, UserWindowEndToEnd) {
     QTest::keyClicks(name, QStringLiteral("clerk"));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButSave")), Qt::LeftButton);
     EXPECT_TRUE(ui->messages.isEmpty());
-    EXPECT_EQ(scalar(QStringLiteral("select UPass||theM||thePY from SUser where UName='clerk'")).toString(),
-              QStringLiteral("470913否CLERK"));
+    EXPECT_EQ(scalar(QStringLiteral("select theM||thePY from SUser where UName='clerk'")).toString(), QStringLiteral("否CLERK"));
+    EXPECT_TRUE(passwordIs(scalar(QStringLiteral("select ID from SUser where UName='clerk'")).toLongLong(), "470913"));
     // Shown as stored: the rights columns read 否.
     ASSERT_TRUE(w->grid()->locate(QStringLiteral("用户名"), QStringLiteral("clerk")));
     EXPECT_EQ(w->grid()->currentText(QStringLiteral("修改")), QStringLiteral("否"));
@@ -193,9 +204,10 @@ TEST_F(Users, StorageRightsReplaceTheGrants) {
 
 TEST_F(Users, PasswordChangeChecksInOrder) {
     const qlonglong other = addUser(QStringLiteral("系统管理员2"));
-    exec(QStringLiteral("update SUser set UName='系统管理员', UPass='x' where ID=?"), {other});
+    exec(QStringLiteral("update SUser set UName='系统管理员' where ID=?"), {other});
+    setPassword(other, "x");
     session().UserPass = QStringLiteral("Old1");
-    exec(QStringLiteral("update SUser set UPass='Old1' where ID=1"));
+    setPassword(1, "Old1");
 
     TfrmChangePass dlg;
     dlg.show();
@@ -220,7 +232,7 @@ TEST_F(Users, PasswordChangeChecksInOrder) {
         QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
         EXPECT_EQ(ui->texts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(dlg.focusWidget(), c.focus);
-        EXPECT_EQ(user(1, "UPass"), QStringLiteral("Old1"));
+        EXPECT_TRUE(passwordIs(1, "Old1"));
         EXPECT_EQ(session().UserPass, QStringLiteral("Old1"));
     }
     oldEdit->setText(QStringLiteral("Old1"));
@@ -229,10 +241,11 @@ TEST_F(Users, PasswordChangeChecksInOrder) {
     ui->clear();
     dlg.BitBtn1Click();
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("密码修改 保存成功！请重新登录软件！")});
-    EXPECT_EQ(user(1, "UPass"), QStringLiteral("New"));
+    EXPECT_TRUE(passwordIs(1, "New"));
+    EXPECT_FALSE(passwordIs(1, "Old1"));
     EXPECT_EQ(session().UserPass, QStringLiteral("New"));
     // Another user of the same name keeps their password.
-    EXPECT_EQ(user(other, "UPass"), QStringLiteral("x"));
+    EXPECT_TRUE(passwordIs(other, "x"));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
@@ -257,7 +270,7 @@ TEST_F(Users, MenuRightsShowEveryEntryInFourColumnsWithoutScrolling) {
 }
 
 TEST_F(Users, PasswordChangeOfADeletedUserReportsFailure) {
-    exec(QStringLiteral("update SUser set UPass='Old1' where ID=1"));
+    setPassword(1, "Old1");
     session().UserPass = QStringLiteral("Old1");
     exec(QStringLiteral("delete from SUser where ID=1"));
     const UserGrants::PasswordResult r = UserGrants::changePassword(*dm, QStringLiteral("Old1"), QStringLiteral("New2"), QStringLiteral("New2"));
