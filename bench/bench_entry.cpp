@@ -14,7 +14,7 @@
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "documents/windows/EntryGrid.h"
-#include "documents/windows/EntryWindows.h"
+#include "documents/windows/EntryWindow.h"
 #include "master/windows/ArticleTools.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -89,7 +89,7 @@ void setUp() {
 
 void BM_OpenEntryWindow(benchmark::State& state) {
     for (auto _ : state) {
-        auto w = std::make_unique<TfrmOut_LY>();
+        auto w = std::make_unique<EntryWindow>(QStringLiteral("TfrmOut_LY"));
         w->show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(w->StringGrid1->rowCount());
@@ -99,7 +99,7 @@ BENCHMARK(BM_OpenEntryWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Enter on a line with a code that matches one article: searched and filled.
 void BM_StockLookupOneMatch(benchmark::State& state) {
-    TfrmOut_LY w;
+    EntryWindow w(QStringLiteral("TfrmOut_LY"));
     w.show();
     for (auto _ : state) {
         w.setLineCell(1, 1, data->code);
@@ -115,7 +115,7 @@ BENCHMARK(BM_StockLookupOneMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Enter on a line with a text that matches many articles: the finder's list filled.
 void BM_StockLookupManyMatches(benchmark::State& state) {
-    TfrmOut_LY w;
+    EntryWindow w(QStringLiteral("TfrmOut_LY"));
     w.show();
     for (auto _ : state) {
         w.setLineCell(1, 1, data->common);
