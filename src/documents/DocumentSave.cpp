@@ -9,6 +9,7 @@
 
 #include "documents/DocumentSave.h"
 
+#include "app/PeriodTotals.h"
 #include "app/Session.h"
 #include "app/StockBooking.h"
 #include "app/TfrmDM.h"
@@ -90,6 +91,8 @@ public:
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
                 writeBills();
+                // What the document adds to the reports' totals of its date.
+                PeriodTotals::added(db_, d_.kind, number_);
                 // Every stock movement of the document, in line order.
                 StockBooking::book(db_, moves_);
                 tx.commit();

@@ -1,0 +1,323 @@
+#include "app/PeriodTotals.h"
+
+#include "platform/Db.h"
+#include "platform/Money.h"
+#include "platform/SqlDialect.h"
+
+#include <QVariantList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace PeriodTotals {
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// The table's texts compare without regard to ASCII case (the engine's
+// NOCASE): totals are kept under the folded text, as its unique key sees it.
+QString folded(QByteArrayView utf8) {
+    QByteArray b(utf8.data(), utf8.size());
+    for (char& c : b)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return QString::fromUtf8(b);
+}
+std::string numberKey(QByteArrayView utf8) {
+    std::string k(utf8.data(), size_t(utf8.size()));
+    for (char& c : k)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return k;
+}
+
+int slot(DocKind kind) {
+    const auto& k = kinds();
+    return int(std::find(k.begin(), k.end(), kind) - k.begin());
+}
+
+// The period of each span that a document date falls in: the date itself,
+// its first seven and its first four characters. A missing date is in none.
+QString periodOf(int span, const QString& date) {
+    switch (span) {
+    case Day: return date;
+    case Month: return date.left(7);
+    case Year: return date.left(4);
+    }
+    return date;
+}
+
+QString priceOf(DocKind kind) { return perArticle(kind) ? QString() : docKind(kind).priceColumn; }
+
+constexpr int RowsPerStatement = 50;
+
+} // namespace
+
+QString tableName() { return QStringLiteral("UBBSum"); }
+
+QString codeOf(DocKind kind) {
+    switch (kind) {
+    case DocKind::SQ: return QStringLiteral("SQ");
+    case DocKind::CG: return QStringLiteral("CG");
+    case DocKind::LY: return QStringLiteral("LY");
+    case DocKind::JC: return QStringLiteral("JY");
+    case DocKind::GH: return QStringLiteral("GH");
+    case DocKind::BS: return QStringLiteral("BS");
+    default: return {};
+    }
+}
+
+const std::vector<DocKind>& kinds() {
+    static const std::vector<DocKind> k = {DocKind::SQ, DocKind::CG, DocKind::LY, DocKind::JC, DocKind::GH, DocKind::BS};
+    return k;
+}
+
+bool perArticle(DocKind kind) { return kind == DocKind::SQ || kind == DocKind::GH; }
+
+// ---- the tally ---------------------------------------------------------------
+
+void Tally::header(DocKind kind, QByteArrayView number, QByteArrayView date, QByteArrayView storage) {
+    const int s = slot(kind);
+    if (s >= 6 || date.isEmpty()) return;
+    Doc& d = docs_[s][numberKey(number)];
+    d.date = textIndex(folded(date));
+    d.storage = textIndex(perArticle(kind) ? QString() : folded(storage));
+}
+
+int Tally::textIndex(const QString& text) {
+    const auto it = textIndex_.find(text);
+    if (it != textIndex_.end()) return it->second;
+    texts_ << text;
+    return textIndex_[text] = int(texts_.size() - 1);
+}
+
+void Tally::line(DocKind kind, QByteArrayView number, qlonglong article, double count, bool hasCount, double price,
+                 bool hasPrice) {
+    const int s = slot(kind);
+    if (s >= 6) return;
+    const auto it = docs_[s].find(numberKey(number));
+    if (it == docs_[s].end()) return;
+    Doc& d = it->second;
+    d.counted = true;
+    if (!hasCount) return;
+    d.count += count;
+    if (perArticle(kind)) articleDays_[{s, d.date, article > 0 ? article : -1}] += count;
+    else if (hasPrice) d.amount += count * price;
+}
+
+Totals Tally::totals() const {
+    // First by day, then each day's figures into its month and year.
+    struct DayKey {
+        int slot, date, storage;
+        bool operator==(const DayKey& o) const { return slot == o.slot && date == o.date && storage == o.storage; }
+    };
+    struct DayKeyHash {
+        size_t operator()(const DayKey& k) const { return std::hash<qlonglong>()((qlonglong(k.date) << 24) ^ (k.storage << 3) ^ k.slot); }
+    };
+    std::unordered_map<DayKey, Figures, DayKeyHash> days;
+    for (int s = 0; s < 6; ++s)
+        for (const auto& [number, d] : docs_[s]) {
+            if (!d.counted) continue;
+            Figures& f = days[{s, d.date, d.storage}];
+            ++f.docs;
+            f.count += d.count;
+            f.amount += d.amount;
+        }
+    Totals out;
+    auto add = [&](int s, const QString& date, const QString& storage, qlonglong article, const Figures& f) {
+        const QString code = codeOf(kinds()[size_t(s)]);
+        for (int span = Day; span <= Year; ++span) {
+            Figures& into = out[{span, periodOf(span, date), code, storage, article}];
+            into.docs += f.docs;
+            into.count += f.count;
+            into.amount += f.amount;
+        }
+    };
+    for (const auto& [k, f] : days) add(k.slot, texts_[k.date], texts_[k.storage], 0, f);
+    for (const auto& [k, count] : articleDays_) add(k.slot, texts_[k.date], QString(), k.article, Figures{0, count, 0});
+    return out;
+}
+
+void tallyDocuments(Db& db, DocKind kind, const QStringList& numbers, Tally& tally) {
+    if (codeOf(kind).isEmpty() || numbers.isEmpty()) return;
+    const DocKindInfo& k = docKind(kind);
+    const QString storage = perArticle(kind) ? QStringLiteral("''") : k.storageNameColumn;
+    const QString price = priceOf(kind).isEmpty() ? QStringLiteral("NULL") : priceOf(kind);
+    for (qsizetype first = 0; first < numbers.size(); first += 100) {
+        const QStringList part = numbers.mid(first, 100);
+        QVariantList params;
+        for (const QString& n : part) params << n;
+        const QString in = QStringLiteral("?") + QStringLiteral(", ?").repeated(part.size() - 1);
+        db.bulkRows(QStringLiteral("SELECT theNum, myDate, %1 FROM %2 WHERE theNum IN (%3) AND theDel = 0").arg(storage, k.headerTable, in),
+                    params, [&](const QVariantList& r) {
+                        if (r[1].isNull()) return;
+                        tally.header(kind, r[0].toString().toUtf8(), r[1].toString().toUtf8(), r[2].toString().toUtf8());
+                    });
+        db.bulkRows(QStringLiteral("SELECT theNum, AID, theCount, %1 FROM %2 WHERE theNum IN (%3) AND theDel = 0 ORDER BY ID")
+                        .arg(price, k.linesTable, in),
+                    params, [&](const QVariantList& r) {
+                        tally.line(kind, r[0].toString().toUtf8(), r[1].isNull() ? -1 : r[1].toLongLong(), r[2].toDouble(),
+                                   !r[2].isNull(), r[3].toDouble(), !r[3].isNull());
+                    });
+    }
+}
+
+// ---- upkeep ------------------------------------------------------------------
+
+Upkeep::Upkeep(Db& db, DocKind kind, const QStringList& numbers) : db_(db), kind_(kind), numbers_(numbers) {
+    if (codeOf(kind).isEmpty()) return;
+    Tally t;
+    tallyDocuments(db_, kind_, numbers_, t);
+    before_ = t.totals();
+}
+
+void Upkeep::done() {
+    if (codeOf(kind_).isEmpty()) return;
+    Tally t;
+    tallyDocuments(db_, kind_, numbers_, t);
+    apply(db_, before_, t.totals());
+}
+
+void added(Db& db, DocKind kind, const QString& number) {
+    if (codeOf(kind).isEmpty()) return;
+    Tally t;
+    tallyDocuments(db, kind, {number}, t);
+    apply(db, {}, t.totals());
+}
+
+void apply(Db& db, const Totals& before, const Totals& after) {
+    Totals change = after;
+    for (const auto& [key, f] : before) {
+        Figures& c = change[key];
+        c.docs -= f.docs;
+        c.count -= f.count;
+        c.amount -= f.amount;
+    }
+    std::vector<std::pair<Key, Figures>> rows;
+    for (const auto& [key, f] : change)
+        if (f.docs != 0 || f.count != 0 || f.amount != 0) rows.push_back({key, f});
+    if (rows.empty()) return;
+    const SqlDialect& d = dialectOf(db);
+    const QStringList columns = {QStringLiteral("theSpan"), QStringLiteral("myDate"), QStringLiteral("theKind"),
+                                 QStringLiteral("SName"),   QStringLiteral("AID"),    QStringLiteral("theDocs"),
+                                 QStringLiteral("theCount"), QStringLiteral("theAmount")};
+    const QString assignments =
+        QStringLiteral("theDocs = theDocs + %1, theCount = %2, theAmount = theAmount + %3")
+            .arg(d.excluded(QStringLiteral("theDocs")), d.round4(QStringLiteral("theCount + ") + d.excluded(QStringLiteral("theCount"))),
+                 d.excluded(QStringLiteral("theAmount")));
+    const QStringList conflict = {QStringLiteral("theSpan"), QStringLiteral("myDate"), QStringLiteral("theKind"),
+                                  QStringLiteral("SName"), QStringLiteral("AID")};
+    for (size_t first = 0; first < rows.size(); first += RowsPerStatement) {
+        const size_t n = std::min<size_t>(RowsPerStatement, rows.size() - first);
+        QVariantList v;
+        for (size_t i = first; i < first + n; ++i) {
+            const Key& k = rows[i].first;
+            const Figures& f = rows[i].second;
+            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << Money::round4(f.count) << f.amount;
+        }
+        db.exec(d.upsert(tableName(), columns, Db::placeholders(int(columns.size()), int(n)), conflict, assignments), v);
+    }
+}
+
+void rebuild(Db& db) {
+    db.exec(QStringLiteral("DELETE FROM UBBSum"));
+    Tally t;
+    for (DocKind kind : kinds()) {
+        const DocKindInfo& k = docKind(kind);
+        const QString storage = perArticle(kind) ? QStringLiteral("''") : k.storageNameColumn;
+        const QString price = priceOf(kind).isEmpty() ? QStringLiteral("NULL") : priceOf(kind);
+        db.scan(QStringLiteral("SELECT theNum, myDate, %1 FROM %2 WHERE theDel = 0").arg(storage, k.headerTable), {},
+                [&](const Db::Row& r) {
+                    if (!r.isNull(1)) t.header(kind, r.text(0), r.text(1), r.text(2));
+                });
+        db.scan(QStringLiteral("SELECT theNum, AID, theCount, %1 FROM %2 WHERE theDel = 0 ORDER BY ID").arg(price, k.linesTable), {},
+                [&](const Db::Row& r) {
+                    t.line(kind, r.text(0), r.isNull(1) ? -1 : r.integer(1), r.isNull(2) ? 0 : r.number(2), !r.isNull(2),
+                           r.isNull(3) ? 0 : r.number(3), !r.isNull(3));
+                });
+    }
+    // Plain inserts: the table is empty, and its unique index may not be made yet.
+    const Totals totals = t.totals();
+    std::vector<std::pair<Key, Figures>> rows(totals.begin(), totals.end());
+    const QString head = QStringLiteral("INSERT INTO UBBSum(theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount) VALUES");
+    for (size_t first = 0; first < rows.size(); first += RowsPerStatement) {
+        const size_t n = std::min<size_t>(RowsPerStatement, rows.size() - first);
+        QVariantList v;
+        for (size_t i = first; i < first + n; ++i) {
+            const Key& k = rows[i].first;
+            const Figures& f = rows[i].second;
+            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << Money::round4(f.count) << f.amount;
+        }
+        db.exec(head + Db::placeholders(8, int(n)), v);
+    }
+}
+
+void forget(Db& db, DocKind kind) {
+    if (codeOf(kind).isEmpty()) return;
+    db.exec(QStringLiteral("DELETE FROM UBBSum WHERE theKind = ?"), {codeOf(kind)});
+}
+
+Totals stored(Db& db) {
+    Totals out;
+    db.scan(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount FROM UBBSum"), {},
+            [&](const Db::Row& r) {
+                Figures f{r.isNull(5) ? 0 : r.integer(5), r.isNull(6) ? 0 : r.number(6), r.isNull(7) ? 0 : r.number(7)};
+                if (f.docs == 0 && f.count == 0 && f.amount == 0) return;
+                Figures& into = out[{int(r.integer(0)), folded(r.text(1)), r.value(2).toString().toUpper(), folded(r.text(3)),
+                                     r.isNull(4) ? -1 : r.integer(4)}];
+                into.docs += f.docs;
+                into.count += f.count;
+                into.amount += f.amount;
+            });
+    return out;
+}
+
+QStringList differences(const Totals& table, const Totals& documents, int limit) {
+    auto same = [](const Figures& a, const Figures& b) {
+        return a.docs == b.docs && std::abs(a.count - b.count) < 0.00005 && std::abs(a.amount - b.amount) < 0.00005;
+    };
+    auto caption = [](const QString& code) {
+        for (DocKind k : kinds())
+            if (codeOf(k) == code) return docKind(k).caption;
+        return code;
+    };
+    auto figures = [](const Figures& f, bool article) {
+        if (article) return u("数量 %1").arg(Money::text(Money::round4(f.count)));
+        return u("单数 %1、数量 %2、金额 %3")
+            .arg(f.docs)
+            .arg(Money::text(Money::round4(f.count)), Money::text(Money::round4(f.amount)));
+    };
+    QStringList out;
+    int more = 0;
+    auto tell = [&](const Key& k, const Figures& kept, const Figures& counted) {
+        if (out.size() >= limit) {
+            ++more;
+            return;
+        }
+        const char* report = k.span == Day ? "日报" : k.span == Month ? "月报" : "年报";
+        QString what = u("%1 %2").arg(k.period, caption(k.kind));
+        if (!k.storage.isEmpty()) what += u("（仓库 %1）").arg(k.storage);
+        if (k.article != 0) what += u(" 物品ID=%1").arg(k.article);
+        out << u("%1汇总与单据不一致：%2 汇总为%3，按单据明细应为%4").arg(u(report), what, figures(kept, k.article != 0),
+                                                                   figures(counted, k.article != 0));
+    };
+    auto a = table.begin();
+    auto b = documents.begin();
+    const Figures none;
+    while (a != table.end() || b != documents.end()) {
+        if (b == documents.end() || (a != table.end() && a->first < b->first)) {
+            if (!same(a->second, none)) tell(a->first, a->second, none);
+            ++a;
+        } else if (a == table.end() || b->first < a->first) {
+            if (!same(b->second, none)) tell(b->first, none, b->second);
+            ++b;
+        } else {
+            if (!same(a->second, b->second)) tell(a->first, a->second, b->second);
+            ++a;
+            ++b;
+        }
+    }
+    if (more > 0) out << u("另有 %1 处报表汇总与单据不一致").arg(more);
+    return out;
+}
+
+} // namespace PeriodTotals
