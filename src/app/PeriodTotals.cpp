@@ -99,10 +99,29 @@ void Tally::line(DocKind kind, QByteArrayView number, qlonglong article, double 
     Doc& d = it->second;
     d.counted = true;
     if (!hasCount) return;
-    d.count += count;
-    if (perArticle(kind)) articleDays_[{s, d.date, article > 0 ? article : -1}] += count;
-    else if (hasPrice) d.amount += count * price;
+    const qlonglong c = units4(count);
+    d.count += c;
+    if (perArticle(kind)) articleDays_[{s, d.date, article > 0 ? article : -1}] += c;
+    else if (hasPrice) d.amount += Amount(c) * units4(price);
 }
+
+qlonglong units4(double v) { return std::llround(v * 10000.0); }
+
+namespace {
+// An amount as its two stored columns: to four decimals, and the rest times 10000.
+std::pair<double, double> amountColumns(Amount a) {
+    const bool negative = a < 0;
+    const Amount m = negative ? -a : a;
+    Amount high = (m + 5000) / 10000;
+    Amount rest = m - high * 10000;
+    if (negative) {
+        high = -high;
+        rest = -rest;
+    }
+    return {double(qlonglong(high)) / 10000.0, double(qlonglong(rest)) / 10000.0};
+}
+double amountValue(Amount a) { return double(a) / 1e8; }
+} // namespace
 
 Totals Tally::totals() const {
     // First by day, then each day's figures into its month and year.
@@ -199,11 +218,14 @@ void apply(Db& db, const Totals& before, const Totals& after) {
     const SqlDialect& d = dialectOf(db);
     const QStringList columns = {QStringLiteral("theSpan"), QStringLiteral("myDate"), QStringLiteral("theKind"),
                                  QStringLiteral("SName"),   QStringLiteral("AID"),    QStringLiteral("theDocs"),
-                                 QStringLiteral("theCount"), QStringLiteral("theAmount")};
-    const QString assignments =
-        QStringLiteral("theDocs = theDocs + %1, theCount = %2, theAmount = theAmount + %3")
-            .arg(d.excluded(QStringLiteral("theDocs")), d.round4(QStringLiteral("theCount + ") + d.excluded(QStringLiteral("theCount"))),
-                 d.excluded(QStringLiteral("theAmount")));
+                                 QStringLiteral("theCount"), QStringLiteral("theAmount"), QStringLiteral("theAmountRest")};
+    auto added = [&d](const char* column) {
+        const QString c = QString::fromLatin1(column);
+        return QStringLiteral("%1 = %2").arg(c, d.round4(c + QStringLiteral(" + ") + d.excluded(c)));
+    };
+    const QString assignments = QStringLiteral("theDocs = theDocs + %1, %2, %3, %4")
+                                    .arg(d.excluded(QStringLiteral("theDocs")), added("theCount"), added("theAmount"),
+                                         added("theAmountRest"));
     const QStringList conflict = {QStringLiteral("theSpan"), QStringLiteral("myDate"), QStringLiteral("theKind"),
                                   QStringLiteral("SName"), QStringLiteral("AID")};
     for (size_t first = 0; first < rows.size(); first += RowsPerStatement) {
@@ -212,7 +234,8 @@ void apply(Db& db, const Totals& before, const Totals& after) {
         for (size_t i = first; i < first + n; ++i) {
             const Key& k = rows[i].first;
             const Figures& f = rows[i].second;
-            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << Money::round4(f.count) << f.amount;
+            const auto [high, rest] = amountColumns(f.amount);
+            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << double(f.count) / 10000.0 << high << rest;
         }
         db.exec(d.upsert(tableName(), columns, Db::placeholders(int(columns.size()), int(n)), conflict, assignments), v);
     }
@@ -238,16 +261,18 @@ void rebuild(Db& db) {
     // Plain inserts: the table is empty, and its unique index may not be made yet.
     const Totals totals = t.totals();
     std::vector<std::pair<Key, Figures>> rows(totals.begin(), totals.end());
-    const QString head = QStringLiteral("INSERT INTO UBBSum(theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount) VALUES");
+    const QString head =
+        QStringLiteral("INSERT INTO UBBSum(theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount, theAmountRest) VALUES");
     for (size_t first = 0; first < rows.size(); first += RowsPerStatement) {
         const size_t n = std::min<size_t>(RowsPerStatement, rows.size() - first);
         QVariantList v;
         for (size_t i = first; i < first + n; ++i) {
             const Key& k = rows[i].first;
             const Figures& f = rows[i].second;
-            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << Money::round4(f.count) << f.amount;
+            const auto [high, rest] = amountColumns(f.amount);
+            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << double(f.count) / 10000.0 << high << rest;
         }
-        db.exec(head + Db::placeholders(8, int(n)), v);
+        db.exec(head + Db::placeholders(9, int(n)), v);
     }
 }
 
@@ -258,9 +283,10 @@ void forget(Db& db, DocKind kind) {
 
 Totals stored(Db& db) {
     Totals out;
-    db.scan(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount FROM UBBSum"), {},
+    db.scan(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount, theAmountRest FROM UBBSum"), {},
             [&](const Db::Row& r) {
-                Figures f{r.isNull(5) ? 0 : r.integer(5), r.isNull(6) ? 0 : r.number(6), r.isNull(7) ? 0 : r.number(7)};
+                const Figures f{r.isNull(5) ? 0 : r.integer(5), r.isNull(6) ? 0 : units4(r.number(6)),
+                                Amount(r.isNull(7) ? 0 : units4(r.number(7))) * 10000 + (r.isNull(8) ? 0 : units4(r.number(8)))};
                 if (f.docs == 0 && f.count == 0 && f.amount == 0) return;
                 Figures& into = out[{int(r.integer(0)), folded(r.text(1)), r.value(2).toString().toUpper(), folded(r.text(3)),
                                      r.isNull(4) ? -1 : r.integer(4)}];
@@ -273,7 +299,7 @@ Totals stored(Db& db) {
 
 QStringList differences(const Totals& table, const Totals& documents, int limit) {
     auto same = [](const Figures& a, const Figures& b) {
-        return a.docs == b.docs && std::abs(a.count - b.count) < 0.00005 && std::abs(a.amount - b.amount) < 0.00005;
+        return a.docs == b.docs && a.count == b.count && a.amount == b.amount;
     };
     auto caption = [](const QString& code) {
         for (DocKind k : kinds())
@@ -281,10 +307,9 @@ QStringList differences(const Totals& table, const Totals& documents, int limit)
         return code;
     };
     auto figures = [](const Figures& f, bool article) {
-        if (article) return u("数量 %1").arg(Money::text(Money::round4(f.count)));
-        return u("单数 %1、数量 %2、金额 %3")
-            .arg(f.docs)
-            .arg(Money::text(Money::round4(f.count)), Money::text(Money::round4(f.amount)));
+        const QString count = Money::text(double(f.count) / 10000.0);
+        if (article) return u("数量 %1").arg(count);
+        return u("单数 %1、数量 %2、金额 %3").arg(f.docs).arg(count, Money::text(amountValue(f.amount)));
     };
     QStringList out;
     int more = 0;

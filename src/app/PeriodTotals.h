@@ -11,7 +11,10 @@
 //                      (a live header whose lines are all cancelled counts no more),
 //             theCount the quantity of their live lines,
 //             theAmount their amount, each line at its own price
-//                       (requests and returns: 0, see below);
+//                       (requests and returns: 0, see below), to four
+//                       decimals, and theAmountRest the rest of it times
+//                       10000 (a quantity of four decimals times a price of
+//                       four has eight): both engines keep it exactly;
 //   AID <> 0  requests and returns only: theCount, the quantity of the live
 //             lines of that article (-1: lines naming no article). Their
 //             amount is valued at the article's price when a report reads
@@ -73,11 +76,15 @@ struct Key {
         return std::tie(span, period, kind, storage, article) < std::tie(o.span, o.period, o.kind, o.storage, o.article);
     }
 };
+// Quantities in ten-thousandths, amounts in hundred-millionths: exact.
+using Amount = __int128;
 struct Figures {
     qlonglong docs = 0;
-    double count = 0;
-    double amount = 0;
+    qlonglong count = 0;
+    Amount amount = 0;
 };
+// A stored number of four decimals as a whole number of ten-thousandths.
+qlonglong units4(double v);
 using Totals = std::map<Key, Figures>;
 
 // Adds up documents as the reports count them: the live headers first, then
@@ -98,7 +105,8 @@ private:
     struct Doc {
         int date = 0, storage = 0;
         bool counted = false;
-        double count = 0, amount = 0;
+        qlonglong count = 0;
+        Amount amount = 0;
     };
     int textIndex(const QString& text);
     std::unordered_map<std::string, Doc> docs_[6];
@@ -113,7 +121,7 @@ private:
             return std::hash<qlonglong>()(a.article * 1000003 + a.date * 8 + a.slot);
         }
     };
-    std::unordered_map<ArticleDay, double, ArticleDayHash> articleDays_;
+    std::unordered_map<ArticleDay, qlonglong, ArticleDayHash> articleDays_;
     std::unordered_map<QString, int> textIndex_;
     QStringList texts_;
 };

@@ -123,9 +123,12 @@ QString clearingTable() {
 // What the daily, monthly and yearly reports show, per period (theSpan 1
 // day, 2 month, 3 year; myDate the period's key), report kind, storage and,
 // for requests and returns, article: kept with every booking (PeriodTotals).
+// An amount is theAmount plus theAmountRest / 10000 (its digits beyond the
+// fourth decimal), so that both engines keep it exactly.
 QString periodTotalsTable() {
     return table("UBBSum", {integer("theSpan", 0, false), text("myDate", 10), text("theKind", 2), text("SName", 20),
-                            integer("AID", 0, false), integer("theDocs"), money("theCount"), money("theAmount")});
+                            integer("AID", 0, false), integer("theDocs"), money("theCount"), money("theAmount"),
+                            money("theAmountRest")});
 }
 QString periodTotalsIndex() {
     return QStringLiteral("CREATE UNIQUE INDEX UBBSum_key ON UBBSum(theSpan, myDate, theKind, SName, AID)");

@@ -214,7 +214,7 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         // The documents, quantities and (lines at their own price) amounts of
         // each period and kind: the period totals kept with every booking.
         QVariantList params{spanNumber(s), low, high};
-        QString sql = QStringLiteral("SELECT myDate, theKind, sum(theDocs), sum(theCount), sum(theAmount) FROM UBBSum "
+        QString sql = QStringLiteral("SELECT myDate, theKind, sum(theDocs), sum(theCount), sum(theAmount), sum(theAmountRest) FROM UBBSum "
                                      "WHERE theSpan = ? AND myDate >= ? AND myDate < ? AND AID = 0");
         if (!storage.isEmpty()) {
             // Requests and returns count every storage.
@@ -235,7 +235,9 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
             Row& r = rows[*it];
             r.figures[*kind * 3] = q.value(2).toDouble();
             r.figures[*kind * 3 + 1] = number(q.value(3));
-            if (!kKinds[*kind].articlePrice) r.figures[*kind * 3 + 2] = number(q.value(4));
+            // The amount to four decimals, and its digits beyond them (times 10000).
+            if (!kKinds[*kind].articlePrice)
+                r.figures[*kind * 3 + 2] = Money::round4(number(q.value(4)) + number(q.value(5)) / 10000.0);
         }
         tick();
         // Requests and returns: their quantities per article at the article's price.

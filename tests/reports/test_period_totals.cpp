@@ -22,6 +22,9 @@ namespace {
 
 using PeriodicReport::Span;
 
+// Rows as one text, a row a line, for readable failures.
+std::string text(const QStringList& rows) { return rows.join(QLatin1Char('\n')).toStdString(); }
+
 class PeriodTotalsTest : public AppFixture {
 protected:
     void SetUp() override {
@@ -46,6 +49,7 @@ protected:
         d.person = QStringLiteral("张三");
         d.department = QStringLiteral("办公室");
         d.approver = QStringLiteral("王五");
+        if (kind == DocKind::CG) d.supplierName = QStringLiteral("华北文具");
         d.lines = std::move(lines);
         return SavedDocuments::save(*dm, d);
     }
@@ -107,7 +111,7 @@ TEST_F(PeriodTotalsTest, EveryBookingChangesTheTotalsOfItsDocumentsDate) {
          "2024-03 1 6 17 1 1 3 0 0 0 0 0 0 0 0 0 0 0 0"},
         {"a request line's quantity changed",
          [&] {
-             LineEdits::CountTarget t;
+             CountTarget t;
              t.table = QStringLiteral("USQ_Bill");
              t.rowId = lineOf(t.table, request, pen);
              t.articleId = QString::number(pen);
@@ -132,15 +136,15 @@ TEST_F(PeriodTotalsTest, EveryBookingChangesTheTotalsOfItsDocumentsDate) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(marchByMonth(), s.months);
-        EXPECT_EQ(report(Span::Month, QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("二号仓库")), QStringList{s.marchInSecond});
-        EXPECT_EQ(Checks::documents(dm->db()), QStringList());
+        EXPECT_EQ(text(marchByMonth()), text(s.months));
+        EXPECT_EQ(text(report(Span::Month, QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("二号仓库"))), text({s.marchInSecond}));
+        EXPECT_EQ(text(Checks::documents(dm->db())), "");
     }
     // The days and the year of the same documents.
-    EXPECT_EQ(report(Span::Day, QDate(2024, 3, 5), QDate(2024, 3, 6)),
-              (QStringList{"2024-03-05 1 5 14 1 14 33 0 0 0 0 0 0 0 0 0 0 0 0", "2024-03-06 0 0 0 1 1 3 0 0 0 0 0 0 0 0 0 0 0 0"}));
-    EXPECT_EQ(report(Span::Year, QDate(2024, 1, 1), QDate(2024, 12, 31)),
-              QStringList{"2024 1 5 14 2 15 36 0 0 0 0 0 0 0 0 0 0 0 0"});
+    EXPECT_EQ(text(report(Span::Day, QDate(2024, 3, 5), QDate(2024, 3, 6))),
+              text({"2024-03-05 1 5 14 1 14 33 0 0 0 0 0 0 0 0 0 0 0 0", "2024-03-06 0 0 0 1 1 3 0 0 0 0 0 0 0 0 0 0 0 0"}));
+    EXPECT_EQ(text(report(Span::Year, QDate(2024, 1, 1), QDate(2024, 12, 31))),
+              text({"2024 1 5 14 2 15 36 0 0 0 0 0 0 0 0 0 0 0 0"}));
 }
 
 // A difference between the totals and the documents is named by the check:
@@ -150,7 +154,7 @@ TEST_F(PeriodTotalsTest, TheCheckNamesEveryTotalThatDiffersFromTheDocuments) {
     book(DocKind::CG, QStringLiteral("2024-03-05"), {line(pen, 10, 1.5)});
     book(DocKind::LY, QStringLiteral("2024-03-05"), {line(pen, 2, 1.5)});
     book(DocKind::SQ, QStringLiteral("2024-03-05"), {line(ruler, 3, 0)});
-    ASSERT_EQ(Checks::documents(dm->db()), QStringList());
+    ASSERT_EQ(text(Checks::documents(dm->db())), "");
     struct Case {
         const char* what;
         const char* plant;
@@ -174,7 +178,7 @@ TEST_F(PeriodTotalsTest, TheCheckNamesEveryTotalThatDiffersFromTheDocuments) {
         SCOPED_TRACE(c.what);
         dm->db().begin();
         exec(QString::fromUtf8(c.plant));
-        EXPECT_EQ(Checks::documents(dm->db()), c.found);
+        EXPECT_EQ(text(Checks::documents(dm->db())), text(c.found));
         dm->db().rollback();
     }
 }
@@ -190,9 +194,9 @@ TEST_F(PeriodTotalsTest, TheUpgradeBuildsTheTotalsOfAnOlderDatabase) {
          {SavedDocuments::returnLine(pen, 1, QStringLiteral("UOut_JC_Bill"), lineOf(QStringLiteral("UOut_JC_Bill"), loan, pen).toLongLong())});
     book(DocKind::BS, QStringLiteral("2023-12-31"), {line(ruler, 1, 2)});
     const QStringList months = {"2024-02 0 0 0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "2024-03 0 0 0 1 14 23 0 0 0 1 4 5 1 1 1 0 0 0"};
-    ASSERT_EQ(marchByMonth(), months);
-    ASSERT_EQ(report(Span::Year, QDate(2023, 1, 1), QDate(2024, 12, 31)),
-              (QStringList{"2023 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 1 2", "2024 0 0 0 2 15 24 0 0 0 1 4 5 1 1 1 0 0 0"}));
+    ASSERT_EQ(text(marchByMonth()), text(months));
+    ASSERT_EQ(text(report(Span::Year, QDate(2023, 1, 1), QDate(2024, 12, 31))),
+              text({"2023 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 1 2", "2024 0 0 0 2 15 24 0 0 0 1 4 5 1 1 1 0 0 0"}));
     const QString totals = rowsText(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount FROM UBBSum "
                                                    "ORDER BY theSpan, myDate, theKind, SName, AID"));
     // As the program before the totals left it.
@@ -203,8 +207,8 @@ TEST_F(PeriodTotalsTest, TheUpgradeBuildsTheTotalsOfAnOlderDatabase) {
     EXPECT_EQ(rowsText(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount FROM UBBSum "
                                       "ORDER BY theSpan, myDate, theKind, SName, AID")),
               totals);
-    EXPECT_EQ(marchByMonth(), months);
-    EXPECT_EQ(Checks::documents(dm->db()), QStringList());
+    EXPECT_EQ(text(marchByMonth()), text(months));
+    EXPECT_EQ(text(Checks::documents(dm->db())), "");
     EXPECT_FALSE(Schema::upgrade(dm->db()));
 }
 
@@ -240,7 +244,7 @@ TEST_F(PeriodTotalsTest, ABookingFailingAnywhereLeavesTheTotalsAsTheyWere) {
          "2024-03 0 0 0 1 14 23 0 0 0 0 0 0 0 0 0 1 1 1.5"},
         {"a changed quantity",
          [&] {
-             LineEdits::CountTarget t;
+             CountTarget t;
              t.table = QStringLiteral("UIn_CG_Bill");
              t.rowId = lineOf(t.table, purchase, ruler);
              t.articleId = QString::number(ruler);
@@ -279,8 +283,8 @@ TEST_F(PeriodTotalsTest, ABookingFailingAnywhereLeavesTheTotalsAsTheyWere) {
             ASSERT_LT(k, 200);
         }
         EXPECT_GT(failures, 3);
-        EXPECT_EQ(report(Span::Month, QDate(2024, 3, 1), QDate(2024, 3, 31)), QStringList{QString::fromUtf8(c.march)});
-        EXPECT_EQ(Checks::documents(dm->db()), QStringList());
+        EXPECT_EQ(text(report(Span::Month, QDate(2024, 3, 1), QDate(2024, 3, 31))), c.march);
+        EXPECT_EQ(text(Checks::documents(dm->db())), "");
     }
 }
 
