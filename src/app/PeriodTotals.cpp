@@ -4,9 +4,11 @@
 #include "platform/Money.h"
 #include "platform/SqlDialect.h"
 
+#include <QHash>
 #include <QVariantList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace PeriodTotals {
@@ -46,6 +48,16 @@ QString periodOf(int span, const QString& date) {
     return date;
 }
 
+// The process's texts of keys.
+struct Texts {
+    QStringList texts;
+    QHash<QString, int> ids;
+};
+Texts& texts() {
+    static Texts t;
+    return t;
+}
+
 QString priceOf(DocKind kind) { return perArticle(kind) ? QString() : docKind(kind).priceColumn; }
 
 constexpr int RowsPerStatement = 50;
@@ -79,16 +91,20 @@ void Tally::header(DocKind kind, QByteArrayView number, QByteArrayView date, QBy
     const int s = slot(kind);
     if (s >= 6 || date.isEmpty()) return;
     Doc& d = docs_[s][numberKey(number)];
-    d.date = textIndex(folded(date));
-    d.storage = textIndex(perArticle(kind) ? QString() : folded(storage));
+    d.date = textId(folded(date));
+    d.storage = textId(perArticle(kind) ? QString() : folded(storage));
 }
 
-int Tally::textIndex(const QString& text) {
-    const auto it = textIndex_.find(text);
-    if (it != textIndex_.end()) return it->second;
-    texts_ << text;
-    return textIndex_[text] = int(texts_.size() - 1);
+int textId(const QString& text) {
+    Texts& t = texts();
+    const auto it = t.ids.constFind(text);
+    if (it != t.ids.constEnd()) return *it;
+    t.texts << text;
+    t.ids.insert(text, int(t.texts.size() - 1));
+    return int(t.texts.size() - 1);
 }
+
+const QString& textOf(int id) { return texts().texts.at(id); }
 
 void Tally::line(DocKind kind, QByteArrayView number, qlonglong article, double count, bool hasCount, double price,
                  bool hasPrice) {
@@ -142,17 +158,28 @@ Totals Tally::totals() const {
             f.amount += d.amount;
         }
     Totals out;
-    auto add = [&](int s, const QString& date, const QString& storage, qlonglong article, const Figures& f) {
-        const QString code = codeOf(kinds()[size_t(s)]);
+    // The month and year of each date, once.
+    std::unordered_map<int, std::array<int, 3>> periods;
+    auto periodsOf = [&](int date) -> const std::array<int, 3>& {
+        auto it = periods.find(date);
+        if (it == periods.end()) {
+            const QString& d = textOf(date);
+            it = periods.emplace(date, std::array<int, 3>{date, textId(periodOf(Month, d)), textId(periodOf(Year, d))}).first;
+        }
+        return it->second;
+    };
+    auto add = [&](int s, int date, int storage, qlonglong article, const Figures& f) {
+        const std::array<int, 3>& p = periodsOf(date);
         for (int span = Day; span <= Year; ++span) {
-            Figures& into = out[{span, periodOf(span, date), code, storage, article}];
+            Figures& into = out[{span, p[size_t(span - 1)], s, storage, article}];
             into.docs += f.docs;
             into.count += f.count;
             into.amount += f.amount;
         }
     };
-    for (const auto& [k, f] : days) add(k.slot, texts_[k.date], texts_[k.storage], 0, f);
-    for (const auto& [k, count] : articleDays_) add(k.slot, texts_[k.date], QString(), k.article, Figures{0, count, 0});
+    const int none = textId(QString());
+    for (const auto& [k, f] : days) add(k.slot, k.date, k.storage, 0, f);
+    for (const auto& [k, count] : articleDays_) add(k.slot, k.date, none, k.article, Figures{0, count, 0});
     return out;
 }
 
@@ -235,7 +262,8 @@ void apply(Db& db, const Totals& before, const Totals& after) {
             const Key& k = rows[i].first;
             const Figures& f = rows[i].second;
             const auto [high, rest] = amountColumns(f.amount);
-            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << double(f.count) / 10000.0 << high << rest;
+            v << k.span << textOf(k.period) << codeOf(kinds()[size_t(k.kind)]) << textOf(k.storage) << k.article << f.docs
+              << double(f.count) / 10000.0 << high << rest;
         }
         db.exec(d.upsert(tableName(), columns, Db::placeholders(int(columns.size()), int(n)), conflict, assignments), v);
     }
@@ -270,7 +298,8 @@ void rebuild(Db& db) {
             const Key& k = rows[i].first;
             const Figures& f = rows[i].second;
             const auto [high, rest] = amountColumns(f.amount);
-            v << k.span << k.period << k.kind << k.storage << k.article << f.docs << double(f.count) / 10000.0 << high << rest;
+            v << k.span << textOf(k.period) << codeOf(kinds()[size_t(k.kind)]) << textOf(k.storage) << k.article << f.docs
+              << double(f.count) / 10000.0 << high << rest;
         }
         db.exec(head + Db::placeholders(9, int(n)), v);
     }
@@ -283,13 +312,20 @@ void forget(Db& db, DocKind kind) {
 
 Totals stored(Db& db) {
     Totals out;
+    // A kind's place in kinds(); a code no kind has, after them by its text.
+    QHash<QString, int> kindIds;
+    for (size_t i = 0; i < kinds().size(); ++i) kindIds.insert(codeOf(kinds()[i]), int(i));
+    auto kindOf = [&](const QString& code) {
+        const auto it = kindIds.constFind(code);
+        return it != kindIds.constEnd() ? *it : int(kinds().size()) + textId(code);
+    };
     db.scan(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount, theAmountRest FROM UBBSum"), {},
             [&](const Db::Row& r) {
                 const Figures f{r.isNull(5) ? 0 : r.integer(5), r.isNull(6) ? 0 : units4(r.number(6)),
                                 Amount(r.isNull(7) ? 0 : units4(r.number(7))) * 10000 + (r.isNull(8) ? 0 : units4(r.number(8)))};
                 if (f.docs == 0 && f.count == 0 && f.amount == 0) return;
-                Figures& into = out[{int(r.integer(0)), folded(r.text(1)), r.value(2).toString().toUpper(), folded(r.text(3)),
-                                     r.isNull(4) ? -1 : r.integer(4)}];
+                Figures& into = out[{int(r.integer(0)), textId(folded(r.text(1))), kindOf(QString::fromUtf8(r.text(2)).toUpper()),
+                                     textId(folded(r.text(3))), r.isNull(4) ? -1 : r.integer(4)}];
                 into.docs += f.docs;
                 into.count += f.count;
                 into.amount += f.amount;
@@ -301,29 +337,24 @@ QStringList differences(const Totals& table, const Totals& documents, int limit)
     auto same = [](const Figures& a, const Figures& b) {
         return a.docs == b.docs && a.count == b.count && a.amount == b.amount;
     };
-    auto caption = [](const QString& code) {
-        for (DocKind k : kinds())
-            if (codeOf(k) == code) return docKind(k).caption;
-        return code;
+    auto caption = [](int kind) {
+        return kind < int(kinds().size()) ? docKind(kinds()[size_t(kind)]).caption : textOf(kind - int(kinds().size()));
     };
     auto figures = [](const Figures& f, bool article) {
         const QString count = Money::text(double(f.count) / 10000.0);
         if (article) return u("数量 %1").arg(count);
         return u("单数 %1、数量 %2、金额 %3").arg(f.docs).arg(count, Money::text(amountValue(f.amount)));
     };
-    QStringList out;
-    int more = 0;
+    // Each finding under its key in the order of the texts: span, period, kind, storage, article.
+    std::vector<std::pair<std::tuple<int, QString, int, QString, qlonglong>, QString>> found;
     auto tell = [&](const Key& k, const Figures& kept, const Figures& counted) {
-        if (out.size() >= limit) {
-            ++more;
-            return;
-        }
         const char* report = k.span == Day ? "日报" : k.span == Month ? "月报" : "年报";
-        QString what = u("%1 %2").arg(k.period, caption(k.kind));
-        if (!k.storage.isEmpty()) what += u("（仓库 %1）").arg(k.storage);
+        QString what = u("%1 %2").arg(textOf(k.period), caption(k.kind));
+        if (!textOf(k.storage).isEmpty()) what += u("（仓库 %1）").arg(textOf(k.storage));
         if (k.article != 0) what += u(" 物品ID=%1").arg(k.article);
-        out << u("%1汇总与单据不一致：%2 汇总为%3，按单据明细应为%4").arg(u(report), what, figures(kept, k.article != 0),
-                                                                   figures(counted, k.article != 0));
+        found.push_back({{k.span, textOf(k.period), k.kind, textOf(k.storage), k.article},
+                         u("%1汇总与单据不一致：%2 汇总为%3，按单据明细应为%4")
+                             .arg(u(report), what, figures(kept, k.article != 0), figures(counted, k.article != 0))});
     };
     auto a = table.begin();
     auto b = documents.begin();
@@ -341,7 +372,13 @@ QStringList differences(const Totals& table, const Totals& documents, int limit)
             ++b;
         }
     }
-    if (more > 0) out << u("另有 %1 处报表汇总与单据不一致").arg(more);
+    std::sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto& f : found) {
+        if (out.size() >= limit) break;
+        out << f.second;
+    }
+    if (found.size() > size_t(limit)) out << u("另有 %1 处报表汇总与单据不一致").arg(found.size() - size_t(limit));
     return out;
 }
 

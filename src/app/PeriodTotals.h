@@ -65,15 +65,23 @@ bool perArticle(DocKind kind);
 
 enum Span { Day = 1, Month = 2, Year = 3 };
 
+// The texts of the keys (periods, storages), each kept once for the
+// process: a key holds their numbers (ASCII letters folded to small ones).
+int textId(const QString& text);
+const QString& textOf(int id);
+
 // One row's key and figures.
 struct Key {
     int span;
-    QString period;
-    QString kind;      // "SQ" ...
-    QString storage;   // "" for requests and returns
+    int period;        // textId of "2024-03-05", "2024-03", "2024"
+    int kind;          // the kind's place in kinds()
+    int storage;       // textId of the storage; of "" for requests and returns
     qlonglong article; // 0: the documents' row
     bool operator<(const Key& o) const {
         return std::tie(span, period, kind, storage, article) < std::tie(o.span, o.period, o.kind, o.storage, o.article);
+    }
+    bool operator==(const Key& o) const {
+        return span == o.span && period == o.period && kind == o.kind && storage == o.storage && article == o.article;
     }
 };
 // Quantities in ten-thousandths, amounts in hundred-millionths: exact.
@@ -100,15 +108,14 @@ public:
     Totals totals() const;
 
 private:
-    // A document's date and storage, as indexes into texts_ (few distinct
-    // ones among many documents), and its live lines added up.
+    // A document's date and storage (textId: few distinct ones among many
+    // documents), and its live lines added up.
     struct Doc {
         int date = 0, storage = 0;
         bool counted = false;
         qlonglong count = 0;
         Amount amount = 0;
     };
-    int textIndex(const QString& text);
     std::unordered_map<std::string, Doc> docs_[6];
     // Requests and returns: the quantity per kind, date and article.
     struct ArticleDay {
@@ -122,8 +129,6 @@ private:
         }
     };
     std::unordered_map<ArticleDay, qlonglong, ArticleDayHash> articleDays_;
-    std::unordered_map<QString, int> textIndex_;
-    QStringList texts_;
 };
 
 // Reads the live headers and lines of the kind's documents numbered numbers
