@@ -223,13 +223,6 @@ void Upkeep::done() {
     apply(db_, before_, t.totals());
 }
 
-void added(Db& db, DocKind kind, const QString& number) {
-    if (codeOf(kind).isEmpty()) return;
-    Tally t;
-    tallyDocuments(db, kind, {number}, t);
-    apply(db, {}, t.totals());
-}
-
 void apply(Db& db, const Totals& before, const Totals& after) {
     Totals change = after;
     for (const auto& [key, f] : before) {

@@ -151,9 +151,6 @@ private:
     Totals before_;
 };
 
-// A new document: what it adds (the Upkeep of a document that did not exist).
-void added(Db& db, DocKind kind, const QString& number);
-
 // Adds differences (after - before) to the table, several rows a statement.
 void apply(Db& db, const Totals& before, const Totals& after);
 
