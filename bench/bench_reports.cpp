@@ -7,6 +7,7 @@
 // of every kind with direct inserts (30,000 documents of three lines each per
 // kind: 270,000 documents and 810,000 lines).
 
+#include "app/PeriodTotals.h"
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -121,6 +122,8 @@ struct Data {
                         .arg(kArticles)
                         .arg(QString::fromUtf8(kind.lineVals)));
         }
+        // Written around the saves: the reports' totals built from them.
+        PeriodTotals::rebuild(db);
         tx.commit();
         db.exec(QStringLiteral("ANALYZE"));
     }
@@ -190,6 +193,30 @@ void BM_YearlyReportGrouped(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_YearlyReportGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// The monthly and yearly reports of the whole decade before the year
+// measured's end: read from the period totals, they cost about the same
+// as those of one year.
+void BM_MonthlyReportDecadeGrouped(benchmark::State& state) {
+    Db& db = data().dm->db();
+    const QDate from(data().to.year() - 10, data().to.month(), 1);
+    for (auto _ : state) {
+        auto rows = PeriodicReport::compute(db, PeriodicReport::Span::Month, from, data().to, QString());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["periods"] = static_cast<double>(PeriodicReport::periodKeys(PeriodicReport::Span::Month, from, data().to).size());
+}
+BENCHMARK(BM_MonthlyReportDecadeGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_YearlyReportDecadeGrouped(benchmark::State& state) {
+    Db& db = data().dm->db();
+    const QDate from(data().to.year() - 10, 1, 1);
+    for (auto _ : state) {
+        auto rows = PeriodicReport::compute(db, PeriodicReport::Span::Year, from, data().to, QString());
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_YearlyReportDecadeGrouped)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // What a list window waits for: the first screen of a large result (the
 // grid reads 500 rows; a sorted result costs a top-N sort) and the totals

@@ -2,6 +2,7 @@
 
 #include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
+#include "app/PeriodTotals.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
@@ -139,6 +140,22 @@ void hashClearPasswords(Db& db) {
         db.exec(QStringLiteral("UPDATE SUser SET UPass = ? WHERE ID = ?"), {PasswordHash::hash(u.second), u.first});
 }
 
+// ---- the reports' period totals (schema version 9) ----
+// What the daily, monthly and yearly reports show, per period (theSpan 1
+// day, 2 month, 3 year; myDate the period's key), report kind, storage and,
+// for requests and returns, article: kept with every booking (PeriodTotals).
+// An amount is theAmount plus theAmountRest / 10000 (its digits beyond the
+// fourth decimal), so that both engines keep it exactly.
+QString periodTotalsTable() {
+    return table("UBBSum", {integer("theSpan", 0, false), text("myDate", 10), text("theKind", 2), text("SName", 20),
+                            integer("AID", 0, false), integer("theDocs"), money("theCount"), money("theAmount"),
+                            money("theAmountRest")});
+}
+QString periodTotalsIndex() {
+    return QStringLiteral("CREATE UNIQUE INDEX UBBSum_key ON UBBSum(theSpan, myDate, theKind, SName, AID)");
+}
+// ---- end of the period totals ----
+
 // Every table of the newest schema, by name, with its CREATE TABLE statement.
 QList<QPair<QString, QString>> tableStatements() {
     QStringList s;
@@ -197,6 +214,7 @@ QList<QPair<QString, QString>> tableStatements() {
         ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(c3) + numeric(c3);
     }
     s << table("UBB", ubb);
+    s << periodTotalsTable();
     // Stocktakes: the header, and one line per article of the snapshot (or
     // added while counting) with its expected and counted quantity.
     for (const QString& st : stocktakeTables()) s << st;
@@ -267,6 +285,7 @@ QStringList indexStatements() {
     s << QStringLiteral("CREATE UNIQUE INDEX UPD_Bill_theNum_AID ON UPD_Bill(theNum, AID)");
     s << QStringLiteral("CREATE UNIQUE INDEX UPD_theNum ON UPD(theNum)");
     s << QStringLiteral("CREATE INDEX UPD_myDate ON UPD(myDate)");
+    s << periodTotalsIndex();
     for (QString& st : s) {
         st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
         st.replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
@@ -390,6 +409,15 @@ const std::vector<Migration>& migrations() {
                                         "ADD COLUMN IF NOT EXISTS theMove numeric(18,4) DEFAULT 0"));
              else if (db.hasTable(QStringLiteral("UPD_Bill")))
                  Schema::rebuildTable(db, QStringLiteral("UPD_Bill"));
+         }},
+        // The reports' period totals: the table, its key, and the totals
+        // of every document the database holds.
+        {9, QStringLiteral("period totals of the reports"), [](Db& db) {
+             // (The index list makes its key afterwards.)
+             if (!db.hasTable(QStringLiteral("UBBSum")))
+                 db.exec(db.isServer() ? ServerSchema::createTable(ServerSchema::parseTable(periodTotalsTable()))
+                                       : periodTotalsTable());
+             PeriodTotals::rebuild(db);
          }},
         // Passwords are kept as hashes: the column takes one, and every
         // clear password becomes its hash.

@@ -9,6 +9,7 @@
 
 #include "documents/DocumentSave.h"
 
+#include "app/PeriodTotals.h"
 #include "app/Session.h"
 #include "app/StockBooking.h"
 #include "app/TfrmDM.h"
@@ -90,6 +91,7 @@ public:
                 int myId = 0;
                 for (Line& l : lines_) writeLine(l, ++myId);
                 writeBills();
+                addToPeriodTotals();
                 // Every stock movement of the document, in line order.
                 StockBooking::book(db_, moves_);
                 tx.commit();
@@ -493,6 +495,17 @@ private:
                      values);
         }
         bills_.clear();
+    }
+
+    // What the document adds to the reports' totals of its date, from the
+    // values its header and lines were written with.
+    void addToPeriodTotals() {
+        if (PeriodTotals::codeOf(d_.kind).isEmpty()) return;
+        PeriodTotals::Tally t;
+        const QByteArray number = number_.toUtf8();
+        t.header(d_.kind, number, d_.date.toUtf8(), storageName_.toUtf8());
+        for (const Line& l : lines_) t.line(d_.kind, number, l.aid, l.qty, true, l.price, !k_.priceColumn.isEmpty());
+        PeriodTotals::apply(db_, {}, t.totals());
     }
 
     void writeLine(Line& l, int myId) {

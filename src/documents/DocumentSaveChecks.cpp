@@ -2,6 +2,7 @@
 
 #include "app/Checks.h"
 #include "app/DocKinds.h"
+#include "app/PeriodTotals.h"
 #include "platform/Db.h"
 #include "platform/FlatIndex.h"
 #include "platform/SqlDialect.h"
@@ -102,11 +103,18 @@ public:
         const int n = int(kinds.size());
         std::vector<QStringList> netProblems(n), headerProblems(n), returnProblems(n);
         QStringList sourceProblems;
-        // Which documents have a live header, per kind (one bit each).
+        // Which documents have a live header, per kind (one bit each), and
+        // the date and storage under which the reports' totals count them.
         for (int k = 0; k < n; ++k) {
-            db.scan(QStringLiteral("SELECT theNum FROM %1 WHERE theDel = 0").arg(kinds[k].headerTable), {}, [&](const Db::Row& row) {
-                if (!row.isNull(0)) liveHeader_[doc(row.text(0))] |= 1u << k;  // a null number matches no line
-            });
+            const bool reported = !PeriodTotals::codeOf(kinds[k].kind).isEmpty();
+            const QString storage = reported && !PeriodTotals::perArticle(kinds[k].kind) ? kinds[k].storageNameColumn : QStringLiteral("''");
+            db.scan(QStringLiteral("SELECT theNum, %2 FROM %1 WHERE theDel = 0")
+                        .arg(kinds[k].headerTable, reported ? QStringLiteral("myDate, ") + storage : QStringLiteral("NULL, NULL")),
+                    {}, [&](const Db::Row& row) {
+                        if (row.isNull(0)) return;  // a null number matches no line
+                        liveHeader_[doc(row.text(0))] |= 1u << k;
+                        if (reported && !row.isNull(1)) periods_.header(kinds[k].kind, row.text(0), row.text(1), row.text(2));
+                    });
         }
         // Returns per requisition or loan line: live return lines, and what a clearing took.
         std::unordered_map<qlonglong, double> returned[2];
@@ -151,10 +159,18 @@ public:
             QString columns = QStringLiteral("ID, theNum, theDel, theCount, AID, %1").arg(moves ? kind.lineStorageColumn : QStringLiteral("NULL"));
             if (transfer) columns += QStringLiteral(", ") + kind.lineStorage2Column;
             else if (kind.returnable) columns += QStringLiteral(", GHCount");
+            else columns += QStringLiteral(", NULL");
+            // 7: the price the reports' totals value the line at (null: none of its own)
+            const bool reported = !PeriodTotals::codeOf(kind.kind).isEmpty();
+            const bool ownPrice = reported && !PeriodTotals::perArticle(kind.kind) && !kind.priceColumn.isEmpty();
+            columns += QStringLiteral(", ") + (ownPrice ? kind.priceColumn : QStringLiteral("NULL"));
             const double sign = kind.move == StockMove::Out || transfer ? -1 : 1;
             db.scan(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns, kind.linesTable), {}, [&](const Db::Row& row) {
                 const bool live = isZero(row, 2);
                 const int d = doc(row.text(1), row.isNull(1));
+                if (live && reported && !row.isNull(1))
+                    periods_.line(kind.kind, row.text(1), row.isNull(4) ? -1 : row.integer(4), row.isNull(3) ? 0 : row.number(3),
+                                  !row.isNull(3), row.isNull(7) ? 0 : row.number(7), !row.isNull(7));
                 if (live && !(liveHeader_[d] & (1u << k)))
                     headerProblems[k] << u("%1 %2 明细 ID=%3：有效明细没有有效的单据头").arg(kind.caption, row.value(1).toString(), row.value(0).toString());
                 if (live && moves) {
@@ -214,6 +230,9 @@ public:
         for (const QStringList& p : headerProblems) problems += p;
         for (const QStringList& p : returnProblems) problems += p;
         problems += sourceProblems;
+        // The reports' period totals against the same documents, recounted in this pass.
+        if (db.hasTable(PeriodTotals::tableName()))
+            problems += PeriodTotals::differences(PeriodTotals::stored(db), periods_.totals());
         return problems;
     }
 
@@ -254,6 +273,7 @@ private:
     QStringList names_;
     std::vector<quint32> liveHeader_;
     std::vector<Net> nets_;
+    PeriodTotals::Tally periods_;
 };
 
 void requestCounters(Db& db, QStringList& problems) {

@@ -1,5 +1,7 @@
 #include "documents/LineEditors.h"
 
+#include "app/DocKinds.h"
+#include "app/PeriodTotals.h"
 #include "app/StockBooking.h"
 #include "app/TfrmDM.h"
 #include "app/DocKinds.h"
@@ -134,9 +136,13 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         const QString within = k.hasReturns ? QStringLiteral(" and GHCount <= ? + 0.00005") : QString();
         QVariantList params = {q, id, o};
         if (k.hasReturns) params << q;
+        const DocKindInfo* kind = docKindByLines(table);
+        std::optional<PeriodTotals::Upkeep> upkeep;
+        if (kind) upkeep.emplace(db, kind->kind, QStringList{num});
         db.exec(QStringLiteral("update %1 Set theCount=? Where ID=? and theDel=0 and abs(theCount-?) < 0.00005%2").arg(table, within),
                 params);
         if (db.changes() != 1) throw WriteConflict(lineGone());
+        if (upkeep) upkeep->done();
         if (k.direction != 0) {
             const QString& type = k.ledgerType;
             const qlonglong a = idOf(aid), s = idOf(sid);
@@ -204,7 +210,14 @@ static bool setLiveLineColumn(const QString& table, const QString& lineId, const
             refuse(lineGone());
             return false;
         }
+        // A price is an amount of the reports' totals; a remark is not.
+        const DocKindInfo* kind = column.compare(QLatin1String("Remark"), Qt::CaseInsensitive) == 0 ? nullptr : docKindByLines(table);
+        std::optional<PeriodTotals::Upkeep> upkeep;
+        if (kind)
+            upkeep.emplace(db, kind->kind,
+                           QStringList{db.scalar(QStringLiteral("select theNum from %1 where ID=?").arg(table), {id}).toString()});
         db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE (ID = ?) and theDel=0").arg(table, column), {value, id});
+        if (upkeep) upkeep->done();
         tx.commit();
         return true;
     });

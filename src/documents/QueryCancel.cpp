@@ -1,6 +1,7 @@
 #include "documents/QueryCancel.h"
 
 #include "app/DocKinds.h"
+#include "app/PeriodTotals.h"
 #include "app/StockBooking.h"
 #include "app/TfrmDM.h"
 #include "documents/DocumentSave.h"
@@ -11,6 +12,8 @@
 #include "platform/WriteRetry.h"
 
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace Query {
 
@@ -72,9 +75,14 @@ bool cancelLine(const Member& m, const QString& lineId) {
         // with nothing returned against it. Another write that changed it since
         // makes this cancel run again.
         const QString unreturned = m.cancel() == CancelKind::StockOut && m.hasReturns() ? QStringLiteral(" and GHCount=0") : QString();
+        // The reports' totals lose the line (and its document, when it was the last live one).
         auto markCancelled = [&] {
+            const DocKindInfo* kind = docKindByLines(m.lines());
+            std::optional<PeriodTotals::Upkeep> upkeep;
+            if (kind) upkeep.emplace(db, kind->kind, QStringList{num});
             db.exec(QStringLiteral("update %1 Set theDel=1 Where ID=? and theDel=0%2").arg(m.lines(), unreturned), {id});
             if (db.changes() != 1) throw WriteConflict(lineGone());
+            if (upkeep) upkeep->done();
         };
         switch (m.cancel()) {
         case CancelKind::StockIn: {
@@ -146,7 +154,13 @@ bool cancelDocument(const Member& m, const QString& number) {
             showMessage(m.hasLinesMessage);
             return false;
         }
+        // A document without live lines counts in no report; the totals are
+        // kept through the cancel all the same.
+        const DocKindInfo* kind = docKindByHeader(m.header());
+        std::optional<PeriodTotals::Upkeep> upkeep;
+        if (kind) upkeep.emplace(db, kind->kind, QStringList{number});
         db.exec(QStringLiteral("update %1 Set theDel=1 Where theNum=? and theDel=0").arg(m.header()), {number});
+        if (upkeep) upkeep->done();
         tx.commit();
         return true;
     });

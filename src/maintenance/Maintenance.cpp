@@ -3,6 +3,7 @@
 
 #include "app/DocKinds.h"
 #include "app/LoginService.h"
+#include "app/PeriodTotals.h"
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -408,6 +409,9 @@ void clean(Db& db, const QStringList& captions) {
             if (!headers.isEmpty() || ledger) Checks::recordClearing(db, Clock::todayText(), headers, ledger);
             // The table names come from the list above, never from input.
             for (const QString& t : g.tables) db.exec(QStringLiteral("DELETE FROM ") + t);
+            // The reports' totals of the kinds whose documents went go with them.
+            for (const QString& t : headers)
+                if (const DocKindInfo* k = docKindByHeader(t)) PeriodTotals::forget(db, k->kind);
         }
         tx.commit();
     });

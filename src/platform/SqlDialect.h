@@ -182,6 +182,11 @@ public:
     // and its companions are removed then.
     virtual void backup(Db& source, const QString& newFile) const = 0;
 
+    // Whether the connection's database cannot be written at all (a file
+    // without write permission, opened all the same): work tables then go
+    // into temporary tables of the connection. A server's database can.
+    virtual bool cannotWrite(Db& db) const { Q_UNUSED(db); return false; }
+
     // Writes the connection's log back into the database file, so the file
     // alone holds everything committed (before the file is replaced).
     virtual void writeBackLog(Db& db) const = 0;

@@ -314,6 +314,11 @@ void SqliteDialect::copyInto(Db& source, Db& target) const {
     throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errstr(rc)), target.fileName()), QString::number(rc));
 }
 
+bool SqliteDialect::cannotWrite(Db& db) const {
+    auto* handle = static_cast<sqlite3*>(db.handle());
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
 void SqliteDialect::writeBackLog(Db& db) const {
     if (auto* h = static_cast<sqlite3*>(db.handle()))
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);

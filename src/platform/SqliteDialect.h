@@ -41,6 +41,7 @@ public:
     QStringList integrityCheck(Db& db, int limit, bool full = true) const override;
     void backup(Db& source, const QString& newFile) const override;
     void writeBackLog(Db& db) const override;
+    bool cannotWrite(Db& db) const override;
     QStringList companionSuffixes() const override;
     void checkLog(const QString& file) const override;
     QString logStamp(Db& db, bool newState = false) const override;

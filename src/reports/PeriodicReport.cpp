@@ -1,6 +1,7 @@
 #include "reports/PeriodicReport.h"
 
 #include "app/DocKinds.h"
+#include "app/Schema.h"
 #include "app/ServerSchema.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -9,8 +10,6 @@
 
 #include <QHash>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +46,6 @@ QString linesFrom(const Kind& k) {
     return from;
 }
 
-// The lines without their documents (the article's price where the amount takes it).
-QString linesOnly(const Kind& k) {
-    const DocKindInfo& d = docKind(k.kind);
-    return k.articlePrice ? QStringLiteral("%1 LEFT JOIN UArticle ON %1.AID = UArticle.ID").arg(d.linesTable) : d.linesTable;
-}
-
 // A document counts while it has a live line: one whose lines were all
 // cancelled moves nothing and is no document of the period.
 QString liveLinesCondition(const Kind& k) {
@@ -86,19 +79,6 @@ QDate step(Span s, const QDate& d) {
     return d;
 }
 
-// The period key of a date column.
-QString keyExpressionOf(Span s, const QString& col) {
-    switch (s) {
-    case Span::Day: return col;
-    case Span::Month: return QStringLiteral("substr(%1, 1, 7)").arg(col);
-    case Span::Year: return QStringLiteral("substr(%1, 1, 4)").arg(col);
-    }
-    return col;
-}
-
-// The period key of a header's document date.
-QString keyExpression(Span s, const QString& header) { return keyExpressionOf(s, header + QStringLiteral(".myDate")); }
-
 // The first key after the key of d's period.
 QString keyAfter(Span s, const QDate& d) {
     switch (s) {
@@ -108,6 +88,9 @@ QString keyAfter(Span s, const QDate& d) {
     }
     return {};
 }
+
+// The span's number in the period totals (PeriodTotals::Span).
+int spanNumber(Span s) { return s == Span::Day ? 1 : s == Span::Month ? 2 : 3; }
 
 double number(const QVariant& v) { return v.isNull() ? 0.0 : Money::round4(v.toDouble()); }
 
@@ -214,60 +197,60 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         rows[i].key = keys[i];
         index.insert(keys[i], i);
     }
-    // The periods are consecutive: one range on the indexed date covers them.
+    QHash<QString, int> kindIndex;
+    for (int k = 0; k < KindCount; ++k) kindIndex.insert(QString::fromLatin1(kKinds[k].code), k);
+    // The periods are consecutive: one range of the totals' keys covers them.
     QDate last = from;
     for (int i = 1; i < keys.size(); ++i) last = step(s, last);
     const QString low = keys.value(0), high = keys.isEmpty() ? QString() : keyAfter(s, last);
-    const int total = KindCount * 2 + static_cast<int>(keys.size());
+    const int total = 2 + static_cast<int>(keys.size());
     int done = 0;
     auto tick = [&] {
         ++done;
         if (progress) progress(done, total);
     };
 
-    for (int k = 0; k < KindCount && !keys.isEmpty(); ++k) {
-        const Kind& kind = kKinds[k];
-        const QString h = docKind(kind.kind).headerTable;
-        const QString key = keyExpression(s, h);
-        QVariantList params{low, high};
-        QString cond = QStringLiteral(" AND (%1.myDate >= ?) AND (%1.myDate < ?)").arg(h);
-        if (kind.storage && !storage.isEmpty()) {
-            cond += QStringLiteral(" AND (%1.SName = ?)").arg(h);
+    if (!keys.isEmpty()) {
+        // The documents, quantities and (lines at their own price) amounts of
+        // each period and kind: the period totals kept with every booking.
+        QVariantList params{spanNumber(s), low, high};
+        QString sql = QStringLiteral("SELECT myDate, theKind, sum(theDocs), sum(theCount), sum(theAmount), sum(theAmountRest) FROM UBBSum "
+                                     "WHERE theSpan = ? AND myDate >= ? AND myDate < ? AND AID = 0");
+        if (!storage.isEmpty()) {
+            // Requests and returns count every storage.
+            QStringList everyStorage;
+            for (const Kind& k : kKinds)
+                if (!k.storage) {
+                    everyStorage << QStringLiteral("?");
+                    params << QString::fromLatin1(k.code);
+                }
+            sql += QStringLiteral(" AND (theKind IN (%1) OR SName = ?)").arg(everyStorage.join(QStringLiteral(", ")));
             params << storage;
         }
-        QSqlQuery q = db.query(QStringLiteral("SELECT %1, COUNT(%2.ID) FROM %2 WHERE (%2.theDel = 0)").arg(key, h) +
-                                   liveLinesCondition(kind) + cond + QStringLiteral(" GROUP BY 1"),
-                               params);
+        QSqlQuery q = db.query(sql + QStringLiteral(" GROUP BY myDate, theKind"), params);
         while (q.next()) {
             const auto it = index.constFind(q.value(0).toString());
-            if (it != index.constEnd()) rows[*it].figures[k * 3] = q.value(1).toDouble();
+            const auto kind = kindIndex.constFind(q.value(1).toString().toUpper());
+            if (it == index.constEnd() || kind == kindIndex.constEnd()) continue;
+            Row& r = rows[*it];
+            r.figures[*kind * 3] = q.value(2).toDouble();
+            r.figures[*kind * 3 + 1] = number(q.value(3));
+            // The amount to four decimals, and its digits beyond them (times 10000).
+            if (!kKinds[*kind].articlePrice)
+                r.figures[*kind * 3 + 2] = Money::round4(number(q.value(4)) + number(q.value(5)) / 10000.0);
         }
         tick();
-        const QString& lines = docKind(kind.kind).linesTable;
-        const QString copy = dialectOf(db).headDateOf(lines);
-        if (!copy.isEmpty() && !(kind.storage && !storage.isEmpty())) {
-            // The server reads the period's lines alone, by their copy of
-            // their document's date and mark: the same lines as the join.
-            q = db.query(QStringLiteral("SELECT %1, sum(%2.theCount), sum(%3) FROM %4 WHERE (%5 = 0) AND (%2.theDel = 0) "
-                                        "AND (%6 >= ?) AND (%6 < ?) GROUP BY 1")
-                             .arg(keyExpressionOf(s, copy), lines, lineAmount(kind), linesOnly(kind),
-                                  dialectOf(db).headDelOf(lines), copy),
-                         {low, high});
-        } else {
-            if (!copy.isEmpty()) {
-                cond += QStringLiteral(" AND (%1 >= ?) AND (%1 < ?)").arg(copy);
-                params << low << high;
-            }
-            q = db.query(QStringLiteral("SELECT %1, sum(%5.theCount), sum(%3) FROM %4 WHERE (%2.theDel = 0) AND (%5.theDel = 0)")
-                                 .arg(key, h, lineAmount(kind), linesFrom(kind), lines) +
-                             cond + QStringLiteral(" GROUP BY 1"),
-                         params);
-        }
+        // Requests and returns: their quantities per article at the article's price.
+        q = db.query(QStringLiteral("SELECT UBBSum.myDate, UBBSum.theKind, sum(UBBSum.theCount*UArticle.APrice) FROM UBBSum "
+                                    "INNER JOIN UArticle ON UBBSum.AID = UArticle.ID "
+                                    "WHERE UBBSum.theSpan = ? AND UBBSum.myDate >= ? AND UBBSum.myDate < ? AND UBBSum.AID <> 0 "
+                                    "GROUP BY UBBSum.myDate, UBBSum.theKind"),
+                     {spanNumber(s), low, high});
         while (q.next()) {
             const auto it = index.constFind(q.value(0).toString());
-            if (it == index.constEnd()) continue;
-            rows[*it].figures[k * 3 + 1] = number(q.value(1));
-            rows[*it].figures[k * 3 + 2] = number(q.value(2));
+            const auto kind = kindIndex.constFind(q.value(1).toString().toUpper());
+            if (it == index.constEnd() || kind == kindIndex.constEnd() || !kKinds[*kind].articlePrice) continue;
+            rows[*it].figures[*kind * 3 + 2] = number(q.value(2));
         }
         tick();
     }
@@ -314,22 +297,22 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         tx.commit();
         return rows;
     }
-    auto* handle = static_cast<sqlite3*>(db.handle());
-    if (handle && sqlite3_db_readonly(handle, "main") == 1) {
+    const SqlDialect& d = dialectOf(db);
+    if (d.cannotWrite(db)) {
         // A work table of the connection's own, found before the file's by its unqualified name.
-        QStringList columns{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("myDate TEXT")};
-        for (const QString& c : kindCodes())
-            columns << c + QStringLiteral("1 INTEGER DEFAULT 0") << c + QStringLiteral("2 REAL DEFAULT 0") << c + QStringLiteral("3 REAL DEFAULT 0");
-        db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB (%1)").arg(columns.join(QStringLiteral(", "))));
-        // A savepoint, not BEGIN IMMEDIATE, which would ask for the file's write lock.
-        db.exec(QStringLiteral("SAVEPOINT report"));
+        for (const auto& t : Schema::tableDefinitions())
+            if (t.first.compare(QLatin1String("UBB"), Qt::CaseInsensitive) == 0)
+                db.exec(QString(t.second).replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ")));
+        // A savepoint, not a write transaction, which would ask for the file's write lock.
+        const QString name = QStringLiteral("report");
+        db.exec(d.savepoint(name));
         try {
             fill();
-            db.exec(QStringLiteral("RELEASE report"));
+            db.exec(d.releaseSavepoint(name));
         } catch (...) {
             try {
-                db.exec(QStringLiteral("ROLLBACK TO report"));
-                db.exec(QStringLiteral("RELEASE report"));
+                db.exec(d.rollbackToSavepoint(name));
+                db.exec(d.releaseSavepoint(name));
             } catch (const DbError&) {
             }
             throw;
@@ -347,28 +330,41 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
     for (const QString& key : periodKeys(s, from, to)) {
         Row r;
         r.key = key;
+        // The documents of the dates from the key on to the next period's
+        // key, by date; those whose date begins with the key are the period's.
+        const QDate first = QDate::fromString(s == Span::Year ? key + QStringLiteral("-01-01")
+                                              : s == Span::Month ? key + QStringLiteral("-01")
+                                                                 : key,
+                                              QStringLiteral("yyyy-MM-dd"));
+        const QString next = keyAfter(s, first);
+        auto inPeriod = [&](const QVariant& date) { return date.toString().startsWith(key); };
         for (int k = 0; k < KindCount; ++k) {
             const Kind& kind = kKinds[k];
             const QString h = docKind(kind.kind).headerTable;
-            QVariantList params{key};
-            QString cond = QStringLiteral(" AND (%1 = ?)").arg(keyExpression(s, h));
+            QVariantList params{key, next};
+            QString cond = QStringLiteral(" AND (%1.myDate >= ?) AND (%1.myDate < ?)").arg(h);
             if (kind.storage && !storage.isEmpty()) {
                 cond += QStringLiteral(" AND (%1.SName = ?)").arg(h);
                 params << storage;
             }
-            r.figures[k * 3] = db.scalar(QStringLiteral("SELECT COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) +
-                                             liveLinesCondition(kind) + cond,
-                                         params)
-                                   .toDouble();
-            QSqlQuery q = db.query(
-                QStringLiteral("SELECT sum(%4.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
-                        .arg(h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
-                    cond,
-                params);
-            if (q.next()) {
-                r.figures[k * 3 + 1] = number(q.value(0));
-                r.figures[k * 3 + 2] = number(q.value(1));
+            const QString byDate = QStringLiteral(" GROUP BY %1.myDate").arg(h);
+            QSqlQuery q = db.query(QStringLiteral("SELECT %1.myDate, COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) +
+                                       liveLinesCondition(kind) + cond + byDate,
+                                   params);
+            while (q.next())
+                if (inPeriod(q.value(0))) r.figures[k * 3] += q.value(1).toDouble();
+            q = db.query(QStringLiteral("SELECT %1.myDate, sum(%4.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
+                                 .arg(h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
+                             cond + byDate,
+                         params);
+            double count = 0, amount = 0;
+            while (q.next()) {
+                if (!inPeriod(q.value(0))) continue;
+                count += q.value(1).toDouble();
+                amount += q.value(2).toDouble();
             }
+            r.figures[k * 3 + 1] = Money::round4(count);
+            r.figures[k * 3 + 2] = Money::round4(amount);
         }
         rows.push_back(r);
     }

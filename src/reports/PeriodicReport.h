@@ -4,12 +4,12 @@
 // and amount of their live lines. The result goes into the work table UBB,
 // which the three reports share: every computation empties it first.
 //
-// compute() runs two grouped statements per kind (documents; quantities and
-// amounts), each over the whole period on the indexed document date and
-// grouped by the period key, and fills UBB in one transaction.
-// computePerPeriod() is the plain method, statement by statement and period
-// by period; it gives the same figures and serves as the reference for the
-// tests and the benchmark.
+// compute() reads the period totals every booking keeps (PeriodTotals, the
+// table UBBSum): two grouped statements over the periods' keys, whatever the
+// number of documents in them, and fills UBB in one transaction.
+// computePerPeriod() is the plain method, reading the documents' lines
+// period by period; it gives the same figures and serves as the reference
+// for the tests and the benchmark.
 
 #include <QDate>
 #include <QString>

@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "app/Session.h"
+#include "app/PeriodTotals.h"
 #include "documents/DatabaseCheck.h"
 #include "documents/DocumentSaveChecks.h"
 #include "documents/DocumentSave.h"
@@ -94,6 +95,8 @@ TEST_F(DatabaseCheck, DocumentNumbersMeetAsTheColumnsCompareThem) {
         exec(s("update UIn_CG set theNum = ?"), {s(c.header)});
         exec(s("update UIn_CG_Bill set theNum = ?"), {s(c.line)});
         exec(s("update UWList set theNum = ?"), {s(c.ledger)});
+        // The reports' totals follow the documents as they now stand: only the numbers' findings remain.
+        PeriodTotals::rebuild(dm->db());
         QStringList expected;
         for (const QString& e : c.expected) expected << e.arg(article);
         EXPECT_EQ(Checks::all(dm->db()), expected);
@@ -134,6 +137,7 @@ TEST_F(DatabaseCheck, AReturnAboveTheLentQuantityIsNamedWhenEverythingElseAddsUp
     exec(s("update UWList set theOut = 2, KCCount = 1 where theType = '借用出库'"));
     exec(s("update UWList set KCCount = 4 where theType = '归还入库'"));
     exec(s("update UWare set WCount = 4 where AID = ?"), {article});
+    exec(s("update UBBSum set theCount = 2, theAmount = 4 where theKind = 'JY'"));
     EXPECT_EQ(Checks::all(dm->db()),
               QStringList{s("借用出库单 %1 明细 ID=%2：已归还数 3，已归还数大于数量 2").arg(lent).arg(line)});
 }

@@ -240,6 +240,7 @@ TEST_F(Saves, EachKindBooksStockLedgerAndRows) {
             exec(QStringLiteral("delete from %1").arg(k.headerTable));
             exec(QStringLiteral("delete from %1").arg(k.linesTable));
         }
+        exec(s("delete from UBBSum"));  // the reports' totals of the documents gone
         put(a1, 1, 5);
         DocumentDraft d = valid(c.kind, {"2"});
         const SaveOutcome o = save(d);

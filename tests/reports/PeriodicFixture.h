@@ -4,6 +4,8 @@
 #include "AppFixture.h"
 #include "ReportData.h"
 
+#include "app/PeriodTotals.h"
+
 #include <QVariantMap>
 
 class PeriodicFigures : public AppFixture {
@@ -34,6 +36,9 @@ protected:
         data.line("UOut_BS", "B1", a, 0.1, 3);
         data.header("UOut_BS", "B2", "2023-12-31", 0, yi);
         data.line("UOut_BS", "B2", a, 1, 1);
+        // Written around the saves: their period totals are built as the
+        // upgrade builds those of an older database.
+        PeriodTotals::rebuild(dm->db());
     }
     qlonglong a = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Money.h"
 #include "reports/PeriodicReport.h"
+#include "app/PeriodTotals.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 
@@ -194,6 +195,8 @@ TEST_F(AppFixture, GroupedFiguresEqualThePerPeriodOnes) {
                       pick(8) == 0 ? 1 : 0);
         }
     }
+    // Written around the saves: the period totals as the upgrade builds them.
+    PeriodTotals::rebuild(dm->db());
     struct Case {
         Span span;
         const char* from;

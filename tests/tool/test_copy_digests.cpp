@@ -25,7 +25,7 @@ const char* const kTables[] = {
     "UPD",        "UPD_Bill",   "UClean",     "SUser",     "SMenu",       "SLevel",      "SLW",          "SMRX",
     "SUnit",      "SDJ",        "RUser",      "SStorage",  "SPlace",      "SDepartment", "SPerson",      "UMerchant",
     "UAType",     "UArticle",   "UAccessory", "UAFiles",   "UAPack",      "UAPList",     "UWare",        "UWList",
-    "UBB",        "UIn_CG",     "UIn_CG_Bill", "UOut_TH",  "UOut_TH_Bill", "UOut_LY",    "UOut_LY_Bill", "UOut_JC",
+    "UBB",        "UBBSum",     "UIn_CG",     "UIn_CG_Bill", "UOut_TH",  "UOut_TH_Bill", "UOut_LY",    "UOut_LY_Bill", "UOut_JC",
     "UOut_JC_Bill", "UIn_GH",   "UIn_GH_Bill", "UDB",      "UDB_Bill",    "UOut_BS",     "UOut_BS_Bill", "UIn_BY",
     "UIn_BY_Bill", "USQ",       "USQ_Bill"};
 
