@@ -37,6 +37,39 @@ QString SqlDialect::likeAny(const QStringList& exprs) const {
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
+QString SqlDialect::createTable(const TableDef& table) const {
+    QStringList columns;
+    columns.reserve(table.columns.size());
+    for (const ColumnDef& c : table.columns) columns << columnDefinition(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::createIndex(const IndexDef& index, bool ifNotExists) const {
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4(%5)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             index.name, index.table, index.columns.join(QStringLiteral(", ")));
+}
+
+QString SqliteDialect::widthCheck(const ColumnDef& c) const {
+    return c.kind == ColumnDef::Text && c.width > 0 ? QStringLiteral("length(%1) <= %2").arg(c.name).arg(c.width) : QString();
+}
+
+QString SqliteDialect::columnDefinition(const ColumnDef& c) const {
+    QString s = c.name;
+    switch (c.kind) {
+    case ColumnDef::Key: return s + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnDef::Text: s += QStringLiteral(" TEXT COLLATE NOCASE"); break;
+    case ColumnDef::Integer: s += QStringLiteral(" INTEGER"); break;
+    case ColumnDef::Number: s += QStringLiteral(" REAL"); break;
+    }
+    if (!c.defaultValue.isEmpty()) s += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    const QString width = widthCheck(c);
+    if (!width.isEmpty()) s += QStringLiteral(" CHECK (%1)").arg(width);
+    if (c.kind == ColumnDef::Integer || c.kind == ColumnDef::Number)
+        s += QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(c.name);
+    return s;
+}
+
 QString SqlDialect::limitRows(qint64 limit, qint64 offset) const {
     return offset > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset) : QStringLiteral(" LIMIT %1").arg(limit);
 }
@@ -216,7 +249,8 @@ QList<SqlDialect::Column> SqliteDialect::columns(Db& db, const QString& table) c
     QList<Column> out;
     QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
     while (q.next())
-        out.append({q.value(1).toString(), q.value(2).toString().toUpper(), q.value(4).isNull() ? QVariant() : q.value(4)});
+        out.append({q.value(1).toString(), q.value(2).toString().toUpper(), q.value(4).isNull() ? QVariant() : q.value(4),
+                    q.value(5).toInt() != 0});
     return out;
 }
 

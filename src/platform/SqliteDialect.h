@@ -22,6 +22,12 @@ public:
     QString returning(const QStringList& columns) const override;
     QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const override;
 
+    // A text column ignores ASCII case (COLLATE NOCASE) and refuses a longer
+    // value than its width; a number column refuses text (a value the engine
+    // cannot take for a number, "1..2" or "", is an error, never a stored text).
+    QString columnDefinition(const ColumnDef& column) const override;
+    QString widthCheck(const ColumnDef& column) const override;
+
     QString beginWrite() const override;
     QString commit() const override;
     QString rollback() const override;
