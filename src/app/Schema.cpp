@@ -215,10 +215,7 @@ int storedVersion(Db& db) {
 
 QStringList existingIndexes(Db& db) {
     QStringList names;
-    QSqlQuery q = db.query(db.isServer()
-                               ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
-                               : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
-    while (q.next()) names << q.value(0).toString().toLower();
+    for (const QString& n : db.indexes()) names << n.toLower();
     return names;
 }
 

@@ -329,25 +329,6 @@ void SqliteDialect::backup(Db& source, const QString& newFile) const {
     }
 }
 
-void SqliteDialect::copyInto(Db& source, Db& target) const {
-    auto* src = static_cast<sqlite3*>(source.handle());
-    auto* dst = static_cast<sqlite3*>(target.handle());
-    if (!source.isOpen() || !target.isOpen() || !src || !dst) throw DbError(QStringLiteral("数据库未打开"));
-    if (target.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b) throw DbError(engineText(dst), QString::number(sqlite3_extended_errcode(dst)));
-    // Every page in one step: one write transaction of the target, which
-    // waits (its busy handler) for another program's write to end.
-    const int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc == SQLITE_DONE) return;
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw DbError(QStringLiteral("另一个程序（其他工作站上的本程序，或 kelvora-tool）正在使用并写入这个数据库，"
-                                     "没有恢复，数据库未做任何改动。请等它写完或退出后再恢复。"),
-                      QString::number(rc));
-    throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errstr(rc)), target.fileName()), QString::number(rc));
-}
-
 void SqliteDialect::writeBackLog(Db& db) const {
     if (auto* h = static_cast<sqlite3*>(db.handle()))
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);

@@ -50,12 +50,4 @@ public:
     QStringList companionSuffixes() const override;
     void checkLog(const QString& file) const override;
     QString logStamp(Db& db, bool newState = false) const override;
-
-    // Writes the whole database open on source into the one open on target,
-    // through the engine, under target's write lock and through its log: a
-    // program that has target open reads the new data with its next
-    // transaction, and a write of its that was under way ends first (or,
-    // after the wait, target is left unchanged with DbError). The page sizes
-    // must be the same when target keeps a log.
-    void copyInto(Db& source, Db& target) const;
 };
