@@ -466,16 +466,16 @@ QStringList valueProblems(Db& db, int limit) {
     for (const TableDef& def : SchemaTables::tables()) {
         if (out.size() >= limit) break;
         if (!db.hasTable(def.name)) continue;
-        const QPair<QString, QString> t{def.name, QString()};
-        const QList<SqlDialect::Column> stored = dialectOf(db).columns(db, t.first);
+        const QString& table = def.name;
+        const QList<SqlDialect::Column> stored = dialectOf(db).columns(db, table);
         // IDs beyond the sane range.
         {
             QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM %1 WHERE ID > %2 OR ID < 0 LIMIT %3")
-                                       .arg(t.first)
+                                       .arg(table)
                                        .arg(largestSaneId)
                                        .arg(limit - out.size()));
             while (q.next())
-                out << QStringLiteral("表 %1 的 ID %2 超出合理范围（0 到 %3）").arg(t.first, q.value(0).toString()).arg(largestSaneId);
+                out << QStringLiteral("表 %1 的 ID %2 超出合理范围（0 到 %3）").arg(table, q.value(0).toString()).arg(largestSaneId);
         }
         // Every width of the table's columns the file has, evaluated on every
         // row (a file written around the engine may hold rows its checks
@@ -485,7 +485,7 @@ QStringList valueProblems(Db& db, int limit) {
         for (const ColumnDef& c : def.columns) {
             const QString width = dialectOf(db).widthCheck(c);
             bool present = false;
-            for (const SqlDialect::Column& s : stored) present = present || s.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            for (const SqlDialect::Column& have : stored) present = present || have.name.compare(c.name, Qt::CaseInsensitive) == 0;
             if (present && !width.isEmpty()) checks << width;
         }
         // Whole-number columns holding a number beyond 64 bits (the engine
@@ -515,21 +515,21 @@ QStringList valueProblems(Db& db, int limit) {
         QStringList columns = tests;
         for (const QString& c : integers) columns << c;
         QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
-                                   .arg(columns.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR ")))
+                                   .arg(columns.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR ")))
                                    .arg(limit - out.size()));
         while (q.next()) {
             const QString id = q.value(0).toString();
             for (int i = 0; i < checks.size(); ++i)
                 if (q.value(1 + i).toInt() != 0)
-                    out << QStringLiteral("表 %1 ID=%2 的值不符合这个表的约束 CHECK (%3)").arg(t.first, id, checks.at(i));
+                    out << QStringLiteral("表 %1 ID=%2 的值不符合这个表的约束 CHECK (%3)").arg(table, id, checks.at(i));
             for (int i = 0; i < integers.size(); ++i)
                 if (q.value(1 + checks.size() + i).toInt() != 0)
                     out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是 %4，超出 64 位整数的范围")
-                               .arg(t.first, id, integers.at(i),
+                               .arg(table, id, integers.at(i),
                                     QString::number(q.value(1 + tests.size() + i).toDouble(), 'g', 17));
             for (int i = 0; i < texts.size(); ++i)
                 if (q.value(1 + checks.size() + integers.size() + i).toInt() != 0)
-                    out << QStringLiteral("表 %1 ID=%2 的 %3 列含有空字符（NUL），服务器上的数据库不能保存它").arg(t.first, id, texts.at(i));
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列含有空字符（NUL），服务器上的数据库不能保存它").arg(table, id, texts.at(i));
         }
     }
     return out;

@@ -9,9 +9,9 @@
 // objects with ours, copy's column lists and check's schema checks all read
 // it, and nothing reads a statement's text back.
 //
-// A new table is one entry of tables() in SchemaTables.cpp (with its
-// indexes and, when an existing database must get it, `since` set to the
-// version whose migration creates it through Schema::createTables).
+// A new table is one entry of build() in SchemaTables.cpp, its indexes in
+// the entry; when existing databases must get it, `since` names the version
+// whose migration (Schema::migrations) creates the tables of that version.
 
 #include "platform/TableDef.h"
 
