@@ -3,9 +3,11 @@
 #include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
 #include "app/PeriodTotals.h"
+#include "app/SchemaTables.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
+#include "platform/SqliteDialect.h"
 #include "platform/Money.h"
 #include "platform/PasswordHash.h"
 #include "platform/TempFiles.h"
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -26,106 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Column helpers. Text columns ignore ASCII case in comparisons; a text column
-// with a width refuses longer values, as the original engine did.
-QString text(const char* name, int width = 0) {
-    QString n = QString::fromLatin1(name);
-    QString s = n + QStringLiteral(" TEXT COLLATE NOCASE");
-    if (width > 0) s += QStringLiteral(" CHECK (length(%1) <= %2)").arg(n).arg(width);
-    return s;
-}
-// Number columns refuse text: a value the engine cannot take for a number
-// ("1..2", "") is an error, never a stored text.
-QString numeric(const QString& name) {
-    return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(name);
-}
-QString integer(const char* name, int def = 0, bool withDefault = true) {
-    const QString n = QString::fromLatin1(name);
-    QString s = n + QStringLiteral(" INTEGER");
-    if (withDefault) s += QStringLiteral(" DEFAULT %1").arg(def);
-    return s + numeric(n);
-}
-QString money(const char* name) {
-    const QString n = QString::fromLatin1(name);
-    return n + QStringLiteral(" REAL DEFAULT 0") + numeric(n);
-}
-QString bit(const char* name) {
-    const QString n = QString::fromLatin1(name);
-    return n + QStringLiteral(" INTEGER DEFAULT 0") + numeric(n);
-}
-
-QString table(const QString& name, const QStringList& columns) {
-    return QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2)").arg(name, columns.join(QStringLiteral(", ")));
-}
-
-// The columns of each kind's header and lines tables beyond those every kind
-// has; names and titles come from the kinds table.
-struct KindColumns {
-    DocKind kind;
-    QStringList headerExtra;
-    QStringList lineExtra;
-};
-
-std::vector<KindColumns> kindColumns() {
-    return {
-        {DocKind::SQ, {text("theSQPro", 20), text("DName")},
-         {money("APrice"), money("theCG"), money("theLY"), money("theJY")}},
-        {DocKind::CG, {text("theCGPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
-         {money("APrice"), integer("SID", 0, false)}},
-        {DocKind::TH, {text("theTHPro", 20), integer("MID", 0, false), integer("SID", 0, false), text("SName", 20)},
-         {money("APrice"), integer("SID", 0, false)}},
-        {DocKind::LY, {text("theLYPro", 20), text("DName"), text("SName", 20)},
-         {money("thePrice"), integer("SID", 0, false), money("GHCount")}},
-        {DocKind::JC, {text("theLYPro", 20), text("thePZPro", 20), text("DName"), text("SName", 20)},
-         {money("thePrice"), integer("SID", 0, false), money("GHCount"), integer("theGH")}},
-        {DocKind::GH, {text("theGHPro", 20)},
-         {integer("SID", 0, false), integer("JYID", 0, false), text("JYT", 20)}},
-        {DocKind::DB, {text("DBName", 20), text("RKName", 20)},
-         {money("thePrice"), integer("DBID", 0, false), integer("RKID", 0, false)}},
-        {DocKind::BS, {text("thePZPro", 20), text("SName", 20)},
-         {money("thePrice"), integer("SID", 0, false)}},
-        {DocKind::BY, {text("thePZPro", 20), text("SName", 20)},
-         {money("thePrice"), integer("SID", 0, false)}},
-    };
-}
-
-// The stocktake's two tables. theStatus is "盘点中", "已过账" or "已作废";
-// theMark is the last ledger row (UWList.ID) when the snapshot was taken, so
-// movements booked during the count are the ledger rows after it; theBS and
-// theBY are the write-off and surplus numbers of the posting. A line's
-// theExpect is the stock at the snapshot (also for an article added later,
-// theExtra 1), theCount the counted quantity once theCounted is 1, thePrice
-// the article's price at posting. thePos is the last ledger row when the line
-// was counted (0: at the snapshot), so the book stock it is compared with is
-// theExpect plus the ledger rows of the article after theMark up to thePos;
-// theMove is that net movement, fixed at posting.
-QStringList stocktakeTables() {
-    return {table("UPD", {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
-                          text("theBGPro", 20), text("thePZPro", 20), text("Remark", 100), integer("SID", 0, false),
-                          text("SName", 20), text("AType", 20), text("PName", 20), bit("theZero"), bit("theBlind"),
-                          text("theStatus", 6), integer("theMark"), bit("theZeroUn"), text("theBS", 12), text("theBY", 12),
-                          text("thePostDate", 10)}),
-            table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
-                               bit("theCounted"), bit("theExtra"), money("thePrice"), integer("thePos"),
-                               money("theMove")})};
-}
-
-// What a clearing took away (maintenance): per document, article and
-// storage the lines' stock effect or the ledger's net that went, and per
-// requisition or loan line the quantity of the returns that went, so that
-// the documents and the ledger still add up after it.
-QString clearingTable() {
-    return table("UClean", {text("theDate", 10), text("theTable", 12), text("theNum", 12), integer("AID"), integer("SID"),
-                            money("theLines"), money("theLedger"), text("JYT", 20), integer("JYID")});
-}
-
-// The users. UPass keeps a password's hash; before version 10 it kept the
-// password itself, 12 wide.
-QString userTable(int passWidth) {
-    return table("SUser", {text("UName", 12), text("UPass", passWidth), text("Remark", 50), text("thePY", 255),
-                           text("theM", 2), text("theD", 2), text("theE", 2)});
-}
 
 // Every clear password left in SUser becomes its hash (a user without one,
 // NULL, keeps none and matches no password, as before).
@@ -140,157 +41,27 @@ void hashClearPasswords(Db& db) {
         db.exec(QStringLiteral("UPDATE SUser SET UPass = ? WHERE ID = ?"), {PasswordHash::hash(u.second), u.first});
 }
 
-// ---- the reports' period totals (schema version 9) ----
-// What the daily, monthly and yearly reports show, per period (theSpan 1
-// day, 2 month, 3 year; myDate the period's key), report kind, storage and,
-// for requests and returns, article: kept with every booking (PeriodTotals).
-// An amount is theAmount plus theAmountRest / 10000 (its digits beyond the
-// fourth decimal), so that both engines keep it exactly.
-QString periodTotalsTable() {
-    return table("UBBSum", {integer("theSpan", 0, false), text("myDate", 10), text("theKind", 2), text("SName", 20),
-                            integer("AID", 0, false), integer("theDocs"), money("theCount"), money("theAmount"),
-                            money("theAmountRest")});
-}
-QString periodTotalsIndex() {
-    return QStringLiteral("CREATE UNIQUE INDEX UBBSum_key ON UBBSum(theSpan, myDate, theKind, SName, AID)");
-}
-// ---- end of the period totals ----
-
-// Every table of the newest schema, by name, with its CREATE TABLE statement.
+// Every table of the newest schema, by name, with its statement as a file
+// keeps it.
 QList<QPair<QString, QString>> tableStatements() {
-    QStringList s;
-    // Settings and users.
-    s << userTable(PasswordHash::storedWidth());
-    s << table("SMenu", {text("MNum", 3), text("MName", 50)});
-    s << table("SLevel", {integer("UID", 0, false), text("MNum", 3)});
-    s << table("SLW", {integer("UID", 0, false), text("SName", 20)});
-    s << table("SMRX", {integer("theCK", 1), text("theJBR", 20), text("theCGR", 20), text("thePZR", 20), bit("theFKC"),
-                        bit("theTX"), integer("theGH", 7), bit("YJMin"), bit("YJMax"), bit("Z_LY"), bit("Z_JY"),
-                        bit("Z_GH"), bit("Z_DB"), text("ImgPath", 50)});
-    s << table("SUnit", {text("UName", 40)});
-    s << table("SDJ", {text("theT", 20), text("theName", 20)});
-    s << table("RUser", {text("UName", 20)});
-    // Master data.
-    s << table("SStorage", {text("SName", 20), text("Remark", 50), text("thePY", 255)});
-    s << table("SPlace", {text("PName", 20), text("Remark", 50)});
-    s << table("SDepartment", {text("DName", 20), text("thePY", 255), text("Remark", 50)});
-    s << table("SPerson", {text("theNum", 16), text("DName", 20), text("PName", 20), text("theJob", 20), text("thePhone", 50),
-                           text("theIDCard", 20), text("theAddress", 100), text("Remark", 50), text("thePY", 255)});
-    s << table("UMerchant", {text("MName", 50), text("MPhone", 30), text("MProson", 20), text("MAddress", 100),
-                             text("Remark", 50), text("thePY", 255)});
-    s << table("UAType", {text("theName", 20), text("Remark", 50)});
-    s << table("UArticle", {text("theNum", 16), text("theDate", 10), text("AType", 20), text("AName", 50),
-                            text("AStandard", 20), text("AUnit", 10), money("APrice"), text("thePY", 255),
-                            text("Remark", 50), text("PName", 20), integer("FJCount"), integer("YJMin", 0, false),
-                            integer("YJMax", 0, false), text("theYJ", 2)});
-    s << table("UAccessory", {integer("AID", 0, false), text("theName", 30), integer("theCount"), text("Remark", 50)});
-    s << table("UAFiles", {integer("AID", 0, false), text("FType", 10), money("FSize")});
-    s << table("UAPack", {text("theName", 20), text("Remark", 50)});
-    s << table("UAPList", {text("theName", 20), integer("AID", 0, false), money("APrice"), money("theCount"),
-                           text("Remark", 50), integer("myID")});
-    // Stock and ledger.
-    s << table("UWare", {integer("AID", 0, false), integer("SID", 0, false), money("WCount")});
-    s << table("UWList", {text("theType", 10), text("theNum", 12), integer("SID", 0, false), integer("AID", 0, false),
-                          money("theIn"), money("theOut"), text("theDate", 10), text("UName", 20), money("KCCount")});
-    // Documents.
-    for (const KindColumns& k : kindColumns()) {
-        const QString h = docKind(k.kind).headerTable;
-        QStringList hc = {text("theNum", 12), text("myDate", 10), text("theDate", 10), text("theUser", 12),
-                          text("theBGPro", 20), text("Remark", 100), integer("theDel")};
-        hc << k.headerExtra;
-        s << table(h, hc);
-        QStringList lc = {text("theNum", 12), integer("AID", 0, false), money("theCount"), text("Remark", 50),
-                          integer("myID"), integer("theDel")};
-        lc << k.lineExtra;
-        s << table(docKind(k.kind).linesTable, lc);
-    }
-    s << clearingTable();
-    // Report work table.
-    QStringList ubb = {text("myDate", 30)};
-    for (const char* k : {"SQ", "CG", "LY", "JY", "GH", "BS"}) {
-        const QString c1 = QString::fromLatin1(k) + "1", c2 = QString::fromLatin1(k) + "2", c3 = QString::fromLatin1(k) + "3";
-        ubb << QStringLiteral("%1 INTEGER DEFAULT 0").arg(c1) + numeric(c1);
-        ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(c2) + numeric(c2);
-        ubb << QStringLiteral("%1 REAL DEFAULT 0").arg(c3) + numeric(c3);
-    }
-    s << table("UBB", ubb);
-    s << periodTotalsTable();
-    // Stocktakes: the header, and one line per article of the snapshot (or
-    // added while counting) with its expected and counted quantity.
-    for (const QString& st : stocktakeTables()) s << st;
-
     QList<QPair<QString, QString>> out;
-    for (const QString& st : s) {
-        const QString name = st.section(QLatin1Char(' '), 2, 2);
-        out.append({name, st});
-    }
+    for (const TableDef& t : SchemaTables::tables()) out.append({t.name, sqliteDialect().createTable(t)});
     return out;
 }
 
 // Every index of the newest schema. Written "IF NOT EXISTS": opening a
 // database creates the ones it lacks, so adding an index needs no migration.
-QStringList indexStatements() {
-    QStringList s;
-    for (const KindColumns& k : kindColumns()) {
-        const QString h = docKind(k.kind).headerTable, b = docKind(k.kind).linesTable;
-        // A document's number is its own: no two headers of a kind share one.
-        s << QStringLiteral("CREATE UNIQUE INDEX %1_theNum ON %1(theNum)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_theDate ON %1(theDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_myDate ON %1(myDate)").arg(h);
-        s << QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(b);
-        s << QStringLiteral("CREATE INDEX %1_AID ON %1(AID)").arg(b);
-        // The person columns the finders and queries filter on (theLYPro, theCGPro, ...).
-        for (const QString& c : k.headerExtra) {
-            const QString col = c.section(QLatin1Char(' '), 0, 0);
-            if (col.endsWith(QLatin1String("Pro")))
-                s << QStringLiteral("CREATE INDEX %1_%2 ON %1(%2)").arg(h, col);
-        }
-    }
-    // The periodic reports read a range of document dates and, per document,
-    // its live lines' quantity and price (or article): covering indexes.
-    s << QStringLiteral("CREATE INDEX USQ_Bill_report ON USQ_Bill(theNum, theDel, theCount, AID)");
-    s << QStringLiteral("CREATE INDEX UIn_CG_Bill_report ON UIn_CG_Bill(theNum, theDel, theCount, APrice)");
-    // Requisitions and loans: also what their item lists total and sort by
-    // (returned quantity, article, recipient), so a year's list is read from
-    // the indexes alone.
-    s << QStringLiteral("CREATE INDEX UOut_LY_Bill_report ON UOut_LY_Bill(theNum, theDel, theCount, thePrice, GHCount, AID)");
-    s << QStringLiteral("CREATE INDEX UOut_JC_Bill_report ON UOut_JC_Bill(theNum, theDel, theCount, thePrice, GHCount, AID)");
-    s << QStringLiteral("CREATE INDEX UIn_GH_Bill_report ON UIn_GH_Bill(theNum, theDel, theCount, AID)");
-    s << QStringLiteral("CREATE INDEX UOut_BS_Bill_report ON UOut_BS_Bill(theNum, theDel, theCount, thePrice)");
-    for (const char* h : {"USQ", "UIn_GH"})
-        s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum)").arg(QString::fromLatin1(h));
-    for (const char* h : {"UIn_CG", "UOut_BS"})
-        s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName)").arg(QString::fromLatin1(h));
-    for (const char* h : {"UOut_LY", "UOut_JC"})
-        s << QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName, theLYPro)").arg(QString::fromLatin1(h));
-    // Indexes the services need on large data.
-    s << QStringLiteral("CREATE UNIQUE INDEX UWare_AID_SID ON UWare(AID, SID)");
-    s << QStringLiteral("CREATE INDEX UWare_SID ON UWare(SID)");
-    s << QStringLiteral("CREATE INDEX UWList_AID_SID ON UWList(AID, SID)");
-    s << QStringLiteral("CREATE INDEX UWList_theDate ON UWList(theDate)");
-    s << QStringLiteral("CREATE INDEX UWList_theNum ON UWList(theNum)");
-    s << QStringLiteral("CREATE INDEX UArticle_theNum ON UArticle(theNum)");
-    s << QStringLiteral("CREATE INDEX UArticle_theDate ON UArticle(theDate)");
-    s << QStringLiteral("CREATE INDEX UArticle_thePY ON UArticle(thePY)");
-    s << QStringLiteral("CREATE INDEX UAccessory_AID ON UAccessory(AID)");
-    s << QStringLiteral("CREATE INDEX UAFiles_AID ON UAFiles(AID)");
-    s << QStringLiteral("CREATE INDEX UAPList_theName ON UAPList(theName)");
-    s << QStringLiteral("CREATE INDEX SLevel_UID ON SLevel(UID)");
-    s << QStringLiteral("CREATE INDEX SLW_UID ON SLW(UID)");
-    s << QStringLiteral("CREATE INDEX SPerson_DName ON SPerson(DName)");
-    s << QStringLiteral("CREATE INDEX SPerson_theNum ON SPerson(theNum)");
-    s << QStringLiteral("CREATE INDEX UMerchant_MName ON UMerchant(MName)");
-    // One line per article and stocktake: two counters adding the same
-    // article at once cannot make it twice.
-    s << QStringLiteral("CREATE UNIQUE INDEX UPD_Bill_theNum_AID ON UPD_Bill(theNum, AID)");
-    s << QStringLiteral("CREATE UNIQUE INDEX UPD_theNum ON UPD(theNum)");
-    s << QStringLiteral("CREATE INDEX UPD_myDate ON UPD(myDate)");
-    s << periodTotalsIndex();
-    for (QString& st : s) {
-        st.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
-        st.replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
-    }
-    return s;
+QStringList indexStatements(const SqlDialect& dialect) {
+    QStringList out;
+    for (const IndexDef& i : SchemaTables::indexes()) out << dialect.createIndex(i);
+    return out;
+}
+
+// Creates the tables of the newest schema that a migration to version
+// brought, where the database lacks them.
+void createTablesOf(Db& db, int version) {
+    for (const TableDef& t : SchemaTables::tables())
+        if (t.since == version && !db.hasTable(t.name)) db.exec(dialectOf(db).createTable(t));
 }
 
 } // namespace
@@ -369,10 +140,7 @@ const std::vector<Migration>& migrations() {
         // administrator (user 1). Self-contained: it reads nothing of a later
         // schema.
         {5, QStringLiteral("stocktakes"), [](Db& db) {
-             for (const QString& st : stocktakeTables()) {
-                 const QString name = st.section(QLatin1Char(' '), 2, 2);
-                 if (!db.hasTable(name)) db.exec(st);
-             }
+             createTablesOf(db, 5);
              const struct { const char* code; const char* name; } entries[] = {
                  {"114", "-"}, {"115", "库存盘点单"}, {"220", "-"}, {"221", "库存盘点查询"}};
              for (const auto& e : entries) {
@@ -385,9 +153,7 @@ const std::vector<Migration>& migrations() {
              }
          }},
         // Clearing records what it takes away. Self-contained as above.
-        {6, QStringLiteral("table of what clearing took"), [](Db& db) {
-             if (!db.hasTable(QStringLiteral("UClean"))) db.exec(clearingTable());
-         }},
+        {6, QStringLiteral("table of what clearing took"), [](Db& db) { createTablesOf(db, 6); }},
         // Each header table holds a number once. A file written before may
         // hold one twice (two programs on one file, a copy from elsewhere):
         // nothing is dropped, the later rows get a number of their own, and
@@ -404,19 +170,19 @@ const std::vector<Migration>& migrations() {
         // (thePos) and, once posted, the movement up to it (theMove). Lines
         // counted before keep 0: compared with the snapshot, as they were.
         {8, QStringLiteral("count lines keep their ledger position"), [](Db& db) {
-             if (db.isServer())
-                 db.exec(QStringLiteral("ALTER TABLE UPD_Bill ADD COLUMN IF NOT EXISTS thePos bigint DEFAULT 0, "
-                                        "ADD COLUMN IF NOT EXISTS theMove numeric(18,4) DEFAULT 0"));
-             else if (db.hasTable(QStringLiteral("UPD_Bill")))
+             if (db.isServer()) {
+                 QStringList add;
+                 for (const ColumnDef& c : SchemaTables::find(QStringLiteral("UPD_Bill"))->columns)
+                     if (c.since == 8) add << QStringLiteral("ADD COLUMN IF NOT EXISTS ") + dialectOf(db).columnDefinition(c);
+                 db.exec(QStringLiteral("ALTER TABLE UPD_Bill ") + add.join(QStringLiteral(", ")));
+             } else if (db.hasTable(QStringLiteral("UPD_Bill")))
                  Schema::rebuildTable(db, QStringLiteral("UPD_Bill"));
          }},
         // The reports' period totals: the table, its key, and the totals
         // of every document the database holds.
         {9, QStringLiteral("period totals of the reports"), [](Db& db) {
              // (The index list makes its key afterwards.)
-             if (!db.hasTable(QStringLiteral("UBBSum")))
-                 db.exec(db.isServer() ? ServerSchema::createTable(ServerSchema::parseTable(periodTotalsTable()))
-                                       : periodTotalsTable());
+             createTablesOf(db, 9);
              PeriodTotals::rebuild(db);
          }},
         // Passwords are kept as hashes: the column takes one, and every
@@ -482,45 +248,19 @@ int storedVersion(Db& db) {
 
 QStringList existingIndexes(Db& db) {
     QStringList names;
-    QSqlQuery q = db.query(db.isServer()
-                               ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
-                               : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
-    while (q.next()) names << q.value(0).toString().toLower();
+    for (const QString& n : db.indexes()) names << n.toLower();
     return names;
-}
-
-// The table of a "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON table(...)".
-QString indexTable(const QString& statement) {
-    const int on = statement.indexOf(QStringLiteral(" ON "));
-    const int paren = statement.indexOf(QLatin1Char('('), on);
-    return on < 0 || paren < 0 ? QString() : statement.mid(on + 4, paren - on - 4).trimmed();
-}
-
-QString indexName(const QString& statement) {
-    // "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON ..."
-    const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const int on = words.indexOf(QStringLiteral("ON"));
-    return on > 0 ? words.at(on - 1).toLower() : QString();
 }
 
 } // namespace
 
 QHash<QString, int> columnWidths(Db& db, const QString& table) {
+    Q_UNUSED(db);
+    // Both engines' tables are made from the description, widths and all.
     QHash<QString, int> out;
-    QString sql;
-    if (db.isServer()) {
-        // The server's tables are made from our definition, widths and all.
-        for (const auto& t : tableStatements())
-            if (t.first.compare(table, Qt::CaseInsensitive) == 0) sql = t.second;
-    } else {
-        sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
-    }
-    static const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
-    auto it = check.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out.insert(m.captured(1).toLower(), m.captured(2).toInt());
-    }
+    if (const TableDef* t = SchemaTables::find(table))
+        for (const ColumnDef& c : t->columns)
+            if (c.kind == ColumnDef::Text && c.width > 0) out.insert(c.name.toLower(), c.width);
     return out;
 }
 
@@ -570,7 +310,8 @@ QString comparable(QString sql) {
     return sql.simplified();
 }
 
-// Our tables and indexes by lower-case name, with their definitions as stored.
+// Our tables and indexes by lower-case name, with their definitions as a
+// file stores them.
 const QHash<QString, QString>& ourTables() {
     static const QHash<QString, QString> t = [] {
         QHash<QString, QString> h;
@@ -582,42 +323,31 @@ const QHash<QString, QString>& ourTables() {
 const QHash<QString, QString>& ourIndexes() {
     static const QHash<QString, QString> t = [] {
         QHash<QString, QString> h;
-        for (QString st : indexStatements()) {
-            const QString name = indexName(st);
-            st.remove(QStringLiteral("IF NOT EXISTS "));
-            h.insert(name, comparable(st));
-        }
+        for (const IndexDef& i : SchemaTables::indexes()) h.insert(i.name.toLower(), comparable(sqliteDialect().createIndex(i, false)));
         return h;
     }();
     return t;
 }
 // The indexes of ours that a file of version may hold in an older form than
-// the newest (kept here as data, from the files those versions wrote): an
-// index of such a file is ours in either form, and the upgrade makes the
-// newest one.
+// the newest (SchemaTables::olderIndexes): an index of such a file is ours
+// in either form, and the upgrade makes the newest one.
 QHash<QString, QString> olderIndexesOf(int version) {
     QHash<QString, QString> h;
-    auto older = [&h](const QString& statement) { h.insert(indexName(statement), comparable(statement)); };
-    if (version < 7)  // a document's number became unique with version 7
-        for (const QString& t : Schema::numberedTables()) older(QStringLiteral("CREATE INDEX %1_theNum ON %1(theNum)").arg(t));
-    if (version < 4)  // the requisition and loan indexes grew columns with version 4
-        for (const char* t : {"UOut_LY", "UOut_JC"}) {
-            const QString n = QString::fromLatin1(t);
-            older(QStringLiteral("CREATE INDEX %1_Bill_report ON %1_Bill(theNum, theDel, theCount, thePrice)").arg(n));
-            older(QStringLiteral("CREATE INDEX %1_report ON %1(myDate, theDel, theNum, SName)").arg(n));
-        }
+    for (const SchemaTables::OlderIndex& o : SchemaTables::olderIndexes())
+        if (version < o.before) h.insert(o.index.name.toLower(), comparable(sqliteDialect().createIndex(o.index, false)));
     return h;
 }
 // The tables of ours that a file of version may hold in an older form than
-// the newest, as those versions made them: version 8 gave the stocktake's
-// lines their ledger position and movement.
+// the newest, as those versions made them: without the columns a later
+// version added (version 8 gave the stocktake's lines their ledger position
+// and movement).
 QHash<QString, QString> olderTablesOf(int version) {
     QHash<QString, QString> h;
-    if (version < 8)
-        h.insert(QStringLiteral("upd_bill"),
-                 comparable(table("UPD_Bill", {text("theNum", 12), integer("AID", 0, false), money("theExpect"), money("theCount"),
-                                               bit("theCounted"), bit("theExtra"), money("thePrice")})));
-    if (version < 10) h.insert(QStringLiteral("suser"), comparable(userTable(12)));
+    for (const TableDef& t : SchemaTables::tables()) {
+        const TableDef then = t.asOf(version);
+        if (t.since <= version && sqliteDialect().createTable(then) != sqliteDialect().createTable(t))
+            h.insert(t.name.toLower(), comparable(sqliteDialect().createTable(then)));
+    }
     return h;
 }
 // The oldest version whose definitions are compared: the upgrade of an
@@ -695,56 +425,21 @@ QStringList foreignObjects(Db& db) {
     return out;
 }
 
-namespace {
-// Columns a migration added to an existing table: a database older than the
-// migration's version lacks them until the upgrade adds them.
-struct AddedColumn {
-    int version;
-    const char* table;
-    const char* column;
-};
-constexpr AddedColumn kAddedColumns[] = {{8, "UPD_Bill", "thePos"}, {8, "UPD_Bill", "theMove"}};
-
-bool addedLater(int stored, const QString& table, const QString& column) {
-    for (const AddedColumn& a : kAddedColumns)
-        if (stored < a.version && table.compare(QLatin1String(a.table), Qt::CaseInsensitive) == 0
-            && column.compare(QLatin1String(a.column), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-} // namespace
-
 QStringList missingObjects(Db& db) {
     QStringList out;
     // An older file lacks the tables and columns later versions brought; the upgrade makes them.
     const int stored = storedVersion(db);
     const bool current = stored == latestVersion();
-    for (const auto& t : tableStatements()) {
-        if (!db.hasTable(t.first)) {
-            if (current) out << QStringLiteral("表 %1").arg(t.first);
+    for (const TableDef& t : SchemaTables::tables()) {
+        if (!db.hasTable(t.name)) {
+            if (current) out << QStringLiteral("表 %1").arg(t.name);
             continue;
         }
         QStringList have;
-        for (const SqlDialect::Column& c : dialectOf(db).columns(db, t.first)) have << c.name;
-        // The columns of our definition: "name TYPE ..." after the opening parenthesis, split at the top level.
-        const QString body = t.second.mid(t.second.indexOf(QLatin1Char('(')) + 1);
-        int depth = 0;
-        QString part;
-        QStringList columns;
-        for (QChar c : body) {
-            if (c == QLatin1Char('(')) ++depth;
-            if (c == QLatin1Char(')') && depth-- == 0) break;
-            if (c == QLatin1Char(',') && depth == 0) {
-                columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
-                part.clear();
-                continue;
-            }
-            part += c;
-        }
-        columns << part.trimmed().section(QLatin1Char(' '), 0, 0);
-        for (const QString& c : columns)
-            if (!c.isEmpty() && !have.contains(c, Qt::CaseInsensitive) && !addedLater(stored, t.first, c))
-                out << QStringLiteral("表 %1 的 %2 列").arg(t.first, c);
+        for (const SqlDialect::Column& c : dialectOf(db).columns(db, t.name)) have << c.name;
+        for (const ColumnDef& c : t.columns)
+            if (!have.contains(c.name, Qt::CaseInsensitive) && c.since <= stored)
+                out << QStringLiteral("表 %1 的 %2 列").arg(t.name, c.name);
     }
     return out;
 }
@@ -757,14 +452,8 @@ QStringList textInNumberColumns(Db& db, int limit) {
         if (out.size() >= limit) break;
         if (!db.hasTable(t.first)) continue;
         QStringList numbers;
-        {
-            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
-            while (q.next()) {
-                const QString type = q.value(2).toString().toUpper();
-                if ((type == QLatin1String("INTEGER") || type == QLatin1String("REAL")) && q.value(5).toInt() == 0)
-                    numbers << q.value(1).toString();
-            }
-        }
+        for (const SqlDialect::Column& c : dialectOf(db).columns(db, t.first))
+            if ((c.type == QLatin1String("INTEGER") || c.type == QLatin1String("REAL")) && !c.primaryKey) numbers << c.name;
         if (numbers.isEmpty()) continue;
         QStringList where;
         for (const QString& c : numbers) where << QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
@@ -785,28 +474,6 @@ QStringList textInNumberColumns(Db& db, int limit) {
 }
 
 namespace {
-
-// The CHECK expressions of a stored CREATE TABLE statement, in order.
-QStringList checksOf(const QString& statement) {
-    QStringList out;
-    static const QRegularExpression check(QStringLiteral("\\bCHECK\\s*\\("), QRegularExpression::CaseInsensitiveOption);
-    auto it = check.globalMatch(statement);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        int depth = 1;
-        qsizetype i = m.capturedEnd();
-        const qsizetype from = i;
-        bool quoted = false;
-        for (; i < statement.size() && depth > 0; ++i) {
-            const QChar c = statement.at(i);
-            if (c == QLatin1Char('\'')) quoted = !quoted;
-            else if (!quoted && c == QLatin1Char('(')) ++depth;
-            else if (!quoted && c == QLatin1Char(')')) --depth;
-        }
-        if (depth == 0) out << statement.mid(from, i - 1 - from);
-    }
-    return out;
-}
 
 // Beyond this an ID is no longer a sane count of rows (and no longer exact as a double).
 constexpr qint64 largestSaneId = 9007199254740991LL;  // 2^53 - 1
@@ -829,40 +496,39 @@ QStringList valueProblems(Db& db, int limit) {
                            .arg(largestSaneId);
         }
     }
-    for (const auto& t : tableStatements()) {
+    for (const TableDef& def : SchemaTables::tables()) {
         if (out.size() >= limit) break;
-        if (!db.hasTable(t.first)) continue;
-        const QString stored =
-            db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"), {t.first})
-                .toString();
+        if (!db.hasTable(def.name)) continue;
+        const QString& table = def.name;
+        const QList<SqlDialect::Column> stored = dialectOf(db).columns(db, table);
         // IDs beyond the sane range.
         {
             QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM %1 WHERE ID > %2 OR ID < 0 LIMIT %3")
-                                       .arg(t.first)
+                                       .arg(table)
                                        .arg(largestSaneId)
                                        .arg(limit - out.size()));
             while (q.next())
-                out << QStringLiteral("表 %1 的 ID %2 超出合理范围（0 到 %3）").arg(t.first, q.value(0).toString()).arg(largestSaneId);
+                out << QStringLiteral("表 %1 的 ID %2 超出合理范围（0 到 %3）").arg(table, q.value(0).toString()).arg(largestSaneId);
         }
-        // Every CHECK of the table's stored definition, evaluated on every row
-        // (a file written around the engine may hold rows its checks refuse;
-        // a check that yields null passes, as the engine counts it). Text in a
-        // number column is textInNumberColumns' to tell.
+        // Every width of the table's columns the file has, evaluated on every
+        // row (a file written around the engine may hold rows its checks
+        // refuse; a check that yields null passes, as the engine counts it).
+        // Text in a number column is textInNumberColumns' to tell.
         QStringList checks;
-        for (const QString& c : checksOf(stored))
-            if (!c.trimmed().startsWith(QLatin1String("typeof("), Qt::CaseInsensitive)) checks << c;
+        for (const ColumnDef& c : def.columns) {
+            const QString width = dialectOf(db).widthCheck(c);
+            bool present = false;
+            for (const SqlDialect::Column& have : stored) present = present || have.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            if (present && !width.isEmpty()) checks << width;
+        }
         // Whole-number columns holding a number beyond 64 bits (the engine
         // keeps a value of an INTEGER column it cannot make an integer as a
         // real; a fraction there is the copy's to refuse, naming it).
         // Text holding a NUL, which no server text takes (a sheet's "_x0000_" once came in so).
         QStringList integers, texts;
-        {
-            QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.first));
-            while (q.next()) {
-                const QString type = q.value(2).toString().toUpper();
-                if (type == QLatin1String("INTEGER") && q.value(5).toInt() == 0) integers << q.value(1).toString();
-                if (type == QLatin1String("TEXT")) texts << q.value(1).toString();
-            }
+        for (const SqlDialect::Column& c : stored) {
+            if (c.type == QLatin1String("INTEGER") && !c.primaryKey) integers << c.name;
+            if (c.type == QLatin1String("TEXT")) texts << c.name;
         }
         if (checks.isEmpty() && integers.isEmpty() && texts.isEmpty()) continue;
         // One pass over the table; the expressions come from its own definition.
@@ -882,21 +548,21 @@ QStringList valueProblems(Db& db, int limit) {
         QStringList columns = tests;
         for (const QString& c : integers) columns << c;
         QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
-                                   .arg(columns.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR ")))
+                                   .arg(columns.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR ")))
                                    .arg(limit - out.size()));
         while (q.next()) {
             const QString id = q.value(0).toString();
             for (int i = 0; i < checks.size(); ++i)
                 if (q.value(1 + i).toInt() != 0)
-                    out << QStringLiteral("表 %1 ID=%2 的值不符合这个表的约束 CHECK (%3)").arg(t.first, id, checks.at(i));
+                    out << QStringLiteral("表 %1 ID=%2 的值不符合这个表的约束 CHECK (%3)").arg(table, id, checks.at(i));
             for (int i = 0; i < integers.size(); ++i)
                 if (q.value(1 + checks.size() + i).toInt() != 0)
                     out << QStringLiteral("表 %1 ID=%2 的 %3 列存的是 %4，超出 64 位整数的范围")
-                               .arg(t.first, id, integers.at(i),
+                               .arg(table, id, integers.at(i),
                                     QString::number(q.value(1 + tests.size() + i).toDouble(), 'g', 17));
             for (int i = 0; i < texts.size(); ++i)
                 if (q.value(1 + checks.size() + integers.size() + i).toInt() != 0)
-                    out << QStringLiteral("表 %1 ID=%2 的 %3 列含有空字符（NUL），服务器上的数据库不能保存它").arg(t.first, id, texts.at(i));
+                    out << QStringLiteral("表 %1 ID=%2 的 %3 列含有空字符（NUL），服务器上的数据库不能保存它").arg(table, id, texts.at(i));
         }
     }
     return out;
@@ -931,8 +597,8 @@ bool upgrade(Db& db, const std::vector<Migration>& list) {
     const int latest = latestOf(list);
     auto indexesMissing = [&db] {
         const QStringList have = existingIndexes(db);
-        for (const QString& st : indexStatements())
-            if (!have.contains(indexName(st))) return true;
+        for (const IndexDef& i : SchemaTables::indexes())
+            if (!have.contains(i.name.toLower())) return true;
         return false;
     };
     refuseVersion(db, storedVersion(db), latest);
@@ -952,7 +618,7 @@ bool upgrade(Db& db, const std::vector<Migration>& list) {
     for (const Migration& m : list)
         if (m.version > from) m.apply(db);
     // 2. Every index of the definition the database lacks.
-    for (const QString& st : indexStatements()) db.exec(st);
+    for (const QString& st : indexStatements(dialectOf(db))) db.exec(st);
     // 3. The version.
     dialectOf(db).setSchemaVersion(db, latest);
     tx.commit();
@@ -960,10 +626,8 @@ bool upgrade(Db& db, const std::vector<Migration>& list) {
 }
 
 void rebuildTable(Db& db, const QString& name) {
-    QString createSql;
-    for (const auto& t : tableStatements())
-        if (t.first.compare(name, Qt::CaseInsensitive) == 0) createSql = t.second;
-    if (createSql.isEmpty()) throw DbError(QStringLiteral("未知的表：%1").arg(name));
+    const TableDef* def = SchemaTables::find(name);
+    if (!def) throw DbError(QStringLiteral("未知的表：%1").arg(name));
 
     auto columnsOf = [&db](const QString& table) {
         QStringList cols;
@@ -973,9 +637,9 @@ void rebuildTable(Db& db, const QString& name) {
     Transaction tx(db);
     const QString temp = QStringLiteral("kelvora_rebuild_") + name;
     const QVariant oldSeq = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {name});
-    QString tempSql = createSql;
-    tempSql.replace(QStringLiteral("CREATE TABLE %1 (").arg(name), QStringLiteral("CREATE TABLE %1 (").arg(temp));
-    db.exec(tempSql);
+    TableDef rebuilt = *def;
+    rebuilt.name = temp;
+    db.exec(dialectOf(db).createTable(rebuilt));
     const QStringList newCols = columnsOf(temp);
     QStringList common;
     for (const QString& c : columnsOf(name))
@@ -997,15 +661,14 @@ void rebuildTable(Db& db, const QString& name) {
     // yet in a migration that runs before the one creating them. A number
     // the file holds twice is separated first, for the unique index.
     if (numberedTables().contains(name)) separateRepeatedNumbers(db, name);
-    for (const QString& st : indexStatements())
-        if (indexTable(st).compare(name, Qt::CaseInsensitive) == 0) db.exec(st);
+    for (const IndexDef& i : def->indexes) db.exec(dialectOf(db).createIndex(i));
     tx.commit();
 }
 
 void create(Db& db, const QString& unitName) {
     Transaction tx(db);
-    for (const auto& t : tableStatements()) db.exec(t.second);
-    for (const QString& st : indexStatements()) db.exec(st);
+    for (const TableDef& t : SchemaTables::tables()) db.exec(dialectOf(db).createTable(t));
+    for (const QString& st : indexStatements(dialectOf(db))) db.exec(st);
     dialectOf(db).setSchemaVersion(db, latestVersion());
 
     insertInitialRows([&db](const QString& sql, const QVariantList& params) { db.exec(sql, params); }, unitName);
@@ -1014,22 +677,13 @@ void create(Db& db, const QString& unitName) {
 
 QList<QPair<QString, QString>> tableDefinitions() { return tableStatements(); }
 
-QStringList indexDefinitions() { return indexStatements(); }
+QStringList indexDefinitions() { return indexStatements(sqliteDialect()); }
 
 void insertInitialRows(const std::function<void(const QString& sql, const QVariantList& params)>& exec, const QString& unitName) {
-    exec(QStringLiteral("INSERT INTO SMRX(ID, theCK, theJBR, theCGR, thePZR, theFKC, theTX, theGH, YJMin, YJMax, "
-                         "Z_LY, Z_JY, Z_GH, Z_DB, ImgPath) VALUES(1, 1, '', '', '', 0, 1, 7, 0, 0, 0, 0, 0, 0, '')"), {});
-    exec(QStringLiteral("INSERT INTO SUnit(UName) VALUES(?)"), {unitName});
-    for (const DocKindInfo& k : docKinds())
-        exec(QStringLiteral("INSERT INTO SDJ(theT, theName) VALUES(?, ?)"), {k.headerTable, k.title});
-    exec(QStringLiteral("INSERT INTO SUser(UName, UPass, Remark, thePY, theM, theD, theE) "
-                         "VALUES('系统管理员', ?, '', 'XTGLY', '是', '是', '是')"), {PasswordHash::hash(QString())});
-    for (const MenuEntry* e : codedEntries()) {
-        exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {e->code, menuName(*e)});
-        exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(1, ?)"), QVariantList{e->code});
-    }
-    exec(QStringLiteral("INSERT INTO SStorage(SName, Remark, thePY) VALUES('物品仓库', '', 'WPCK')"), {});
-    exec(QStringLiteral("INSERT INTO SLW(UID, SName) VALUES(1, '物品仓库')"), {});
+    for (const SchemaTables::Row& r : SchemaTables::initialRows(unitName))
+        exec(QStringLiteral("INSERT INTO %1(%2) VALUES%3")
+                 .arg(r.table, r.columns.join(QStringLiteral(", ")), Db::placeholders(int(r.columns.size()), 1)),
+             r.values);
 }
 
 void createFile(const QString& file, const QString& unitName) {

@@ -87,8 +87,8 @@ QStringList missingObjects(Db& db);
 QStringList textInNumberColumns(Db& db, int limit = 100);
 // Values of a file that its engine's own checks never look at, one line each:
 // an autonumber or ID beyond any sane count (an autonumber at the largest
-// whole number hands out no ID any more), a row that breaks a CHECK of its
-// table's stored definition (written around the engine), a whole-number
+// whole number hands out no ID any more), a row whose text is wider than
+// its column's width (written around the engine), a whole-number
 // column holding a number beyond 64 bits, a text holding a NUL. At most
 // limit lines; none on a server, whose types keep its values in bounds.
 QStringList valueProblems(Db& db, int limit = 100);
@@ -120,9 +120,9 @@ int separateRepeatedNumbers(Db& db, const QString& table);
 // The tables the program cannot run without.
 const QStringList& requiredTables();
 
-// The definition itself, for another engine's schema to be derived from it:
-// every table (name, CREATE TABLE statement) and every index statement of
-// the newest schema, and the initial rows, each run through exec.
+// The newest schema's statements as a file keeps them (SchemaTables written
+// in the file's dialect): every table (name, CREATE TABLE statement) and
+// every index statement; and the initial rows, each run through exec.
 QList<QPair<QString, QString>> tableDefinitions();
 QStringList indexDefinitions();
 void insertInitialRows(const std::function<void(const QString& sql, const QVariantList& params)>& exec,

@@ -2,6 +2,7 @@
 
 #include "app/DocKinds.h"
 #include "app/Schema.h"
+#include "app/SchemaTables.h"
 #include "platform/Db.h"
 #include "platform/PostgresDialect.h"
 #include "platform/ServerConfig.h"
@@ -19,112 +20,25 @@ namespace {
 // The advisory lock a transaction that fills an empty database holds ("KELV").
 constexpr qint64 kFillLockKey = 0x4B454C56;
 
-// The columns of a statement: split at the commas outside parentheses.
-QStringList columnTexts(const QString& body) {
-    QStringList out;
-    int depth = 0;
-    QString cur;
-    for (QChar c : body) {
-        if (c == QLatin1Char('(')) ++depth;
-        if (c == QLatin1Char(')')) --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            out << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-    return out;
-}
-
-[[noreturn]] void unknown(const QString& table, const QString& what) {
-    throw DbError(QStringLiteral("表 %1 的定义无法转换为服务器的形式：%2").arg(table, what));
-}
-
 } // namespace
 
-Table parseTable(const QString& statement) {
-    static const QRegularExpression head(QStringLiteral("^CREATE TABLE (\\w+) \\((.*)\\)$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    const auto h = head.match(statement.trimmed());
-    if (!h.hasMatch()) unknown(statement.left(40), statement);
-    Table t;
-    t.name = h.captured(1);
-    const QStringList cols = columnTexts(h.captured(2));
-    static const QRegularExpression col(QStringLiteral(
-        "^(\\w+) (TEXT COLLATE NOCASE|INTEGER|REAL)(?: DEFAULT (-?[0-9]+(?:\\.[0-9]+)?))?"
-        "(?: CHECK \\(length\\((\\w+)\\) <= ([0-9]+)\\))?"
-        "(?: CHECK \\(typeof\\((\\w+)\\) IN \\('integer', 'real', 'null'\\)\\))?$"));
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString& c = cols.at(i);
-        if (i == 0) {
-            if (c != QLatin1String("ID INTEGER PRIMARY KEY AUTOINCREMENT")) unknown(t.name, c);
-            t.columns.append({QStringLiteral("ID"), Column::Key, 0, {}});
-            continue;
-        }
-        const auto m = col.match(c);
-        if (!m.hasMatch()) unknown(t.name, c);
-        Column out;
-        out.name = m.captured(1);
-        const QString type = m.captured(2);
-        out.kind = type == QLatin1String("INTEGER") ? Column::Integer
-                 : type == QLatin1String("REAL")    ? Column::Number
-                                                    : Column::Text;
-        out.defaultValue = m.captured(3);
-        if (!m.captured(4).isEmpty()) {
-            if (m.captured(4) != out.name || out.kind != Column::Text) unknown(t.name, c);
-            out.width = m.captured(5).toInt();
-        }
-        // A number column must carry the check that refuses text, a text column must not.
-        if (m.captured(6).isEmpty() != (out.kind == Column::Text)) unknown(t.name, c);
-        if (!m.captured(6).isEmpty() && m.captured(6) != out.name) unknown(t.name, c);
-        if (out.kind == Column::Text && !out.defaultValue.isEmpty()) unknown(t.name, c);
-        out.fixedForm = out.kind == Column::Text && isFixedForm(t.name, out.name);
-        t.columns.append(out);
-    }
-    return t;
-}
-
 bool isFixedForm(const QString& table, const QString& column) {
-    const auto is = [](const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
-    // Dates are written as yyyy-MM-dd, in every table.
-    if (is(column, "myDate") || is(column, "theDate") || is(column, "thePostDate")) return true;
-    // Document numbers: the date and a running count (TfrmDM::numberOf). The
-    // codes of articles and people, also theNum, are typed by the user.
-    static const QStringList numbered = [] {
-        QStringList l{QStringLiteral("UWList"), QStringLiteral("UClean"), QStringLiteral("UPD"), QStringLiteral("UPD_Bill")};
-        for (const DocKindInfo& k : docKinds()) l << k.headerTable << k.linesTable;
-        return l;
-    }();
-    if (is(column, "theNum")) return numbered.contains(table, Qt::CaseInsensitive);
-    // A stocktake's write-off and surplus numbers.
-    if (is(table, "UPD") && (is(column, "theBS") || is(column, "theBY"))) return true;
-    return false;
+    const TableDef* t = SchemaTables::find(table);
+    const ColumnDef* c = t ? t->column(column) : nullptr;
+    return c && c->fixedForm;
 }
 
-const QList<Table>& tables() {
-    static const QList<Table> all = [] {
-        QList<Table> l;
-        for (const auto& d : Schema::tableDefinitions()) l.append(parseTable(d.second));
-        return l;
-    }();
-    return all;
-}
+const QList<Table>& tables() { return SchemaTables::tables(); }
 
 QStringList keyedColumns(const Table& t) {
     QStringList out;
     for (const Column& c : t.columns)
-        if (PostgresDialect::storedGbkKeys().contains(t.name + QLatin1Char('.') + c.name, Qt::CaseInsensitive)) out << c.name;
+        if (c.gbkKey) out << c.name;
     return out;
 }
 
 namespace {
-// The definition of the column keeping a column's GBK order key.
-QString storedKeyColumn(const QString& column) {
-    return QStringLiteral("%1 bytea GENERATED ALWAYS AS (kelvora_gbk_key_stored(%2)) STORED")
-        .arg(PostgresDialect::storedGbkKey(column), column);
-}
+QString storedKeyColumn(const QString& column) { return PostgresDialect::storedGbkKeyDefinition(column); }
 } // namespace
 
 QStringList headCopyColumns() {
@@ -133,13 +47,14 @@ QStringList headCopyColumns() {
     return out;
 }
 
-QStringList headCopyColumnDefinitions() {
-    return {QStringLiteral("theHeadDate text COLLATE \"C\""), QStringLiteral("theHeadDel bigint")};
-}
+QStringList headCopyColumnDefinitions() { return PostgresDialect::headCopyColumnDefinitions(); }
 
 QString headCopyIndex(const QString& linesTable) { return linesTable + QStringLiteral("_head"); }
 
-bool keepsHeadCopy(const QString& table) { return docKindByLines(table) != nullptr; }
+bool keepsHeadCopy(const QString& table) {
+    const TableDef* t = SchemaTables::find(table);
+    return t && !t->linesOf.isEmpty();
+}
 
 QString bulkLoadSetting() { return QStringLiteral("kelvora.bulk_load"); }
 
@@ -240,31 +155,11 @@ QStringList headCopyMismatches(QSqlDatabase& db) {
     return out;
 }
 
-QString createTable(const Table& t) {
-    QStringList cols;
-    for (const Column& c : t.columns) {
-        QString s = c.name;
-        switch (c.kind) {
-        case Column::Key: s += QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"); break;
-        case Column::Text: s += c.fixedForm ? QStringLiteral(" text COLLATE \"C\"") : QStringLiteral(" citext"); break;
-        case Column::Integer: s += QStringLiteral(" bigint"); break;
-        case Column::Number: s += QStringLiteral(" numeric(18,4)"); break;
-        }
-        if (!c.defaultValue.isEmpty()) s += QStringLiteral(" DEFAULT ") + c.defaultValue;
-        if (c.width > 0) s += QStringLiteral(" CHECK (char_length(%1) <= %2)").arg(c.name).arg(c.width);
-        cols << s;
-    }
-    for (const QString& c : keyedColumns(t)) cols << storedKeyColumn(c);
-    if (keepsHeadCopy(t.name)) cols << headCopyColumnDefinitions();
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-}
+QString createTable(const Table& t) { return postgresDialect().createTable(t); }
 
-QString createIndex(const QString& statement) {
-    static const QRegularExpression re(QStringLiteral("^CREATE (UNIQUE )?INDEX IF NOT EXISTS (\\w+) ON (\\w+)\\(([\\w, ]+)\\)$"));
-    const auto m = re.match(statement);
-    if (!m.hasMatch()) unknown(QStringLiteral("（索引）"), statement);
-    // The same statement reads the same on the server.
-    return QStringLiteral("CREATE %1INDEX %2 ON %3(%4)").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+QString createIndex(const IndexDef& index) {
+    // The index as the file has it, without "IF NOT EXISTS": made once, with the tables.
+    return postgresDialect().createIndex(index, false);
 }
 
 QString versionTable() { return QStringLiteral("kelvora_version"); }
@@ -359,7 +254,7 @@ void lockEmptyDatabase(QSqlDatabase& db, const ServerConfig& where) {
 }
 
 void createIndexes(QSqlDatabase& db) {
-    for (const QString& st : Schema::indexDefinitions()) ServerConnection::run(db, createIndex(st));
+    for (const IndexDef& i : SchemaTables::indexes()) ServerConnection::run(db, createIndex(i));
     for (const QString& st : headCopyIndexes()) ServerConnection::run(db, st);
 }
 

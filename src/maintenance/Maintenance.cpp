@@ -12,7 +12,6 @@
 #include "platform/Db.h"
 #include "platform/EngineText.h"
 #include "platform/SqlDialect.h"
-#include "platform/SqliteDialect.h"
 #include "platform/TempFiles.h"
 #include "platform/WriteRetry.h"
 
@@ -316,7 +315,7 @@ void restoreFile(Db& db, const QString& opened, const QString& file) {
         src.openImmutable(tmp);
         Db live;
         live.openExisting(opened);
-        static_cast<const SqliteDialect&>(sqliteDialect()).copyInto(src, live);
+        src.copyInto(live);
     } catch (const DbError& e) {
         dropCopy();
         throw DbError(e.text());

@@ -3,7 +3,11 @@
 // file or to a database on a PostgreSQL server. Every value is bound as a
 // parameter ('?'); a statement the engine rejects throws DbError with the
 // engine's own text. Transactions nest through savepoints. Statements are
-// composed through the connection's dialect (dialectOf(db)).
+// composed through the connection's dialect (dialectOf(db)). What differs
+// between the engines (connecting, waits for a lock, reconnecting, how
+// statements are prepared, kept and run in bulk, the catalogue) is the
+// connection's driver's (platform/FileDriver, platform/ServerDriver); Db
+// itself is the same for both.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,10 +19,14 @@
 #include "platform/ServerConfig.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3_stmt;
 class SqlDialect;
+class DbDriver;
+class FileDriver;
+class ServerDriver;
 
 class DbError : public std::runtime_error {
 public:
@@ -75,8 +83,10 @@ public:
     // snapshot (checks). Numbers of numeric columns come back as double.
     void openServer(const ServerConfig& config, const OpenCheck& check = {},
                     const std::function<void(Db&)>& afterOpen = {}, bool readOnly = false);
-    bool isServer() const { return server_; }
-    const ServerConfig& serverConfig() const { return config_; }
+    // Whether the connection's engine is a server (its driver's).
+    bool isServer() const;
+    // The server's configuration; an empty one for a file.
+    const ServerConfig& serverConfig() const;
     // Where the data is, for messages and the status bar: the file, or
     // "服务器 host:port 上的数据库 name".
     QString where() const;
@@ -89,7 +99,8 @@ public:
     // Drops what the connection keeps of the database's statements and
     // tables (the whole database was replaced under it); stays open.
     void forgetCached();
-    QString fileName() const { return file_; }
+    // The file open (or last opened); "" on a server.
+    QString fileName() const;
 
     QSqlDatabase& raw() { return db_; }
     // The raw sqlite3* handle, for registering functions or tuning.
@@ -109,6 +120,15 @@ public:
     QStringList tables();
     // Whether a table of that name exists (ignoring case).
     bool hasTable(const QString& name);
+    // Names of the database's indexes (read each time).
+    QStringList indexes();
+    // Writes the whole database open on this connection into the one open on
+    // target (a file each), through the engine, under target's write lock
+    // and through its log: a program that has target open reads the new data
+    // with its next transaction, and a write of its that was under way ends
+    // first (or, after the wait, target is left unchanged with DbError). The
+    // page sizes must be the same when target keeps a log.
+    void copyInto(Db& target);
     // The same as exec and scalar, for statements run once per row of a
     // large batch (imports, stock bookings): the statement is prepared once
     // per connection and values are bound straight into the engine, which
@@ -136,6 +156,8 @@ public:
 
     private:
         friend class Db;
+        friend class FileDriver;
+        friend class ServerDriver;
         explicit Row(sqlite3_stmt* st) : st_(st) {}
         explicit Row(const QSqlQuery* q) : q_(q) {}
         // The server's row: each column's UTF-8 text is made once per row.
@@ -269,13 +291,12 @@ public:
     };
 
 private:
+    friend class DbDriver;
+    friend class FileDriver;
+    friend class ServerDriver;
+
     // stream: on a server too, the rows are read as they come (see scan).
     QSqlQuery prepare(const QString& sql, const QVariantList& params, bool forwardOnly = true, bool stream = false);
-    [[noreturn]] void fail(const QSqlError& err, const QString& sql);
-    // The engine's text and code as a DbError: busy as busyText(), the
-    // others explained (EngineText).
-    [[noreturn]] void failWith(const QString& engine, const QString& code);
-    static int busyWait(void* self, int tries);
     void endWait();
 
     // Prepared statements of exec/scalar/count, reused by their text.
@@ -284,42 +305,20 @@ private:
     void countStatement();
     // Runs and forgets the held reader's finish.
     void finishReader();
-    // Binds params to the cached engine statement of sql and runs it to its
-    // first row (*row tells whether there is one). The caller resets it.
-    sqlite3_stmt* bulk(const QString& sql, const QVariantList& params, bool* row);
-    void forgetStatements();
-
-    // Refuses missing and empty files and files the engine cannot read; runs check.
-    void validate(const QString& file, const OpenCheck& check);
-    void openConnection(const QString& mode);
-    void openServerConnection();
-    void reopen();
     // Connects again when the connection is closed (a server's was lost);
     // refuses, as lost, a statement of a transaction whose connection was.
     void ensureOpen();
-    // The server's connection is gone (the server went down or the network
-    // dropped it) and what the user is told then.
-    bool connectionLost() const;
-    QString connectionLostText(bool committing) const;
-    // The log's mark (SqlDialect::logStamp): the engine tells every commit,
-    // and a write that committed outside a transaction is marked after it.
-    void watchCommits();
-    void stampAutocommit();
-    // Values as the server's driver takes them (a flag as 0 or 1, a null text as the empty text).
-    static QVariant serverValue(const QVariant& v);
+    // Makes driver the connection's (the one before is closed first).
+    template <class D> D& use(std::unique_ptr<D> driver) {
+        D& d = *driver;
+        driver_ = std::move(driver);
+        return d;
+    }
 
     QString name_;
-    // Earlier server connections of this one, closed (see openServerConnection).
+    // Earlier server connections of this one, closed (see ServerDriver::connect).
     QStringList retired_;
-    QString file_;
-    bool server_ = false;
-    ServerConfig config_;
     const SqlDialect* dialect_;
-    int changes_ = 0;
-    OpenCheck check_;
-    std::function<void(Db&)> afterOpen_;
-    bool readOnly_ = false;
-    bool immutable_ = false;
     std::function<void()> statementHook_;
     const void* readerOwner_ = nullptr;
     std::function<void()> readerFinish_;
@@ -327,22 +326,17 @@ private:
     qint64 failAt_ = 0;
     bool control_ = false;
     bool committing_ = false;
-    qint64 lastUsed_ = 0;  // when a statement last went to the server (ms since the epoch)
     // A scan is handing out its rows.
     bool scanning_ = false;
-    QString stamp_;
-    bool committed_ = false;
-    qint64 changesAtBegin_ = 0;
-    // The log beside the file was empty when the write transaction began.
-    bool logEmptyAtBegin_ = false;
     QHash<QString, QSqlQuery> cache_;
-    QHash<QString, sqlite3_stmt*> bulk_;
     QStringList tables_;
     QSqlDatabase db_;
     int depth_ = 0;
     qint64 waitStarted_ = 0;  // when the current busy wait began (ms since the epoch)
     LockWait* lockWait_ = nullptr;  // the write running again on a server, if any
     bool waiting_ = false;    // the Ui shows the busy state
+    // The engine's side of the connection: a file's or a server's; never null.
+    std::unique_ptr<DbDriver> driver_;
 };
 
 // Scoped transaction: commits when commit() is called, rolls back otherwise.

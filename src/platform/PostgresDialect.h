@@ -77,12 +77,30 @@ public:
     // them with the search path set to the database's schema alone, see
     // ServerSchema).
     static QStringList gbkKeyFunctions();
-    // The columns ("UArticle.AName") whose GBK key the server schema keeps
-    // stored beside them, in the column storedGbkKey() names: the names the
-    // large lists, statistics and finders sort by.
-    static const QStringList& storedGbkKeys();
+    // Whether the server schema keeps the GBK key of the column
+    // ("UArticle.AName") stored beside it, in the column storedGbkKey()
+    // names: the columns of the installed TableDefs marked gbkKey, the names
+    // the large lists, statistics and finders sort by.
+    static bool keepsGbkKey(const QString& tableColumn);
     // "UArticle.AName_gbk" for "UArticle.AName".
     static QString storedGbkKey(const QString& tableColumn);
+    // The definition of the column keeping a column's GBK key
+    // ("AName_gbk bytea GENERATED ALWAYS AS (kelvora_gbk_key_stored(AName)) STORED").
+    static QString storedGbkKeyDefinition(const QString& column);
+    // The copies of its document's date and cancellation mark a document's
+    // line keeps (headDateOf, headDelOf), as columns of its table
+    // ("theHeadDate text COLLATE \"C\"", "theHeadDel bigint").
+    static QStringList headCopyColumnDefinitions();
+
+    // A text column is citext (comparisons, =, LIKE and unique indexes ignore
+    // case, as NOCASE does) or, of a fixed form, text COLLATE "C" (byte order
+    // is NOCASE order for it); whole numbers bigint, numbers numeric(18,4);
+    // a width counts characters, not bytes.
+    QString columnDefinition(const ColumnDef& column) const override;
+    QString widthCheck(const ColumnDef& column) const override;
+    // The columns, then the stored GBK keys of the columns marked gbkKey and,
+    // on a document's lines table, the copies of its document's date and mark.
+    QString createTable(const TableDef& table) const override;
 };
 
 // The PostgreSQL dialect.

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/TableDef.h"
+
 class Db;
 
 class SqlDialect {
@@ -40,7 +42,7 @@ public:
     // The same order for a column named with its table ("UArticle.AName").
     // An engine may keep the GBK key of such a column stored beside it, which
     // a sort then reads instead of working it out for every row (the server
-    // does for the columns of PostgresDialect::storedGbkKeys()). A grouped
+    // does for the columns marked gbkKey in the installed TableDefs). A grouped
     // statement ordered so adds gbkGroupKeys() of the same columns to its
     // GROUP BY.
     virtual QString gbkOrderStored(const QString& tableColumn) const { return gbkOrder(tableColumn); }
@@ -153,6 +155,22 @@ public:
     // without copying each page where the engine can.
     virtual QStringList scanSetup(int cacheKiB) const = 0;
 
+    // ---- the schema's statements --------------------------------------------------
+
+    // One column of a table as the engine declares it
+    // ("AName TEXT COLLATE NOCASE CHECK (length(AName) <= 50)").
+    virtual QString columnDefinition(const ColumnDef& column) const = 0;
+    // The statement creating the table: its columns, then whatever the
+    // engine keeps beside them.
+    virtual QString createTable(const TableDef& table) const;
+    // The statement creating the index ("CREATE UNIQUE INDEX IF NOT EXISTS
+    // UWare_AID_SID ON UWare(AID, SID)"); without ifNotExists as the engine
+    // keeps it in its catalogue.
+    QString createIndex(const IndexDef& index, bool ifNotExists = true) const;
+    // The expression with which the column refuses a text wider than its
+    // width ("length(AName) <= 50"); "" for a column without one.
+    virtual QString widthCheck(const ColumnDef& column) const = 0;
+
     // ---- on a connection -------------------------------------------------------
 
     // The schema version the file holds (0 when never set) and setting it.
@@ -164,6 +182,7 @@ public:
         QString name;
         QString type;          // "INTEGER", "REAL", "TEXT" (upper case)
         QVariant defaultValue; // invalid when there is none
+        bool primaryKey = false;
     };
     virtual QList<Column> columns(Db& db, const QString& table) const = 0;
 

@@ -37,6 +37,39 @@ QString SqlDialect::likeAny(const QStringList& exprs) const {
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
+QString SqlDialect::createTable(const TableDef& table) const {
+    QStringList columns;
+    columns.reserve(table.columns.size());
+    for (const ColumnDef& c : table.columns) columns << columnDefinition(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::createIndex(const IndexDef& index, bool ifNotExists) const {
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4(%5)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             index.name, index.table, index.columns.join(QStringLiteral(", ")));
+}
+
+QString SqliteDialect::widthCheck(const ColumnDef& c) const {
+    return c.kind == ColumnDef::Text && c.width > 0 ? QStringLiteral("length(%1) <= %2").arg(c.name).arg(c.width) : QString();
+}
+
+QString SqliteDialect::columnDefinition(const ColumnDef& c) const {
+    QString s = c.name;
+    switch (c.kind) {
+    case ColumnDef::Key: return s + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnDef::Text: s += QStringLiteral(" TEXT COLLATE NOCASE"); break;
+    case ColumnDef::Integer: s += QStringLiteral(" INTEGER"); break;
+    case ColumnDef::Number: s += QStringLiteral(" REAL"); break;
+    }
+    if (!c.defaultValue.isEmpty()) s += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    const QString width = widthCheck(c);
+    if (!width.isEmpty()) s += QStringLiteral(" CHECK (%1)").arg(width);
+    if (c.kind == ColumnDef::Integer || c.kind == ColumnDef::Number)
+        s += QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(c.name);
+    return s;
+}
+
 QString SqlDialect::limitRows(qint64 limit, qint64 offset) const {
     return offset > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset) : QStringLiteral(" LIMIT %1").arg(limit);
 }
@@ -216,7 +249,8 @@ QList<SqlDialect::Column> SqliteDialect::columns(Db& db, const QString& table) c
     QList<Column> out;
     QSqlQuery q = db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
     while (q.next())
-        out.append({q.value(1).toString(), q.value(2).toString().toUpper(), q.value(4).isNull() ? QVariant() : q.value(4)});
+        out.append({q.value(1).toString(), q.value(2).toString().toUpper(), q.value(4).isNull() ? QVariant() : q.value(4),
+                    q.value(5).toInt() != 0});
     return out;
 }
 
@@ -293,25 +327,6 @@ void SqliteDialect::backup(Db& source, const QString& newFile) const {
         removeWithCompanions(newFile, suffixes);
         throw DbError(failure);
     }
-}
-
-void SqliteDialect::copyInto(Db& source, Db& target) const {
-    auto* src = static_cast<sqlite3*>(source.handle());
-    auto* dst = static_cast<sqlite3*>(target.handle());
-    if (!source.isOpen() || !target.isOpen() || !src || !dst) throw DbError(QStringLiteral("数据库未打开"));
-    if (target.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在写入，请稍后再恢复"));
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b) throw DbError(engineText(dst), QString::number(sqlite3_extended_errcode(dst)));
-    // Every page in one step: one write transaction of the target, which
-    // waits (its busy handler) for another program's write to end.
-    const int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc == SQLITE_DONE) return;
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw DbError(QStringLiteral("另一个程序（其他工作站上的本程序，或 kelvora-tool）正在使用并写入这个数据库，"
-                                     "没有恢复，数据库未做任何改动。请等它写完或退出后再恢复。"),
-                      QString::number(rc));
-    throw DbError(EngineText::explained(QString::fromUtf8(sqlite3_errstr(rc)), target.fileName()), QString::number(rc));
 }
 
 bool SqliteDialect::cannotWrite(Db& db) const {

@@ -22,6 +22,12 @@ public:
     QString returning(const QStringList& columns) const override;
     QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const override;
 
+    // A text column ignores ASCII case (COLLATE NOCASE) and refuses a longer
+    // value than its width; a number column refuses text (a value the engine
+    // cannot take for a number, "1..2" or "", is an error, never a stored text).
+    QString columnDefinition(const ColumnDef& column) const override;
+    QString widthCheck(const ColumnDef& column) const override;
+
     QString beginWrite() const override;
     QString commit() const override;
     QString rollback() const override;
@@ -45,12 +51,4 @@ public:
     QStringList companionSuffixes() const override;
     void checkLog(const QString& file) const override;
     QString logStamp(Db& db, bool newState = false) const override;
-
-    // Writes the whole database open on source into the one open on target,
-    // through the engine, under target's write lock and through its log: a
-    // program that has target open reads the new data with its next
-    // transaction, and a write of its that was under way ends first (or,
-    // after the wait, target is left unchanged with DbError). The page sizes
-    // must be the same when target keeps a log.
-    void copyInto(Db& source, Db& target) const;
 };
