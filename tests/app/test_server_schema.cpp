@@ -105,7 +105,20 @@ TEST(ServerSchemaTranslation, FilesKeepTheStatementsTheirVersionsWrote) {
                                                "theCK INTEGER DEFAULT 1 CHECK (typeof(theCK) IN ('integer', 'real', 'null')), "
                                                "theJBR TEXT COLLATE NOCASE CHECK (length(theJBR) <= 20), ")))
         << tables.value(QStringLiteral("SMRX")).toStdString();
-    EXPECT_EQ(tables.size(), 43);
+    EXPECT_EQ(tables.value(QStringLiteral("UBBSum")),
+              QStringLiteral("CREATE TABLE UBBSum (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "theSpan INTEGER CHECK (typeof(theSpan) IN ('integer', 'real', 'null')), "
+                             "myDate TEXT COLLATE NOCASE CHECK (length(myDate) <= 10), "
+                             "theKind TEXT COLLATE NOCASE CHECK (length(theKind) <= 2), "
+                             "SName TEXT COLLATE NOCASE CHECK (length(SName) <= 20), "
+                             "AID INTEGER CHECK (typeof(AID) IN ('integer', 'real', 'null')), "
+                             "theDocs INTEGER DEFAULT 0 CHECK (typeof(theDocs) IN ('integer', 'real', 'null')), "
+                             "theCount REAL DEFAULT 0 CHECK (typeof(theCount) IN ('integer', 'real', 'null')), "
+                             "theAmount REAL DEFAULT 0 CHECK (typeof(theAmount) IN ('integer', 'real', 'null')), "
+                             "theAmountRest REAL DEFAULT 0 CHECK (typeof(theAmountRest) IN ('integer', 'real', 'null')))"));
+    EXPECT_TRUE(tables.value(QStringLiteral("SUser")).contains(QStringLiteral("UPass TEXT COLLATE NOCASE CHECK (length(UPass) <= 128), ")))
+        << tables.value(QStringLiteral("SUser")).toStdString();
+    EXPECT_EQ(tables.size(), 44);
     const QStringList indexes = Schema::indexDefinitions();
     for (const char* st : {"CREATE UNIQUE INDEX IF NOT EXISTS UOut_LY_theNum ON UOut_LY(theNum)",
                            "CREATE INDEX IF NOT EXISTS UOut_LY_theLYPro ON UOut_LY(theLYPro)",
@@ -113,9 +126,10 @@ TEST(ServerSchemaTranslation, FilesKeepTheStatementsTheirVersionsWrote) {
                            "CREATE INDEX IF NOT EXISTS UOut_LY_Bill_report ON UOut_LY_Bill(theNum, theDel, theCount, thePrice, GHCount, AID)",
                            "CREATE INDEX IF NOT EXISTS UIn_CG_Bill_report ON UIn_CG_Bill(theNum, theDel, theCount, APrice)",
                            "CREATE UNIQUE INDEX IF NOT EXISTS UPD_Bill_theNum_AID ON UPD_Bill(theNum, AID)",
-                           "CREATE INDEX IF NOT EXISTS UWList_AID_SID ON UWList(AID, SID)"})
+                           "CREATE INDEX IF NOT EXISTS UWList_AID_SID ON UWList(AID, SID)",
+                           "CREATE UNIQUE INDEX IF NOT EXISTS UBBSum_key ON UBBSum(theSpan, myDate, theKind, SName, AID)"})
         EXPECT_TRUE(indexes.contains(QString::fromLatin1(st))) << st;
-    EXPECT_EQ(indexes.size(), 85);
+    EXPECT_EQ(indexes.size(), 86);
 }
 
 // (table, column, kind) of every column, lower case, as each engine reports them.
