@@ -1,4 +1,5 @@
 #include "app/ServerSchema.h"
+#include "app/ServerUpgrade.h"
 
 #include "app/DocKinds.h"
 #include "app/Schema.h"
@@ -12,6 +13,8 @@
 #include <QSqlQuery>
 
 #include <functional>
+
+#include <libpq-fe.h>
 
 namespace ServerSchema {
 
@@ -298,6 +301,7 @@ void checkOpenable(QSqlDatabase& db, const ServerConfig& where) {
         throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：它不是本程序的数据库（缺少表 %4）。")
                           .arg(where.host).arg(where.port).arg(where.database, missing.join(QStringLiteral("、"))));
     checkVersion(version(db), Schema::latestVersion(), where);
+    ServerUpgrade::checkBuild(db, ServerUpgrade::ownBuild(), where);
 }
 
 void checkVersion(int v, int latest, const ServerConfig& where) {
@@ -441,6 +445,11 @@ QMap<QString, QStringList> columnsToRefresh(QSqlDatabase& db) {
 bool underVersionLock(QSqlDatabase& db, const std::function<bool(QSqlDatabase&)>& needed,
                       const std::function<void(QSqlDatabase&)>& change) {
     if (!needed(db)) return false;
+    // Inside the caller's transaction (an upgrade, which holds the lock): part of it.
+    if (PGconn* c = ServerConnection::handle(db); c && PQtransactionStatus(c) != PQTRANS_IDLE) {
+        change(db);
+        return true;
+    }
     ServerConnection::begin(db);
     try {
         ServerConnection::run(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(versionTable()));
@@ -552,6 +561,7 @@ void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, b
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));
     ServerConnection::run(db, QStringLiteral("INSERT INTO %1(version) VALUES(?)").arg(versionTable()), {Schema::latestVersion()});
+    ServerUpgrade::recordBuild(db, ServerUpgrade::ownBuild());
     if (initialRows) {
         Schema::insertInitialRows([&db](const QString& sql, const QVariantList& params) { ServerConnection::run(db, sql, params); },
                                   unitName);
