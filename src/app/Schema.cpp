@@ -3,6 +3,7 @@
 #include "app/DocKinds.h"
 #include "app/MenuCatalogue.h"
 #include "app/ServerSchema.h"
+#include "app/ServerObjects.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 #include "platform/Money.h"
@@ -601,10 +602,8 @@ QStringList foreignObjects(Db& db) {
             if (!name.endsWith(QLatin1String("_pkey")) && !ourIndexes().contains(name.toLower()) && !serverIndexes().contains(name.toLower()))
                 out << QStringLiteral("索引 %1").arg(name);
         }
-        QSqlQuery g = db.query(QStringLiteral("SELECT DISTINCT trigger_name FROM information_schema.triggers "
-                                              "WHERE trigger_schema = current_schema() ORDER BY trigger_name"));
-        while (g.next())
-            if (!g.value(0).toString().startsWith(QLatin1String("kelvora_head_"))) out << QStringLiteral("触发器 %1").arg(g.value(0).toString());
+        // A trigger is ours by its whole definition, whatever its name.
+        out << ServerObjects::foreignTriggers(db);
         return out;
     }
     QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));

@@ -1,5 +1,6 @@
 #include "app/ServerSchema.h"
 #include "app/ServerUpgrade.h"
+#include "app/ServerObjects.h"
 
 #include "app/DocKinds.h"
 #include "app/Schema.h"
@@ -513,11 +514,8 @@ bool headCopiesCurrent(QSqlDatabase& db) {
         for (const QString& c : headCopyColumns())
             if (!have.has(k.linesTable, c)) return false;
     if (!functionsCurrent(db, headCopyFunctions(), nameOf)) return false;
-    QSqlQuery t = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
-                                                           "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                                           "WHERE n.nspname = current_schema() AND g.tgname LIKE 'kelvora\\_head\\_%' "
-                                                           "AND g.tgenabled <> 'D'"));
-    if (!t.next() || t.value(0).toInt() != 2 * int(docKinds().size())) return false;
+    // Ours by their whole definitions (ServerObjects), not by their names.
+    if (ServerObjects::ownTriggers(db) != 2 * int(docKinds().size())) return false;
     QStringList indexes;
     for (const DocKindInfo& k : docKinds()) indexes << headCopyIndex(k.linesTable).toLower();
     QSqlQuery i = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
