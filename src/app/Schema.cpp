@@ -603,7 +603,7 @@ QStringList foreignObjects(Db& db) {
                 out << QStringLiteral("索引 %1").arg(name);
         }
         // A trigger is ours by its whole definition, whatever its name.
-        out << ServerObjects::foreignTriggers(db);
+        out << ServerObjects::foreignTriggers(db) << ServerObjects::foreignFunctions(db);
         return out;
     }
     QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));

@@ -2,6 +2,7 @@
 
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
+#include "platform/PostgresDialect.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -69,6 +70,35 @@ QStringList foreignTriggers(Db& db) {
     QStringList out;
     for (const Trigger& t : triggers(db.raw()))
         if (!t.ours) out << QStringLiteral("触发器 %1（表 %2）").arg(t.name, t.table);
+    return out;
+}
+
+QStringList foreignFunctions(Db& db) {
+    static const QSet<QString> ours = [] {
+        QSet<QString> names;
+        static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+        QStringList statements = PostgresDialect::gbkKeyFunctions();
+        statements << ServerSchema::headCopyStatements();
+        for (const QString& st : statements) {
+            const auto m = nameOf.match(st);
+            if (m.hasMatch() && st.startsWith(QLatin1String("CREATE"))) names.insert(m.captured(1).toLower());
+        }
+        return names;
+    }();
+    QStringList out;
+    // The functions of an extension (citext's) are the extension's.
+    QSqlQuery q = ServerConnection::run(db.raw(), QStringLiteral(
+        "SELECT p.proname, pg_get_function_identity_arguments(p.oid) FROM pg_proc p "
+        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() "
+        "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.deptype = 'e') "
+        "ORDER BY 1, 2"));
+    while (q.next())
+        if (!ours.contains(q.value(0).toString()))
+            out << QStringLiteral("函数 %1(%2)").arg(q.value(0).toString(), q.value(1).toString());
+    // Nothing but the program's schema on the path (the server's catalogue aside).
+    QSqlQuery path = ServerConnection::run(db.raw(), QStringLiteral("SELECT unnest(current_schemas(false))"));
+    while (path.next())
+        if (path.value(0).toString() != QLatin1String("public")) out << QStringLiteral("模式 %1").arg(path.value(0).toString());
     return out;
 }
 

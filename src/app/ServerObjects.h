@@ -14,6 +14,10 @@ namespace ServerObjects {
 // "触发器 NAME" each (with the table when a trigger of our name sits where
 // the program never puts one). Reads only.
 QStringList foreignTriggers(Db& db);
+// The functions of the schema that are neither the program's nor an
+// extension's ("函数 NAME(ARGS)"), and any schema but the program's on the
+// connection's path ("模式 NAME"). Reads only.
+QStringList foreignFunctions(Db& db);
 // How many of the program's own triggers the schema has, enabled.
 int ownTriggers(QSqlDatabase& db);
 

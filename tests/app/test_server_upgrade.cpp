@@ -145,3 +145,25 @@ TEST_F(ServerUpgradeTest, AnUpgradeThatFailsAtItsLastStepLeavesTheDatabaseAsItWa
     EXPECT_EQ(shape(), before);
     EXPECT_TRUE(ServerUpgrade::behind(dm.db()));
 }
+
+// A function someone else made in the program's schema could be reached by
+// its statements: such a database is refused at open, naming it, and left
+// as it was; the program's own functions and the extension's pass.
+TEST_F(ServerUpgradeTest, AFunctionOfAnotherHandInTheSchemaIsRefusedAtOpen) {
+    {
+        TfrmDM dm;
+        EXPECT_NO_THROW(dm.openFolder(dir.path()));
+    }
+    run(s("CREATE FUNCTION grab_rows(n integer) RETURNS integer LANGUAGE sql AS $$SELECT n$$"));
+    const QString before = shape();
+    TfrmDM dm;
+    try {
+        dm.openFolder(dir.path());
+        ADD_FAILURE() << "opened";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("%1 中有本程序不会建立的对象：函数 grab_rows(n integer)。程序不打开这个数据库，数据库未做任何改动。")
+                                .arg(where()));
+    }
+    EXPECT_FALSE(dm.db().isOpen());
+    EXPECT_EQ(shape(), before);
+}
