@@ -866,6 +866,13 @@ void checkOpenable(Db& db) {
 
 bool upgrade(Db& db) { return upgrade(db, migrations()); }
 
+bool indexesMissing(Db& db) {
+    const QStringList have = existingIndexes(db);
+    for (const QString& st : indexStatements())
+        if (!have.contains(indexName(st))) return true;
+    return false;
+}
+
 bool upgrade(Db& db, const std::vector<Migration>& list) {
     const int latest = latestOf(list);
     auto indexesMissing = [&db] {

@@ -42,7 +42,8 @@ void checkBuild(QSqlDatabase& db, int own, const ServerConfig& where) {
 }
 
 bool behind(Db& db) {
-    return db.isServer() && (Schema::version(db) < Schema::latestVersion() || ServerSchema::needsRefresh(db.raw()));
+    return db.isServer() && (Schema::version(db) < Schema::latestVersion() || Schema::indexesMissing(db) ||
+                             ServerSchema::needsRefresh(db.raw()));
 }
 
 void recordBuild(QSqlDatabase& db, int build) {
