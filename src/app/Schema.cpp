@@ -5,6 +5,7 @@
 #include "app/PeriodTotals.h"
 #include "app/SchemaTables.h"
 #include "app/ServerSchema.h"
+#include "app/ServerObjects.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 #include "platform/SqliteDialect.h"
@@ -391,10 +392,8 @@ QStringList foreignObjects(Db& db) {
             if (!name.endsWith(QLatin1String("_pkey")) && !ourIndexes().contains(name.toLower()) && !serverIndexes().contains(name.toLower()))
                 out << QStringLiteral("索引 %1").arg(name);
         }
-        QSqlQuery g = db.query(QStringLiteral("SELECT DISTINCT trigger_name FROM information_schema.triggers "
-                                              "WHERE trigger_schema = current_schema() ORDER BY trigger_name"));
-        while (g.next())
-            if (!g.value(0).toString().startsWith(QLatin1String("kelvora_head_"))) out << QStringLiteral("触发器 %1").arg(g.value(0).toString());
+        // A trigger is ours by its whole definition, whatever its name.
+        out << ServerObjects::foreignTriggers(db) << ServerObjects::foreignFunctions(db);
         return out;
     }
     QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
@@ -592,6 +591,13 @@ void checkOpenable(Db& db) {
 }
 
 bool upgrade(Db& db) { return upgrade(db, migrations()); }
+
+bool indexesMissing(Db& db) {
+    const QStringList have = existingIndexes(db);
+    for (const QString& st : indexStatements())
+        if (!have.contains(indexName(st))) return true;
+    return false;
+}
 
 bool upgrade(Db& db, const std::vector<Migration>& list) {
     const int latest = latestOf(list);

@@ -53,6 +53,8 @@ bool upgrade(Db& db);
 // The same with another list of migrations (the newest version being its
 // last one's).
 bool upgrade(Db& db, const std::vector<Migration>& list);
+// Whether an index of the definition is missing (upgrade makes it).
+bool indexesMissing(Db& db);
 // The widths of the text columns of a table that refuse longer values
 // (lower-case column name -> characters), read from the stored definition.
 QHash<QString, int> columnWidths(Db& db, const QString& table);

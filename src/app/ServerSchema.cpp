@@ -1,4 +1,6 @@
 #include "app/ServerSchema.h"
+#include "app/ServerUpgrade.h"
+#include "app/ServerObjects.h"
 
 #include "app/DocKinds.h"
 #include "app/Schema.h"
@@ -13,6 +15,8 @@
 #include <QSqlQuery>
 
 #include <functional>
+
+#include <libpq-fe.h>
 
 namespace ServerSchema {
 
@@ -193,6 +197,7 @@ void checkOpenable(QSqlDatabase& db, const ServerConfig& where) {
         throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库 %3：它不是本程序的数据库（缺少表 %4）。")
                           .arg(where.host).arg(where.port).arg(where.database, missing.join(QStringLiteral("、"))));
     checkVersion(version(db), Schema::latestVersion(), where);
+    ServerUpgrade::checkBuild(db, ServerUpgrade::ownBuild(), where);
 }
 
 void checkVersion(int v, int latest, const ServerConfig& where) {
@@ -336,6 +341,11 @@ QMap<QString, QStringList> columnsToRefresh(QSqlDatabase& db) {
 bool underVersionLock(QSqlDatabase& db, const std::function<bool(QSqlDatabase&)>& needed,
                       const std::function<void(QSqlDatabase&)>& change) {
     if (!needed(db)) return false;
+    // Inside the caller's transaction (an upgrade, which holds the lock): part of it.
+    if (PGconn* c = ServerConnection::handle(db); c && PQtransactionStatus(c) != PQTRANS_IDLE) {
+        change(db);
+        return true;
+    }
     ServerConnection::begin(db);
     try {
         ServerConnection::run(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(versionTable()));
@@ -399,11 +409,8 @@ bool headCopiesCurrent(QSqlDatabase& db) {
         for (const QString& c : headCopyColumns())
             if (!have.has(k.linesTable, c)) return false;
     if (!functionsCurrent(db, headCopyFunctions(), nameOf)) return false;
-    QSqlQuery t = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
-                                                           "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                                           "WHERE n.nspname = current_schema() AND g.tgname LIKE 'kelvora\\_head\\_%' "
-                                                           "AND g.tgenabled <> 'D'"));
-    if (!t.next() || t.value(0).toInt() != 2 * int(docKinds().size())) return false;
+    // Ours by their whole definitions (ServerObjects), not by their names.
+    if (ServerObjects::ownTriggers(db) != 2 * int(docKinds().size())) return false;
     QStringList indexes;
     for (const DocKindInfo& k : docKinds()) indexes << headCopyIndex(k.linesTable).toLower();
     QSqlQuery i = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
@@ -447,6 +454,7 @@ void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, b
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));
     ServerConnection::run(db, QStringLiteral("INSERT INTO %1(version) VALUES(?)").arg(versionTable()), {Schema::latestVersion()});
+    ServerUpgrade::recordBuild(db, ServerUpgrade::ownBuild());
     if (initialRows) {
         Schema::insertInitialRows([&db](const QString& sql, const QVariantList& params) { ServerConnection::run(db, sql, params); },
                                   unitName);

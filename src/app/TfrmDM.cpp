@@ -57,10 +57,10 @@ void TfrmDM::open(const QString& file) {
 
 void TfrmDM::openServer(const ServerConfig& config) {
     // Read first on a read-only snapshot and refused unless it is ours, not
-    // newer than this program and not older than any server database; then
-    // brought up to this program's schema as a file is, and given this
-    // program's sort key and column types (a database made by an earlier
-    // program has that program's).
+    // newer than this program (its schema version, or the build that last
+    // upgraded it) and not older than any server database. One an earlier
+    // program left is not changed here: the administrator's login brings it
+    // up (ServerUpgrade).
     // As with a file, a view, a trigger or a table this program never creates
     // is refused: a trigger would run inside its saves. (An index of
     // another name may be one an earlier program made, which the upgrade
@@ -75,12 +75,6 @@ void TfrmDM::openServer(const ServerConfig& config) {
             if (!foreign.isEmpty())
                 throw DbError(QStringLiteral("%1 中有本程序不会建立的对象：%2。程序不打开这个数据库，数据库未做任何改动。")
                                   .arg(config.where(), foreign.join(QStringLiteral("、"))));
-        },
-        [](Db& db) {
-            Schema::upgrade(db);
-            ServerSchema::refreshFunctions(db.raw());
-            ServerSchema::refreshColumnTypes(db.raw());
-            ServerSchema::refreshHeadCopies(db.raw());
         });
     setProgramDialect(db_.dialect());
 }

@@ -95,7 +95,10 @@ Db::LockWait::~LockWait() {
 int Db::LockWait::timeoutMs() const {
     const int limit = db_.busyLimitMs();
     if (started_ == 0) return std::min(busyCursorAfterMs, limit);
-    return int(std::max<qint64>(1, limit - (QDateTime::currentMSecsSinceEpoch() - started_)));
+    // Once the busy state shows, a run waits a slice at a time: between
+    // slices the windows paint and the busy state's 取消 is taken.
+    const qint64 rest = std::max<qint64>(1, limit - (QDateTime::currentMSecsSinceEpoch() - started_));
+    return int(std::min<qint64>(rest, waitSliceMs));
 }
 
 bool Db::LockWait::again(const DbError& e) {
@@ -108,7 +111,13 @@ bool Db::LockWait::again(const DbError& e) {
         shown_ = true;
         Ui::get().busy(true);
     }
+    // The run gave up and rolled back: nothing of it is written.
+    if (!Ui::get().busyGoOn()) throw DbError(cancelledText());
     return true;
+}
+
+QString Db::LockWait::cancelledText() {
+    return QStringLiteral("已取消：另一台工作站正在写入同样的数据，本次操作没有等它写完，未保存任何内容。");
 }
 
 void Db::endWait() {

@@ -282,6 +282,11 @@ public:
         bool again(const DbError& e);
         // How long the next run's transaction waits for a lock.
         int timeoutMs() const;
+        // While the busy state shows, each run waits at most this long; between
+        // runs the windows paint and the user may choose 取消 (Ui::busyGoOn),
+        // which ends the write with cancelledText(), nothing of it written.
+        static constexpr int waitSliceMs = 400;
+        static QString cancelledText();
 
     private:
         Db& db_;

@@ -49,6 +49,8 @@ QStringList ScriptedUi::texts() const {
     return t;
 }
 
+bool ScriptedUi::busyGoOn() { return ++busyWaits != cancelBusyAt; }
+
 void ScriptedUi::busy(bool on) {
     busyStates << on;
     if (onBusy) onBusy(on);

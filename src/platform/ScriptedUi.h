@@ -31,6 +31,8 @@ public:
     void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) override;
     // Records the busy state in busyStates; onBusy (when set) runs after.
     void busy(bool on) override;
+    // Counts the calls in busyWaits; false (取消) when cancelBusyAt is that count.
+    bool busyGoOn() override;
 
     QList<Message> messages;        // every box, in order (questions too)
     QQueue<bool> answers;           // answers to questions
@@ -42,6 +44,8 @@ public:
     QString previewPdf;
     QList<bool> busyStates;         // every busy(on), in order
     std::function<void(bool)> onBusy;
+    int busyWaits = 0;
+    int cancelBusyAt = 0;           // 0: never
 
     // Texts of the recorded boxes.
     QStringList texts() const;

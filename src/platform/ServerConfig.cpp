@@ -1,6 +1,7 @@
 #include "platform/ServerConfig.h"
 
 #include "platform/Db.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,8 @@ ServerConfig ServerConfig::parse(const QString& text, const QString& folder) {
                     c.certFolder = QDir(folder).absolutePath();
                     refuseSemicolon(c.rootCertFile());
                 }
+            } else if (key == QLatin1String("password") || key == QLatin1String("passfile")) {
+                refuse(QStringLiteral("连接地址中不能写密码（%1）：密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中").arg(key));
             } else if (key == QLatin1String("connect_timeout")) {
                 bool ok = false;
                 const int t = value.toInt(&ok);
@@ -127,6 +130,13 @@ ServerConfig ServerConfig::parse(const QString& text, const QString& folder) {
     return c;
 }
 
+QString ServerConfig::passwordInFileText(const QString& file) {
+    return QStringLiteral("服务器连接文件 %1 中写有密码，程序不使用它：连接文件中不能写密码。"
+                          "请删去连接地址中用户名后的“:密码”，把密码写进本账户的 ~/.pgpass（或 PGPASSFILE 指定的文件），"
+                          "每行“主机:端口:数据库:用户:密码”，再执行 chmod 600 ~/.pgpass，然后再试。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 QString ServerConfig::fileOf(const QString& programFolder) {
     return QDir(programFolder).absoluteFilePath(QStringLiteral("Data/server.conf"));
 }
@@ -147,6 +157,17 @@ ServerConfig ServerConfig::readFile(const QString& file) {
     if (st.st_size > largest) {
         ::close(fd);
         throw DbError(QStringLiteral("服务器连接文件太大（%1 字节，连接文件只有一行），不是本程序的连接文件：%2").arg(st.st_size).arg(shown));
+    }
+    // The file names the server the password goes to: one that another
+    // account could change (it, or a folder above it) could send the
+    // program, and the password libpq hands over, anywhere.
+    const QString unsafe = TrustedPath::problem(file, &st);
+    if (!unsafe.isEmpty()) {
+        ::close(fd);
+        throw DbError(QStringLiteral("服务器连接文件 %1 不可信：%2。别人能改动的连接文件可以把程序连到别处，程序不使用它。"
+                                     "请让这个文件和它所在的各级文件夹只属于本账户或 root、只有所有者能修改"
+                                     "（例如 chmod go-w），然后再试。")
+                          .arg(shown, unsafe));
     }
     QByteArray content(largest + 1, Qt::Uninitialized);
     qint64 got = 0;
@@ -176,11 +197,7 @@ ServerConfig ServerConfig::readFile(const QString& file) {
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("%1（文件 %2）").arg(e.text(), QDir::toNativeSeparators(file)));
     }
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (!c.password.isEmpty() && (QFileInfo(file).permissions() & others))
-        throw DbError(QStringLiteral("服务器连接文件 %1 中写有密码，但其他用户也能读取它。请把密码移到 ~/.pgpass，"
-                                     "或把文件设为只有本人可读（chmod 600），然后再试。")
-                          .arg(QDir::toNativeSeparators(file)));
+    if (!c.password.isEmpty()) throw DbError(passwordInFileText(file));
     return c;
 }
 
@@ -225,6 +242,11 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
             throw refused(QStringLiteral("根证书文件的路径 %1 含有分号（;），数据库驱动无法使用它").arg(QDir::toNativeSeparators(cert)));
         if (!QFileInfo(cert).isFile() || !QFileInfo(cert).isReadable())
             throw refused(QStringLiteral("找不到或无法读取根证书文件 %1（连接地址中的 sslrootcert）").arg(QDir::toNativeSeparators(cert)));
+        // The root certificate decides which server is taken for the real one.
+        const QString unsafe = TrustedPath::problem(cert);
+        if (!unsafe.isEmpty())
+            throw refused(QStringLiteral("根证书文件 %1 不可信：%2。请让它和它所在的各级文件夹只属于本账户或 root、只有所有者能修改（例如 chmod go-w）")
+                              .arg(QDir::toNativeSeparators(cert), unsafe));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(c.host);

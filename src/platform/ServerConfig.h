@@ -4,9 +4,10 @@
 //   postgresql://user@host:port/dbname
 // The host may be a folder of the server's Unix socket, written percent-
 // encoded ("%2Fvar%2Frun%2Fpostgresql") or as "?host=/var/run/postgresql".
-// The password normally comes from ~/.pgpass or the file PGPASSFILE names
-// (libpq reads it); a password written in the URI is accepted only from a
-// file no one else can read, and is never printed.
+// The password comes from ~/.pgpass or the file PGPASSFILE names (libpq
+// reads it); a server.conf holding one is refused, and no message ever
+// prints one. server.conf and the root certificate are read only when no
+// one but their reader (or root) can have changed them (TrustedPath).
 // With sslmode=verify-full and sslrootcert=root.crt the server must show a
 // certificate signed by that root for the host named: the organisation's
 // root certificate lies beside server.conf, and a relative sslrootcert is
@@ -37,9 +38,13 @@ struct ServerConfig {
     // Whether text is meant as a server URI (postgresql:// or postgres://).
     static bool isUri(const QString& text);
     // Reads Data/server.conf: the first line that is neither empty nor a
-    // "#" comment is the URI. A file holding a password that group or others
-    // may read is refused.
+    // "#" comment is the URI. Refused at once, unread: anything but a
+    // regular file of a few kilobytes, and a file another account could have
+    // changed (TrustedPath). A URI with a password is refused as well.
     static ServerConfig readFile(const QString& file);
+    // The refusal of a connection file holding a password: where the
+    // password goes instead.
+    static QString passwordInFileText(const QString& file);
     // The file of a program folder ("DIR/Data/server.conf").
     static QString fileOf(const QString& programFolder);
 

@@ -60,6 +60,10 @@ public:
     // The program waits for another writer (on) and is done waiting (off):
     // the windows show the busy cursor meanwhile. Called in pairs.
     virtual void busy(bool on) { (void)on; }
+    // While the busy state shows for a write that waits for another
+    // workstation between its runs (Db::LockWait): the windows paint and
+    // the busy state offers "取消". False once the user has chosen it.
+    virtual bool busyGoOn() { return true; }
 
     // The installed implementation (the default unless a test or tool installed another).
     static Ui& get();

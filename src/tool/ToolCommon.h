@@ -5,6 +5,7 @@
 
 #include "app/Session.h"
 #include "app/ServerSchema.h"
+#include "app/ServerUpgrade.h"
 #include "app/TfrmDM.h"
 #include "platform/AppPaths.h"
 #include "platform/ServerConfig.h"
@@ -67,7 +68,15 @@ inline QString databaseFileOf(const QString& dir) { return QDir(folderOf(dir)).a
 
 // Opens the data of a program folder in the data module: the server of its
 // server.conf, else its database file (never created). Throws DbError.
-inline void openData(TfrmDM& dm, const QString& dir) { dm.openFolder(folderOf(dir)); }
+// A server database an earlier program left is refused (upgrade brings it up).
+inline void openData(TfrmDM& dm, const QString& dir) {
+    dm.openFolder(folderOf(dir));
+    if (ServerUpgrade::behind(dm.db())) {
+        const QString where = dm.where();
+        dm.db().close();
+        throw DbError(ServerUpgrade::adminFirstText(where));
+    }
+}
 
 // Opens the data of a program folder on a connection of its own, for a
 // check that must not write (readOnly: a read-only connection; on a server

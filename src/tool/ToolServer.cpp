@@ -106,6 +106,13 @@ int toolInitServer(const QString& dir, const QString& uri) {
             err() << "服务器连接文件已存在，未做任何改动：" << QDir::toNativeSeparators(conf) << "\n";
             return 1;
         }
+        // The address goes into server.conf, which holds no password.
+        if (!c.password.isEmpty()) {
+            err() << "连接地址中写有密码，而它要写进服务器连接文件 " << QDir::toNativeSeparators(conf)
+                  << "，连接文件中不能写密码。请删去连接地址中用户名后的“:密码”，把密码写进本账户的 ~/.pgpass"
+                     "（或 PGPASSFILE 指定的文件），每行“主机:端口:数据库:用户:密码”，再执行 chmod 600 ~/.pgpass。未做任何改动。\n";
+            return 1;
+        }
         if (!QDir().mkpath(QFileInfo(conf).absolutePath())) {
             err() << "无法创建文件夹：" << QDir::toNativeSeparators(QFileInfo(conf).absolutePath()) << "\n";
             return 1;
@@ -123,18 +130,16 @@ int toolInitServer(const QString& dir, const QString& uri) {
             db = QSqlDatabase();
             ServerConnection::close(name);
         }
-        // A password written in the URI stays in a file only its owner can read.
         QSaveFile f(conf);
         if (!f.open(QIODevice::WriteOnly)) {
             err() << "已在" << c.where() << " 中建好本程序的数据表，但无法写入服务器连接文件：" << QDir::toNativeSeparators(conf) << "\n";
             return 1;
         }
-        const QString line = c.password.isEmpty() ? c.uri() : uri.trimmed();
+        const QString line = c.uri();
         f.write(QByteArrayLiteral("# 本程序文件夹的数据在 PostgreSQL 服务器上（密码放在 ~/.pgpass 中）\n"));
         f.write(line.toUtf8() + '\n');
-        f.setPermissions(c.password.isEmpty()
-                             ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
-                             : (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // Only its owner may change it (see TrustedPath).
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         if (!f.commit()) {
             err() << "已在" << c.where() << " 中建好本程序的数据表，但无法写入服务器连接文件：" << QDir::toNativeSeparators(conf) << "\n";
             return 1;

@@ -135,7 +135,7 @@ int check(const QStringList& arguments) {
         // be checked against: an older one is named, not checked.
         if (db.isServer() && (Schema::version(db) < Schema::latestVersion() || ServerSchema::needsRefresh(db.raw()))) {
             err() << db.where() << " 由较早的程序建立，尚未升级到本程序的版本，未做检查。"
-                                   "请先用 kelvora-tool upgrade 或本程序打开它一次（升级在一次事务中完成），然后再检查。\n";
+                                   "请先用 kelvora-tool upgrade 或由系统管理员用本程序登录一次（升级在一次事务中完成），然后再检查。\n";
             return 1;
         }
         const QStringList problems = Checks::database(db, full, Stocktake::check);
@@ -172,7 +172,8 @@ int upgrade(const QStringList& args) {
             wasBehind = behind(probe);
         }
         TfrmDM dm;
-        Tool::openData(dm, args.value(0));
+        dm.openFolder(Tool::folderOf(args.value(0)));
+        ServerUpgrade::run(dm.db(), ServerUpgrade::ownBuild());
         const int after = Schema::version(dm.db());
         if (!wasBehind)
             out() << dm.where() << " 已是本程序的版本（" << after << "），未做任何改动。\n";

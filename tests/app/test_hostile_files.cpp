@@ -241,6 +241,18 @@ TEST_P(HostileDatabases, ViewsTriggersAndForeignTablesAreRefusedAtOpenCheckAndRe
             "RETURN NEW; END $$"),
           s("CREATE TRIGGER grab AFTER INSERT ON UWList FOR EACH ROW EXECUTE FUNCTION grab()")},
          "触发器 grab"},
+        // Named as the program names its own: a trigger is ours by its whole definition, not its name.
+        {"a trigger named like ours",
+         {s("CREATE TRIGGER kelvora_head_grab AFTER INSERT ON UWList BEGIN UPDATE UWare SET WCount = -999; END")},
+         {s("CREATE FUNCTION kelvora_head_grab() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN UPDATE UWare SET WCount = -999; "
+            "RETURN NEW; END $$"),
+          s("CREATE TRIGGER kelvora_head_grab AFTER INSERT ON UWList FOR EACH ROW EXECUTE FUNCTION kelvora_head_grab()")},
+         "触发器 kelvora_head_grab"},
+        {"our trigger on a table where the program puts none",
+         {s("CREATE TRIGGER kelvora_head_of_uout_ly_bill AFTER INSERT ON UWList BEGIN UPDATE UWare SET WCount = -999; END")},
+         {s("CREATE TRIGGER kelvora_head_of_uout_ly_bill BEFORE INSERT OR UPDATE OF theNum ON UIn_CG_Bill FOR EACH ROW "
+            "EXECUTE FUNCTION kelvora_head_of_uout_ly_bill()")},
+         "触发器 kelvora_head_of_uout_ly_bill"},
         {"a foreign table", {s("CREATE TABLE notes(body TEXT)")}, {s("CREATE TABLE notes(body TEXT)")}, "表 notes"},
     };
     for (const ObjectCase& c : cases) {

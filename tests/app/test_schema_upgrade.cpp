@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 
 #include "app/Schema.h"
+#include "app/ServerUpgrade.h"
 #include "platform/AppPaths.h"
 #include "platform/Db.h"
 #include "platform/PasswordHash.h"
@@ -69,6 +70,8 @@ TEST_F(SchemaUpgrade, IndexesDroppedFromACurrentDatabaseAreMadeAgainOnOpening) {
     ASSERT_FALSE(indexNames(dm->db()).contains(QStringLiteral("uware_aid_sid")));
 
     reopen();
+    // On a server the administrator's login makes them.
+    if (onServer()) ServerUpgrade::atLogin(dm->db(), dm->db().scalar(QStringLiteral("SELECT min(ID) FROM SUser")).toString());
     const QStringList names = indexNames(dm->db());
     EXPECT_TRUE(names.contains(QStringLiteral("uware_aid_sid")));
     EXPECT_TRUE(names.contains(QStringLiteral("uarticle_thepy")));

@@ -6,6 +6,7 @@
 
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
+#include "app/ServerUpgrade.h"
 #include "app/TfrmDM.h"
 #include "platform/PasswordHash.h"
 #include "platform/Db.h"
@@ -320,8 +321,9 @@ TEST_F(ServerSchemaOnServer, ANewerSchemaIsRefused) {
 }
 
 // A database made by an earlier program has that program's sort key: the
-// program's open puts its own in place, once, and names sort in GBK order.
-TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
+// administrator's login puts the program's own in place, once, and names
+// sort in GBK order.
+TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedAtTheAdministratorsLogin) {
     QSqlDatabase& db = pg->connection();
     ServerSchema::create(db, pg->config());
     EXPECT_FALSE(ServerSchema::refreshFunctions(db));
@@ -346,6 +348,7 @@ TEST_F(ServerSchemaOnServer, AnEarlierSortKeyIsReplacedOnOpen) {
     {
         TfrmDM dm;
         dm.openFolder(dir.path());
+        ServerUpgrade::atLogin(dm.db(), dm.db().scalar(QStringLiteral("SELECT min(ID) FROM SUser")).toString());
         EXPECT_EQ(dm.db().scalar(order).toString(), QStringLiteral("😀,ab,Zz,阿,张"));
         EXPECT_EQ(dm.db().scalar(stored).toString(), QStringLiteral("ab,Zz,阿,张"));
     }
@@ -402,9 +405,9 @@ TEST_F(ServerSchemaOnServer, TheLinesCopiesFollowTheirDocumentsDateAndMark) {
 
 // A database made by an earlier program keeps dates and document numbers as
 // citext and lacks sort keys: the program's open gives the columns their
-// type and adds the keys, once, keeping every value; a number is still found
-// by its value, a name still ignoring case.
-TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
+// type and adds the keys, once, at the administrator's login, keeping every
+// value; a number is still found by its value, a name still ignoring case.
+TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedAtTheAdministratorsLogin) {
     QSqlDatabase& db = pg->connection();
     ServerSchema::create(db, pg->config());
     EXPECT_FALSE(ServerSchema::refreshColumnTypes(db));
@@ -433,6 +436,7 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedOnOpen) {
     {
         TfrmDM dm;
         dm.openFolder(dir.path());
+        ServerUpgrade::atLogin(dm.db(), dm.db().scalar(QStringLiteral("SELECT min(ID) FROM SUser")).toString());
         EXPECT_EQ(dm.db().scalar(typeOf).toString(),
                   QStringLiteral("uout_ly.mydate text C, uout_ly.thelypro citext -, uout_ly.thenum text C, uwlist.thedate text C"));
         EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT theLYPro FROM UOut_LY WHERE theNum = ? AND myDate >= ?"),

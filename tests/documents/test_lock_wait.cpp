@@ -20,6 +20,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -62,6 +63,38 @@ const ChildRole::Register otherWorkstation("purchase", [](const QStringList& arg
         std::fflush(stdout);
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "go") return 1;
+        const SaveOutcome o = saveDocument(dm, purchaseOf(args.at(2), args.mid(3), 2, 4));
+        std::printf("%s %s\n", o.saved ? "saved" : "refused", qPrintable(o.saved ? o.number : o.message));
+        return o.saved ? 0 : 1;
+    } catch (const DbError& e) {
+        std::printf("failed %s\n", qPrintable(e.text()));
+        return 1;
+    }
+});
+
+// The same purchase, by a workstation that freezes in the middle of its
+// save: once a statement of its transaction has changed a row it says
+// "holding" and waits for a line of its standard input (the test stops it
+// meanwhile), then goes on. Its connections end a transaction left idle
+// after 3 s. Says what became of the save, as "purchase" does.
+//   args: URI, login date, supplier ID, article IDs in line order
+const ChildRole::Register frozenWorkstation("frozen purchase", [](const QStringList& args) {
+    try {
+        Db::setIdleTransactionLimitMs(3000);
+        TfrmDM dm;
+        dm.openServer(ServerConfig::parse(args.at(0)));
+        session().UserName = s("另一终端");
+        session().LoginDate = args.at(1);
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) return 1;
+        bool held = false;
+        dm.db().setStatementHook([&] {
+            if (held || dm.db().transactionDepth() == 0 || dm.db().changes() <= 0) return;
+            held = true;
+            std::printf("holding\n");
+            std::fflush(stdout);
+            in.readLine();
+        });
         const SaveOutcome o = saveDocument(dm, purchaseOf(args.at(2), args.mid(3), 2, 4));
         std::printf("%s %s\n", o.saved ? "saved" : "refused", qPrintable(o.saved ? o.number : o.message));
         return o.saved ? 0 : 1;
@@ -226,6 +259,68 @@ TEST_F(LockWait, AFrozenWorkstationIsLetGoAndItsLocksReleased) {
     }
     EXPECT_EQ(books(), s("2 / 物品导入|5|0|5,领用出库|0|2|3,领用出库|0|1|2 / 2|,1|"));
     EXPECT_TRUE(ui->messages.isEmpty());
+}
+
+// While a write waits, the busy state offers 取消 between the runs of the
+// write: chosen, the write ends at once with a message that nothing was
+// saved, and nothing of it is written.
+TEST_F(LockWait, TheBusyStatesCancelEndsTheWaitAndNothingIsWritten) {
+    if (!dm->db().isServer()) GTEST_SKIP() << "a file's wait is the engine's busy handler, which offers no 取消";
+    const QString before = books();
+    holdRows();
+    for (const Write& w : writes()) {
+        SCOPED_TRACE(w.what);
+        ui->busyStates.clear();
+        // 取消 at the third look between runs.
+        ui->cancelBusyAt = ui->busyWaits + 3;
+        try {
+            w.run();
+            ADD_FAILURE() << "written past the other workstation's lock";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), s("已取消：另一台工作站正在写入同样的数据，本次操作没有等它写完，未保存任何内容。"));
+        }
+        EXPECT_EQ(ui->busyWaits, ui->cancelBusyAt);
+        EXPECT_EQ(ui->busyStates, (QList<bool>{true, false}));
+        EXPECT_EQ(dm->db().transactionDepth(), 0);
+    }
+    other.rollback();
+    EXPECT_EQ(books(), before);
+    EXPECT_TRUE(ui->messages.isEmpty());
+}
+
+// A workstation's process stopped (SIGSTOP) in the middle of its save, as a
+// laptop that is suspended: the server ends its session after its idle
+// limit, the other workstation's same save, which waited for it, goes
+// through; when the stopped one goes on, its save fails saying that nothing
+// of it was saved, and nothing of it is.
+TEST_F(LockWait, AStoppedWorkstationsLocksAreReleasedAndItsSaveFailsWhenItWakes) {
+    if (!onServer()) GTEST_SKIP() << "a file has no sessions to end: its writer is a process on this machine";
+    exec(s("insert into UMerchant(MName, MPhone, MProson, MAddress, Remark, thePY) values('华兴商贸', '', '', '', '', 'HXSM')"));
+    const QString supplier = scalar(s("select max(ID) from UMerchant")).toString();
+    QProcess frozen;
+    ChildRole::start(frozen, "frozen purchase", {dm->db().serverConfig().uri(), s("2024-03-08"), supplier, QString::number(article)});
+    ASSERT_TRUE(frozen.waitForReadyRead(60000)) << frozen.readAllStandardError().toStdString();
+    ASSERT_EQ(frozen.readLine().trimmed(), QByteArray("holding"));
+    ASSERT_EQ(::kill(pid_t(frozen.processId()), SIGSTOP), 0);
+
+    session().LoginDate = s("2024-03-08");
+    Db::setBusyLimitMs(20000);
+    ui->busyStates.clear();
+    const SaveOutcome mine = saveDocument(*dm, purchaseOf(supplier, {QString::number(article)}, 1, 3));
+    EXPECT_TRUE(mine.saved) << mine.message.toStdString();
+    EXPECT_EQ(mine.number, s("2403080001"));
+    // It waited for the stopped one.
+    EXPECT_EQ(ui->busyStates, (QList<bool>{true, false}));
+
+    ASSERT_EQ(::kill(pid_t(frozen.processId()), SIGCONT), 0);
+    frozen.write("go\n");
+    ASSERT_TRUE(frozen.waitForFinished(60000));
+    const QString theirs = QString::fromUtf8(frozen.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(theirs.contains(s("的连接中断了：本次操作没有完成，它的修改都没有保存。"))) << theirs.toStdString();
+    EXPECT_NE(frozen.exitCode(), 0);
+    EXPECT_EQ(rowsText(s("select theNum, AID, theCount from UIn_CG_Bill order by ID")), s("2403080001|%1|1").arg(article));
+    EXPECT_EQ(rowsText(s("select WCount from UWare where AID = ?"), {article}), s("4"));
+    EXPECT_EQ(Checks::all(dm->db()), QStringList());
 }
 
 // Two purchases of the same two articles in opposite line order, each saved

@@ -153,22 +153,107 @@ TEST_F(ServerConfFile, TheFirstLineThatIsNoCommentIsTheUri) {
     EXPECT_EQ(c.where(), QStringLiteral("服务器 server:5433 上的数据库 kelvora"));
 }
 
-TEST_F(ServerConfFile, APasswordIsAcceptedOnlyFromAFileOthersCannotRead) {
-    const QByteArray text = "postgresql://kc:geheim@server/kelvora\n";
-    struct Case { QFileDevice::Permissions perms; bool accepted; };
-    for (const Case& k : {Case{owner, true}, Case{owner | QFileDevice::ReadGroup, false}, Case{owner | QFileDevice::ReadOther, false}}) {
-        const QString f = write(text, k.perms);
+// No password in a connection file, whoever may read it: it is refused,
+// saying where the password goes, and the message never repeats it.
+TEST_F(ServerConfFile, APasswordInTheFileIsRefusedSayingWhereItGoes) {
+    const char* lines[] = {"postgresql://kc:geheim@server/kelvora\n", "postgresql://kc:geheim@server:5433/kelvora?sslmode=require\n"};
+    for (const char* line : lines) {
+        for (const QFileDevice::Permissions perms : {owner, owner | QFileDevice::ReadGroup | QFileDevice::ReadOther}) {
+            SCOPED_TRACE(line);
+            const QString f = write(line, perms);
+            try {
+                ServerConfig::readFile(f);
+                ADD_FAILURE() << "a password was taken from the connection file";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件 %1 中写有密码，程序不使用它：连接文件中不能写密码。"
+                                                   "请删去连接地址中用户名后的“:密码”，把密码写进本账户的 ~/.pgpass（或 PGPASSFILE 指定的文件），"
+                                                   "每行“主机:端口:数据库:用户:密码”，再执行 chmod 600 ~/.pgpass，然后再试。")
+                                        .arg(f));
+            }
+        }
+    }
+    // Nor as a parameter of libpq's.
+    for (const char* line : {"postgresql://kc@server/kelvora?password=geheim\n", "postgresql://kc@server/kelvora?passfile=/tmp/p\n"}) {
+        const QString f = write(line, owner);
         try {
-            const ServerConfig c = ServerConfig::readFile(f);
-            EXPECT_TRUE(k.accepted);
-            EXPECT_EQ(c.password, QStringLiteral("geheim"));
-            EXPECT_FALSE(c.uri().contains(QStringLiteral("geheim")));
-            EXPECT_FALSE(c.where().contains(QStringLiteral("geheim")));
+            ServerConfig::readFile(f);
+            ADD_FAILURE() << line;
         } catch (const DbError& e) {
-            EXPECT_FALSE(k.accepted) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("中写有密码，但其他用户也能读取它"))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("连接地址中不能写密码"))) << e.text().toStdString();
             EXPECT_FALSE(e.text().contains(QStringLiteral("geheim")));
         }
+    }
+}
+
+// The connection file and every folder above it must be owned by the
+// account running the program (here root, which runs the tests) or by root
+// and writable by no one else; a folder others may write counts only with
+// the sticky bit. A file reached through a link is checked where it lies too.
+TEST_F(ServerConfFile, AFileOrFolderAnotherAccountMayChangeIsRefusedNamingIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another account needs root";
+    const QString data = dir.path() + QStringLiteral("/Data");
+    const QString conf = ServerConfig::fileOf(dir.path());
+    const QByteArray line = "postgresql://kc@server/kelvora\n";
+    const mode_t fileMode = 0644, folderMode = 0755;
+    // A folder outside the data folder, to link to (a shared setting kept elsewhere).
+    TempFolder elsewhere;
+    const QString shared = elsewhere.path() + QStringLiteral("/kelvora");
+    struct Case {
+        const char* what;
+        mode_t file, folder;      // modes of server.conf and Data
+        uid_t fileOwner, folderOwner;
+        bool linked;              // server.conf is a link to shared/server.conf
+        mode_t sharedMode;        // the mode of the shared folder
+        const char* fault;        // "" when trusted, else the part of the message naming the fault
+    };
+    const QString dataShown = data;
+    const Case cases[] = {
+        {"owner only", fileMode, folderMode, 0, 0, false, 0, ""},
+        {"read-only for the owner", 0444, 0700, 0, 0, false, 0, ""},
+        {"a file the group may write", 0664, folderMode, 0, 0, false, 0, "文件 {conf} 除所有者外同组账户也能修改"},
+        {"a file anyone may write", 0666, folderMode, 0, 0, false, 0, "文件 {conf} 除所有者外其他账户也能修改"},
+        {"a file of another account", fileMode, folderMode, 4321, 0, false, 0, "文件 {conf} 属于另一个账户（用户号 4321），不属于运行本程序的账户或 root"},
+        {"a data folder the group may write", fileMode, 0775, 0, 0, false, 0, "文件夹 {data} 除所有者外同组账户也能修改"},
+        {"a data folder of another account", fileMode, folderMode, 0, 4321, false, 0, "文件夹 {data} 属于另一个账户（用户号 4321），不属于运行本程序的账户或 root"},
+        {"a data folder anyone may write, sticky", fileMode, 01777, 0, 0, false, 0, ""},
+        {"a data folder anyone may write", fileMode, 0777, 0, 0, false, 0, "文件夹 {data} 除所有者外其他账户也能修改"},
+        {"a link to a shared file kept safe", fileMode, folderMode, 0, 0, true, 0755, ""},
+        {"a link into a folder anyone may write", fileMode, folderMode, 0, 0, true, 0777, "文件夹 {shared} 除所有者外其他账户也能修改"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QFile::remove(conf);
+        QDir(shared).removeRecursively();
+        QDir().mkpath(data);
+        QString real = conf;
+        if (k.linked) {
+            QDir().mkpath(shared);
+            ::chmod(QFile::encodeName(shared).constData(), k.sharedMode);
+            real = shared + QStringLiteral("/server.conf");
+            ASSERT_TRUE(QFile::link(real, conf));
+        }
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(line);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), k.file), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(real).constData(), k.fileOwner, 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), k.folder), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), k.folderOwner, 0), 0);
+        QString fault = QString::fromUtf8(k.fault);
+        fault.replace(QStringLiteral("{conf}"), real).replace(QStringLiteral("{data}"), dataShown).replace(QStringLiteral("{shared}"), shared);
+        try {
+            const ServerConfig c = ServerConfig::readFile(conf);
+            EXPECT_TRUE(fault.isEmpty()) << "trusted";
+            EXPECT_EQ(c.where(), QStringLiteral("服务器 server:5432 上的数据库 kelvora"));
+        } catch (const DbError& e) {
+            EXPECT_FALSE(fault.isEmpty()) << e.text().toStdString();
+            EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件 %1 不可信：%2。别人能改动的连接文件可以把程序连到别处，程序不使用它。"
+                                               "请让这个文件和它所在的各级文件夹只属于本账户或 root、只有所有者能修改（例如 chmod go-w），然后再试。")
+                                    .arg(conf, fault));
+        }
+        ::chown(QFile::encodeName(data).constData(), 0, 0);
+        ::chmod(QFile::encodeName(data).constData(), folderMode);
     }
 }
 
@@ -465,6 +550,15 @@ TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     ASSERT_TRUE(QFile::remove(pipe));
+    // A folder of that name is no file either.
+    ASSERT_TRUE(QDir().mkpath(pipe));
+    try {
+        ServerConfig::readFile(pipe);
+        ADD_FAILURE() << "a folder was read as the connection file";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件不是普通文件（是文件夹、设备或管道），不能读取：%1").arg(pipe));
+    }
+    ASSERT_TRUE(QDir().rmdir(pipe));
 
     QByteArray huge;
     while (huge.size() < 300 * 1024) huge += "# 注释注释注释注释注释注释注释注释注释注释\n";

@@ -175,9 +175,18 @@ TEST_F(ServerCommands, CheckNamesAnEarlierBuildsDatabaseAndUpgradeBringsItUp) {
     const ToolOutput check = tool({QStringLiteral("check"), program});
     EXPECT_EQ(check.code, 1);
     EXPECT_TRUE(QString::fromUtf8(check.err).contains(
-        QStringLiteral("由较早的程序建立，尚未升级到本程序的版本，未做检查。请先用 kelvora-tool upgrade 或本程序打开它一次")))
+        QStringLiteral("由较早的程序建立，尚未升级到本程序的版本，未做检查。请先用 kelvora-tool upgrade 或由系统管理员用本程序登录一次")))
         << check.err.toStdString();
     EXPECT_TRUE(check.out.isEmpty()) << check.out.toStdString();
+    // Nor does a report bring it up on the way: only upgrade (or the administrator's login) does.
+    const ToolOutput report = tool({QStringLiteral("report"), QStringLiteral("daily"), program, QStringLiteral("--from"),
+                                    QStringLiteral("2026-01-01"), QStringLiteral("--to"), QStringLiteral("2026-01-31")});
+    EXPECT_EQ(report.code, 1);
+    EXPECT_EQ(QString::fromUtf8(report.err).trimmed(),
+              QStringLiteral("%1 由较早的程序建立，须先由系统管理员用本程序登录一次，完成升级（升级在一次事务中完成），"
+                             "或在命令行执行 kelvora-tool upgrade。请让系统管理员先打开它，然后再登录。数据库未做任何改动。")
+                  .arg(pg.config().where()));
+    EXPECT_EQ(tool({QStringLiteral("check"), program}).code, 1) << "the report upgraded the database";
 
     const ToolOutput up = tool({QStringLiteral("upgrade"), program});
     EXPECT_EQ(up.code, 0) << up.err.toStdString();

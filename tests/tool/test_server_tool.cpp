@@ -42,8 +42,20 @@ protected:
 TEST_F(ServerTool, InitCreatesTheSchemaAndWritesServerConfOnce) {
     PgTestDatabase pg;
     const QString program = dir.file(QStringLiteral("程序"));
+    // An address with a password would put it into server.conf: refused before anything is made.
+    QString withPassword = pg.uri();
+    withPassword.replace(QStringLiteral("@"), QStringLiteral(":geheim@"));
+    const ToolRun refused = runTool({QStringLiteral("init"), program, QStringLiteral("--server"), withPassword});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("连接地址中写有密码，而它要写进服务器连接文件 %1，连接文件中不能写密码。"
+                                          "请删去连接地址中用户名后的“:密码”，把密码写进本账户的 ~/.pgpass（或 PGPASSFILE 指定的文件），"
+                                          "每行“主机:端口:数据库:用户:密码”，再执行 chmod 600 ~/.pgpass。未做任何改动。\n")
+                               .arg(QDir::toNativeSeparators(program + QStringLiteral("/Data/server.conf"))));
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/Data/server.conf")));
+    EXPECT_EQ(ServerSchema::tableCount(pg.connection()), 0);
     const ToolRun r = runTool({QStringLiteral("init"), program, QStringLiteral("--server"), pg.uri()});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QFile::permissions(program + QStringLiteral("/Data/server.conf")) & (QFileDevice::WriteGroup | QFileDevice::WriteOther), 0);
     // The database's name stands apart from the words around it.
     const ServerConfig& c = pg.config();
     EXPECT_EQ(r.out, QStringLiteral("已在服务器 %1:%2 上的数据库 %3 中建好本程序的数据表，连接文件：%4\n")

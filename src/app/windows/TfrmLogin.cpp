@@ -1,6 +1,8 @@
 #include "app/windows/TfrmLogin.h"
 
 #include "app/LoginService.h"
+#include "app/ServerUpgrade.h"
+#include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "app/windows/LookupBoxes.h"
 #include "app/windows/TfrmMain.h"
@@ -109,6 +111,14 @@ void TfrmLogin::BitBtn1Click() {
     if (LoginService::attempt(name, Edit1->text(), &grants) != LoginService::Result::Ok) {
         showMessage(QStringLiteral("密码错误，请重新录入密码！"));
         Edit1->setFocus();
+        return;
+    }
+    // A server database an earlier program left: the administrator's login
+    // upgrades it, anyone else waits for that.
+    try {
+        ServerUpgrade::atLogin(DM().db(), session().UserID);
+    } catch (const DbError& e) {
+        showError(e.text());
         return;
     }
     main_->applyGrants(grants);

@@ -3,6 +3,11 @@
 #include "platform/windows/ReportPreview.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -149,7 +154,43 @@ std::unique_ptr<Ui::Progress> QtUi::progress(const QString& label, const QString
     return std::make_unique<DialogProgress>(label, cancelText, maximum, parent);
 }
 
+namespace {
+// The box of the wait under way, and whether its 取消 was chosen.
+QPointer<QDialog> waitBox;
+bool waitCancelled = false;
+} // namespace
+
 void QtUi::busy(bool on) {
-    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCancelled = false;
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (waitBox) {
+        waitBox->hide();
+        waitBox->deleteLater();
+        waitBox = nullptr;
+    }
+}
+
+bool QtUi::busyGoOn() {
+    if (!waitBox) {
+        auto* box = new QDialog(QApplication::activeWindow());
+        box->setObjectName(QStringLiteral("BusyWait"));
+        box->setWindowTitle(appTitle());
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        auto* layout = new QVBoxLayout(box);
+        layout->addWidget(new QLabel(QStringLiteral("另一台工作站正在写入同样的数据，正在等待它写完……"), box));
+        auto* cancel = new QPushButton(QStringLiteral("取消"), box);
+        cancel->setObjectName(QStringLiteral("BusyCancel"));
+        cancel->setCursor(Qt::ArrowCursor);
+        layout->addWidget(cancel, 0, Qt::AlignHCenter);
+        QObject::connect(cancel, &QPushButton::clicked, box, [] { waitCancelled = true; });
+        waitBox = box;
+        box->show();
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !waitCancelled;
 }

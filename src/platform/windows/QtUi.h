@@ -14,6 +14,10 @@ public:
     void printPreview(const QString& title, const std::function<void(QPagedPaintDevice*)>& paint) override;
     // The wait cursor over every window of the program while it waits.
     void busy(bool on) override;
+    // A small box over the program's windows, shown at the first call of a
+    // wait: "正在等待其他工作站……" and 取消; the windows paint meanwhile
+    // (nothing else of them takes input while it shows).
+    bool busyGoOn() override;
     std::unique_ptr<Progress> progress(const QString& label, const QString& cancelText, int maximum,
                                        QWidget* parent) override;
 

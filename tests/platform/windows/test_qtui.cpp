@@ -4,6 +4,8 @@
 #include "platform/windows/QtUi.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -65,6 +67,46 @@ TEST(QtUi, TheWaitCursorShowsWhileTheProgramWaitsForAnotherWriter) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     ui.busy(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A write waiting between its runs keeps the program's event loop turning
+// (the windows paint, a timer fires) and shows a box with 取消 over the
+// windows; until it is chosen the write goes on waiting, then it stops; the
+// box goes with the busy state.
+TEST(QtUi, AWaitBetweenRunsPaintsAndOffersCancel) {
+    QtUi ui;
+    QWidget window;
+    window.show();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    ui.busy(true);
+    int looks = 0;
+    while (ui.busyGoOn()) {
+        ++looks;
+        ASSERT_LT(looks, 1000) << "取消 was never taken";
+        if (looks < 3) continue;
+        // The box over the windows, modal, with its button.
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), QStringLiteral("BusyWait"));
+        EXPECT_TRUE(box->isVisible());
+        auto* cancel = box->findChild<QPushButton*>(QStringLiteral("BusyCancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+        cancel->click();
+    }
+    EXPECT_EQ(looks, 3);
+    EXPECT_GE(ticks, 3);
+    ui.busy(false);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The next wait starts without the choice of the one before.
+    ui.busy(true);
+    EXPECT_TRUE(ui.busyGoOn());
+    ui.busy(false);
 }
 
 // A box with a short text is still wide enough for its whole title (with the

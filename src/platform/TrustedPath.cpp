@@ -1,0 +1,60 @@
+#include "platform/TrustedPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TrustedPath {
+
+namespace {
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The owner and the others who may write one entry, as a reason ("" when safe).
+QString entryProblem(const struct stat& st, const QString& what) {
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0)
+        return QStringLiteral("%1 属于另一个账户（用户号 %2），不属于运行本程序的账户或 root").arg(what).arg(st.st_uid);
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!othersWrite) return QString();
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) return QString();
+    return QStringLiteral("%1 除所有者外%2也能修改").arg(what, (st.st_mode & S_IWOTH) ? QStringLiteral("其他账户") : QStringLiteral("同组账户"));
+}
+
+// Every folder from the file's own up to the root.
+QString foldersProblem(const QString& absoluteFile) {
+    QString folder = QFileInfo(absoluteFile).absolutePath();
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            return QStringLiteral("无法查看文件夹 %1").arg(shown(folder));
+        const QString why = entryProblem(st, QStringLiteral("文件夹 %1").arg(shown(folder)));
+        if (!why.isEmpty()) return why;
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder || folder == QLatin1String("/")) return QString();
+        folder = up;
+    }
+}
+
+} // namespace
+
+QString problem(const QString& file, const struct stat* opened) {
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    struct stat st {};
+    if (opened) {
+        st = *opened;
+    } else if (::stat(QFile::encodeName(absolute).constData(), &st) != 0) {
+        return QStringLiteral("无法查看文件 %1").arg(shown(absolute));
+    }
+    QString why = entryProblem(st, QStringLiteral("文件 %1").arg(shown(absolute)));
+    if (why.isEmpty()) why = foldersProblem(QDir::cleanPath(absolute));
+    // A link: where it leads, and the folders above that.
+    const QString target = QFileInfo(absolute).canonicalFilePath();
+    if (why.isEmpty() && !target.isEmpty() && target != QDir::cleanPath(absolute)) why = foldersProblem(target);
+    return why;
+}
+
+} // namespace TrustedPath
