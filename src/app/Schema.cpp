@@ -594,19 +594,14 @@ bool upgrade(Db& db) { return upgrade(db, migrations()); }
 
 bool indexesMissing(Db& db) {
     const QStringList have = existingIndexes(db);
-    for (const QString& st : indexStatements())
-        if (!have.contains(indexName(st))) return true;
+    for (const IndexDef& i : SchemaTables::indexes())
+        if (!have.contains(i.name.toLower())) return true;
     return false;
 }
 
 bool upgrade(Db& db, const std::vector<Migration>& list) {
     const int latest = latestOf(list);
-    auto indexesMissing = [&db] {
-        const QStringList have = existingIndexes(db);
-        for (const IndexDef& i : SchemaTables::indexes())
-            if (!have.contains(i.name.toLower())) return true;
-        return false;
-    };
+    auto indexesMissing = [&db] { return Schema::indexesMissing(db); };
     refuseVersion(db, storedVersion(db), latest);
     if (storedVersion(db) == latest && dialectOf(db).schemaVersion(db) == latest && !indexesMissing()) return false;
 
