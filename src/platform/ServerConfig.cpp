@@ -1,6 +1,7 @@
 #include "platform/ServerConfig.h"
 
 #include "platform/Db.h"
+#include "platform/Os.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +15,6 @@
 
 #include <libpq-fe.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -137,30 +134,18 @@ ServerConfig ServerConfig::readFile(const QString& file) {
     // ever), then taken only when it is a regular file of a few kilobytes:
     // a connection file is one line.
     constexpr qint64 largest = 16 * 1024;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(shown));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    QByteArray content;
+    qint64 size = 0;
+    switch (Os::readSmallFile(file, largest, &content, &size)) {
+    case Os::ReadResult::Ok: break;
+    case Os::ReadResult::CannotOpen: throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(shown));
+    case Os::ReadResult::NotRegular:
         throw DbError(QStringLiteral("服务器连接文件不是普通文件（是文件夹、设备或管道），不能读取：%1").arg(shown));
-    }
-    if (st.st_size > largest) {
-        ::close(fd);
-        throw DbError(QStringLiteral("服务器连接文件太大（%1 字节，连接文件只有一行），不是本程序的连接文件：%2").arg(st.st_size).arg(shown));
-    }
-    QByteArray content(largest + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-        if (got == content.size()) break;
-    }
-    ::close(fd);
-    if (got > largest)
+    case Os::ReadResult::TooLarge:
+        if (size > largest)
+            throw DbError(QStringLiteral("服务器连接文件太大（%1 字节，连接文件只有一行），不是本程序的连接文件：%2").arg(size).arg(shown));
         throw DbError(QStringLiteral("服务器连接文件太大（连接文件只有一行），不是本程序的连接文件：%1").arg(shown));
-    content.truncate(got);
+    }
     QString uri;
     for (const QString& raw : QString::fromUtf8(content).split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
@@ -176,8 +161,7 @@ ServerConfig ServerConfig::readFile(const QString& file) {
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("%1（文件 %2）").arg(e.text(), QDir::toNativeSeparators(file)));
     }
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (!c.password.isEmpty() && (QFileInfo(file).permissions() & others))
+    if (!c.password.isEmpty() && Os::othersMayRead(file))
         throw DbError(QStringLiteral("服务器连接文件 %1 中写有密码，但其他用户也能读取它。请把密码移到 ~/.pgpass，"
                                      "或把文件设为只有本人可读（chmod 600），然后再试。")
                           .arg(QDir::toNativeSeparators(file)));

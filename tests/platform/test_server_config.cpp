@@ -23,9 +23,11 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -153,6 +155,9 @@ TEST_F(ServerConfFile, TheFirstLineThatIsNoCommentIsTheUri) {
     EXPECT_EQ(c.where(), QStringLiteral("服务器 server:5433 上的数据库 kelvora"));
 }
 
+#ifndef _WIN32
+// Linux only: the group and others' read bits are POSIX file modes; on
+// Windows a file's readers come from its folder's access list.
 TEST_F(ServerConfFile, APasswordIsAcceptedOnlyFromAFileOthersCannotRead) {
     const QByteArray text = "postgresql://kc:geheim@server/kelvora\n";
     struct Case { QFileDevice::Permissions perms; bool accepted; };
@@ -171,6 +176,7 @@ TEST_F(ServerConfFile, APasswordIsAcceptedOnlyFromAFileOthersCannotRead) {
         }
     }
 }
+#endif
 
 TEST_F(ServerConfFile, EmptyOrBadFilesNameTheFile) {
     const QString empty = write("# nothing yet\n", owner);
@@ -447,6 +453,9 @@ TEST(ServerConnection, NoRefusedLoginRepeatsItsPassword) {
 // for a writer for ever), a huge file is refused unread.
 TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
     QDir().mkpath(dir.path() + QStringLiteral("/Data"));
+#ifndef _WIN32
+    // Linux only: a named pipe in a folder and fork() are POSIX things
+    // (Windows has no pipes among files).
     const QString pipe = ServerConfig::fileOf(dir.path());
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     // In a child of its own: a reading that waits for ever ends with the alarm and fails the test.
@@ -465,6 +474,7 @@ TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     ASSERT_TRUE(QFile::remove(pipe));
+#endif
 
     QByteArray huge;
     while (huge.size() < 300 * 1024) huge += "# 注释注释注释注释注释注释注释注释注释注释\n";
