@@ -272,7 +272,7 @@ step_freexl() {
   rm -rf "$b" "$p"; mkdir -p "$b" "$p/include" "$p/lib"
   log "building $key"
   (cd "$b" && $TRIPLE-gcc-posix -O2 -c "$here/iconv/iconv.c" -I"$here/iconv" -o iconv.o \
-    && $TRIPLE-ar rcs "$p/lib/libiconv.a" iconv.o && cp "$here/iconv/iconv.h" "$p/include/" \
+    && $TRIPLE-ar rcs "$p/lib/libiconv.a" iconv.o && cp "$here/iconv/iconv.h" "$here/iconv/localcharset.h" "$p/include/" \
     && CPPFLAGS="-I$p/include" LDFLAGS="-L$p/lib" LIBS="-liconv" \
        "$src/configure" --host=$TRIPLE --build=x86_64-linux-gnu --prefix="$p" --enable-shared --disable-static \
     && make -j "$jobs" && make install) >"$CACHE/build/$key.log" 2>&1 \

@@ -125,3 +125,20 @@ size_t iconv(iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_
     *outbytesleft -= (size_t)need;
     return 0;
 }
+
+const char *locale_charset(void)
+{
+    static char name[16];
+    unsigned cp = GetACP();
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + cp % 10);
+        cp /= 10;
+    } while (cp && n < (int)sizeof digits);
+    name[0] = 'C';
+    name[1] = 'P';
+    for (int i = 0; i < n; ++i) name[2 + i] = digits[n - 1 - i];
+    name[2 + n] = '\0';
+    return name;
+}

@@ -1,4 +1,4 @@
-/* The part of iconv that freexl uses (any code page to UTF-8), for the
+/* The part of iconv that freexl uses (any code page to UTF-8) and locale_charset(), for the
    Windows build, over the system's own code page conversions. */
 #ifndef KELVORA_WIN_ICONV_H
 #define KELVORA_WIN_ICONV_H
