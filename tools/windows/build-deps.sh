@@ -263,7 +263,7 @@ EOF
   mark_done "$key"
 }
 
-# --- freexl, with a small iconv over the Windows code page calls ---------------------
+# --- freexl (static), with a small iconv over the Windows code page calls ---------------------
 step_freexl() {
   local key; key=$(dep_key freexl)
   done_stamp "$key" && return 0
@@ -274,9 +274,12 @@ step_freexl() {
   (cd "$b" && $TRIPLE-gcc-posix -O2 -c "$here/iconv/iconv.c" -I"$here/iconv" -o iconv.o \
     && $TRIPLE-ar rcs "$p/lib/libiconv.a" iconv.o && cp "$here/iconv/iconv.h" "$here/iconv/localcharset.h" "$p/include/" \
     && CPPFLAGS="-I$p/include" LDFLAGS="-L$p/lib" LIBS="-liconv" \
-       "$src/configure" --host=$TRIPLE --build=x86_64-linux-gnu --prefix="$p" --enable-shared --disable-static \
+       "$src/configure" --host=$TRIPLE --build=x86_64-linux-gnu --prefix="$p" --disable-shared --enable-static \
     && make -j "$jobs" && make install) >"$CACHE/build/$key.log" 2>&1 \
     || { tail -30 "$CACHE/build/$key.log" >&2; return 1; }
+  # A static library (libtool makes no DLL that links a static one): whoever
+  # links it links the iconv too.
+  sed -i 's/^Libs: \(.*\)$/Libs: \1 -liconv/' "$p/lib/pkgconfig/freexl.pc"
   rm -rf "$b"
   mark_done "$key"
 }

@@ -63,7 +63,7 @@ dep_key() {
     qtsvg)      echo "$(source_key qt6-svg)-r1+$(dep_key qtbase)" ;;
     minizip)    echo "minizip-$(source_key zlib)-r2" ;;
     xlsxwriter) echo "$(source_key libxlsxwriter)-r1+$(dep_key minizip)" ;;
-    freexl)     echo "$(source_key freexl)-r1" ;;
+    freexl)     echo "$(source_key freexl)-r2" ;;
     googletest) echo "$(source_key googletest)-r1" ;;
     *) echo "windows: unknown dependency $1" >&2; return 1 ;;
   esac
