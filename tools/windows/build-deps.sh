@@ -124,7 +124,7 @@ step_openssl() {
   rm -rf "$b" "$p"; mkdir -p "$b"
   log "building $key"
   (cd "$b" && "$src/Configure" mingw64 --cross-compile-prefix=$TRIPLE- --prefix="$p" --libdir=lib \
-      shared no-tests no-docs no-apps \
+      shared no-tests \
     && make -j "$jobs" build_libs && make install_dev install_runtime_libs) >"$CACHE/build/$key.log" 2>&1 \
     || { tail -30 "$CACHE/build/$key.log" >&2; return 1; }
   rm -rf "$b"
