@@ -52,6 +52,10 @@ step_qtbase() {
   done_stamp "$key" && return 0
   local src; src=$(fetch qt6-base)
   local b=$BUILDDIR/$key p; p=$(dep_prefix qtbase)
+  # A build that was stopped half way goes on where it stopped.
+  if [ -f "$b/build.ninja" ]; then
+    log "resuming $key"
+  else
   rm -rf "$b" "$p"; mkdir -p "$b"
   log "configuring $key"
   # The SQL drivers are built on their own further on (they need SQLite and
@@ -70,9 +74,10 @@ step_qtbase() {
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_jpeg=ON -DFEATURE_system_jpeg=OFF \
     -DFEATURE_pcre2=ON -DFEATURE_system_pcre2=OFF -DFEATURE_doubleconversion=ON -DFEATURE_system_doubleconversion=OFF \
-    >"$b/configure.log" 2>&1 || { tail -40 "$b/configure.log" >&2; return 1; }
+    >"$b/configure.log" 2>&1 || { tail -40 "$b/configure.log" >&2; rm -f "$b/build.ninja"; return 1; }
+  fi
   log "building $key"
-  cmake --build "$b" -j "$jobs" >"$b/build.log" 2>&1 || { tail -40 "$b/build.log" >&2; return 1; }
+  cmake --build "$b" -j "$jobs" >>"$b/build.log" 2>&1 || { tail -40 "$b/build.log" >&2; return 1; }
   cmake --install "$b" >"$b/install.log" 2>&1 || { tail -20 "$b/install.log" >&2; return 1; }
   rm -rf "$b"
   mark_done "$key"
