@@ -218,6 +218,8 @@ step_minizip() {
       -Wl,--out-implib,"$p/lib/libminizip.dll.a" -lz) >"$CACHE/build/$key.log" 2>&1 \
     || { tail -30 "$CACHE/build/$key.log" >&2; return 1; }
   cp "$m"/{ioapi.h,iowin32.h,unzip.h,zip.h,mztools.h,crypt.h} "$p/include/minizip/"
+  # minizip's headers include zlib's; libxlsxwriter looks for them beside minizip.
+  cp /usr/$TRIPLE/include/zlib.h /usr/$TRIPLE/include/zconf.h "$p/include/"
   cat >"$p/lib/pkgconfig/minizip.pc" <<EOF
 prefix=$p
 libdir=\${prefix}/lib

@@ -61,7 +61,7 @@ dep_key() {
     libpq)      echo "$(source_key postgresql-15)-r1+$(dep_key openssl)" ;;
     sqldrivers) echo "sqldrivers-r1+$(dep_key qtbase)+$(dep_key sqlite)+$(dep_key libpq)" ;;
     qtsvg)      echo "$(source_key qt6-svg)-r1+$(dep_key qtbase)" ;;
-    minizip)    echo "minizip-$(source_key zlib)-r2" ;;
+    minizip)    echo "minizip-$(source_key zlib)-r3" ;;
     xlsxwriter) echo "$(source_key libxlsxwriter)-r1+$(dep_key minizip)" ;;
     freexl)     echo "$(source_key freexl)-r2" ;;
     googletest) echo "$(source_key googletest)-r1" ;;
