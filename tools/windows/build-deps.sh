@@ -52,15 +52,17 @@ step_qtbase() {
   done_stamp "$key" && return 0
   local src; src=$(fetch qt6-base)
   local b=$BUILDDIR/$key p; p=$(dep_prefix qtbase)
-  # A build that was stopped half way goes on where it stopped.
-  if [ -f "$b/build.ninja" ]; then
-    log "resuming $key"
-  else
-  rm -rf "$b" "$p"; mkdir -p "$b"
+  # A build that was stopped half way goes on where it stopped (configuring
+  # again is incremental).
+  if [ ! -f "$b/build.ninja" ]; then
+    rm -rf "$b" "$p"; mkdir -p "$b"
+  fi
   log "configuring $key"
   # The SQL drivers are built on their own further on (they need SQLite and
   # libpq first); the host's Qt 6 tools of the same version (moc, rcc, uic)
-  # do the generating.
+  # do the generating. No ELF version script: with MinGW's linker it would
+  # keep the private classes of the Windows parts (QtPrintSupport needs
+  # QtGui's DirectWrite font engine) out of the DLLs' exports.
   cmake -S "$src" -B "$b" "${CROSS_CMAKE[@]}" \
     -DCMAKE_INSTALL_PREFIX="$p" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -74,8 +76,8 @@ step_qtbase() {
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_jpeg=ON -DFEATURE_system_jpeg=OFF \
     -DFEATURE_pcre2=ON -DFEATURE_system_pcre2=OFF -DFEATURE_doubleconversion=ON -DFEATURE_system_doubleconversion=OFF \
-    >"$b/configure.log" 2>&1 || { tail -40 "$b/configure.log" >&2; rm -f "$b/build.ninja"; return 1; }
-  fi
+    -DTEST_ld_version_script=OFF \
+    >"$b/configure.log" 2>&1 || { tail -40 "$b/configure.log" >&2; return 1; }
   log "building $key"
   cmake --build "$b" -j "$jobs" >>"$b/build.log" 2>&1 || { tail -40 "$b/build.log" >&2; return 1; }
   cmake --install "$b" >"$b/install.log" 2>&1 || { tail -20 "$b/install.log" >&2; return 1; }
