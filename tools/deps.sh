@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run and test.
 # Idempotent: quiet and quick when everything is already there.
+#   tools/deps.sh            what the Linux build and its tests need
+#   tools/deps.sh windows    the same plus the Windows edition's toolchain
 set -euo pipefail
 
 PKGS=(
@@ -16,6 +18,16 @@ PKGS=(
   golang-github-mozillazg-go-pinyin-dev
   dpkg-dev lintian librsvg2-bin
 )
+
+# The Windows edition: Debian's MinGW-w64 cross compiler, NSIS for the
+# installer, Wine to run the tests and the installer, the host Qt tools and
+# translations it cross-builds with, and what apt-get source unpacks with.
+if [ "${1:-}" = windows ]; then
+  PKGS+=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev nsis wine wine64 dpkg-dev tcl bc
+  )
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do

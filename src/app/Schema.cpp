@@ -10,7 +10,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/SqliteDialect.h"
 #include "platform/Money.h"
-#include "platform/PasswordHash.h"
+#include "platform/Os.h"
 #include "platform/TempFiles.h"
 
 #include <QDir>
@@ -23,8 +23,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -714,19 +712,16 @@ void createFile(const QString& file, const QString& unitName) {
             throw;
         }
     }
-    // link(2) gives the file its name only when no file has it (never replacing one).
-    if (::link(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
+    // The file gets its name only when no file has it (never replacing one).
+    bool existed = false;
+    QString why;
+    if (!Os::renameNoReplace(tmp, target, &existed, &why)) {
         removeTemp();
-        if (error == EEXIST) throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：%1").arg(target));
-        throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))));
+        if (existed) throw DbError(QStringLiteral("数据库文件已存在，不会覆盖：%1").arg(target));
+        throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(QDir::toNativeSeparators(target), why));
     }
     removeTemp();
-    const int fd = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    Os::syncFolder(fi.absolutePath());
 }
 
 } // namespace Schema

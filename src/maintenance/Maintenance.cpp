@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/EngineText.h"
+#include "platform/Os.h"
 #include "platform/SqlDialect.h"
 #include "platform/TempFiles.h"
 #include "platform/WriteRetry.h"
@@ -23,9 +24,6 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-#include <filesystem>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace Maintenance {
 
@@ -97,12 +95,7 @@ std::function<void()>& endHook() {
 
 } // namespace
 
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+void syncFolder(const QString& folder) { Os::syncFolder(folder); }
 
 // ---- backup --------------------------------------------------------------
 
@@ -115,7 +108,7 @@ QString folderProblem(const QString& folder) {
     const QFileInfo fi(folder);
     if (!fi.exists()) return QStringLiteral("备份文件夹不存在：%1").arg(folder);
     if (!fi.isDir()) return QStringLiteral("不是文件夹：%1").arg(folder);
-    if (!fi.isWritable() || ::access(QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+    if (!Os::folderWritable(fi.absoluteFilePath()))
         return QStringLiteral("备份文件夹不可写入：%1").arg(folder);
     return QString();
 }
@@ -126,9 +119,7 @@ void backupTo(Db& source, const QString& target) {
     const QFileInfo ti(target);
     const QString problem = folderProblem(ti.absolutePath());
     if (!problem.isEmpty()) throw DbError(problem);
-    std::error_code ec;
-    if (ti.exists() && std::filesystem::equivalent(QFile::encodeName(ti.absoluteFilePath()).constData(),
-                                                   QFile::encodeName(source.fileName()).constData(), ec))
+    if (ti.exists() && Os::sameFile(ti.absoluteFilePath(), source.fileName()))
         throw DbError(QStringLiteral("备份文件不能是正在使用的数据库本身：%1").arg(target));
     // What killed backups left beside this one goes first.
     TempFiles::removeStale(ti.absoluteFilePath());
@@ -157,10 +148,8 @@ QString pathProblem(const QString& file, const QString& currentDatabase) {
     const QFileInfo fi(file);
     if (!fi.exists()) return QStringLiteral("备份文件不存在：%1").arg(file);
     if (!fi.isFile()) return QStringLiteral("不是文件：%1").arg(file);
-    std::error_code ec;
     if (!currentDatabase.isEmpty() && QFileInfo::exists(currentDatabase) &&
-        std::filesystem::equivalent(QFile::encodeName(fi.absoluteFilePath()).constData(),
-                                    QFile::encodeName(currentDatabase).constData(), ec))
+        Os::sameFile(fi.absoluteFilePath(), currentDatabase))
         return QStringLiteral("所选文件就是正在使用的数据库，不能用它恢复！");
     // An empty file holds no tables at all.
     if (fi.size() == 0) return QStringLiteral("所选文件不是本软件的数据备份文件（缺少 RUser 表）。");

@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "platform/Db.h"
 #include "platform/Gbk.h"
+#include "platform/TempFiles.h"
 #include "platform/WriteRetry.h"
 
 #include <QCoreApplication>
@@ -125,8 +126,9 @@ bool replaceBackground(const QString& source, const QString& appPath, QString* e
         QFile::remove(tmp);
         return false;
     }
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("：") + target;
+    QString why;
+    if (!TempFiles::replace(tmp, target, &why)) {
+        *error = why + QStringLiteral("：") + target;
         QFile::remove(tmp);
         return false;
     }

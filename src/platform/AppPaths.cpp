@@ -54,14 +54,46 @@ QString installedDataFolder(const QString& kelvoraHome, const QString& systemCon
     return withSlash(QDir::cleanPath(home + QStringLiteral("/.local/share/kelvora")));
 }
 
+QString windowsDataFolder(const QString& kelvoraHome, const QString& programConf, const QString& localAppData,
+                          const QString& programFolder) {
+    // Backslashes and forward slashes alike (on every system: the rule is
+    // tested on Linux too); a drive letter or a UNC path is absolute.
+    auto slashes = [](QString p) { return p.replace(QLatin1Char('\\'), QLatin1Char('/')); };
+    auto folder = [&programFolder, &slashes](const QString& text) {
+        const QString p = slashes(text.trimmed());
+        const bool absolute = p.startsWith(QLatin1Char('/')) || (p.size() >= 2 && p[1] == QLatin1Char(':'));
+        const bool unc = p.startsWith(QLatin1String("//"));
+        const QString cleaned = QDir::cleanPath(absolute ? p : slashes(programFolder) + QLatin1Char('/') + p);
+        // cleanPath keeps a leading "//" of a share.
+        return withSlash(unc && !cleaned.startsWith(QLatin1String("//")) ? QLatin1Char('/') + cleaned : cleaned);
+    };
+    if (!kelvoraHome.trimmed().isEmpty()) return folder(kelvoraHome);
+    const QString fromConf = confHome(programConf);
+    if (!fromConf.isEmpty()) return folder(fromConf);
+    return withSlash(QDir::cleanPath(slashes(localAppData) + QStringLiteral("/Kelvora")));
+}
+
+QString systemConfFile() {
+#ifdef Q_OS_WIN
+    return executableFolder() + QLatin1String(kProgramConf);
+#else
+    return QString::fromLatin1(kSystemConf);
+#endif
+}
+
 QString appPath() {
     if (!overridePath().isEmpty()) return overridePath();
     if (!installed()) return executableFolder();
     QString conf;
-    QFile f(QString::fromLatin1(kSystemConf));
+    QFile f(systemConfFile());
     if (f.open(QIODevice::ReadOnly)) conf = QString::fromUtf8(f.read(64 * 1024));
+#ifdef Q_OS_WIN
+    return windowsDataFolder(qEnvironmentVariable("KELVORA_HOME"), conf, qEnvironmentVariable("LOCALAPPDATA"),
+                             executableFolder());
+#else
     return installedDataFolder(qEnvironmentVariable("KELVORA_HOME"), conf, qEnvironmentVariable("XDG_DATA_HOME"),
                                QDir::homePath());
+#endif
 }
 
 void setAppPath(const QString& folder) {

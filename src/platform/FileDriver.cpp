@@ -1,5 +1,7 @@
 #include "platform/FileDriver.h"
 
+#include "platform/Os.h"
+
 #include "platform/EngineText.h"
 #include "platform/Gbk.h"
 #include "platform/SqliteDialect.h"
@@ -174,8 +176,21 @@ void FileDriver::afterWrite() {
     committed_ = false;
 }
 
+namespace {
+// The file engine refuses a database on a network share: its locks are not
+// to be trusted there.
+QString networkProblem(const QString& file) {
+    if (!Os::onNetworkShare(file)) return QString();
+    return QStringLiteral("数据库文件在网络驱动器或网络路径上：%1\n"
+                          "单机版的数据库只能放在本机的磁盘上：网络上的文件锁不可靠，几台电脑同时记账会损坏数据。"
+                          "几台电脑共用一套账，请使用网络版（数据库服务器），或把数据文件夹移到本机磁盘。")
+        .arg(QDir::toNativeSeparators(file));
+}
+} // namespace
+
 void FileDriver::validate(const QString& file, const Db::OpenCheck& check) {
     const QString shown = QDir::toNativeSeparators(file);
+    if (const QString problem = networkProblem(file); !problem.isEmpty()) throw DbError(problem);
     QFileInfo fi(file);
     if (!fi.exists()) throw DbError(QStringLiteral("数据库文件不存在：%1").arg(shown));
     if (!fi.isFile()) throw DbError(QStringLiteral("不是数据库文件：%1").arg(shown));
@@ -248,6 +263,7 @@ void FileDriver::reopen() {
 
 void FileDriver::createNew(const QString& file) {
     db_.close();
+    if (const QString problem = networkProblem(file); !problem.isEmpty()) throw DbError(problem);
     QFileInfo fi(file);
     if (fi.exists()) throw DbError(QStringLiteral("文件已存在，不会覆盖：%1").arg(fi.absoluteFilePath()));
     file_ = fi.absoluteFilePath();

@@ -1,5 +1,7 @@
 #include "platform/Report.h"
 
+#include "platform/Os.h"
+#include "platform/ShippedFonts.h"
 #include "platform/TempFiles.h"
 #include "platform/Ui.h"
 
@@ -17,8 +19,6 @@
 
 #include <cmath>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Reports {
 
@@ -269,8 +269,8 @@ Item& Band::bars(const QRectF& rectMm, double moduleMm, std::vector<std::pair<in
 }
 
 QFont Report::font(double pointSize, bool bold, const QString& family) {
-    // Latin letters and digits from the named family or Arial (Liberation Sans
-    // has its metrics), Chinese from WenQuanYi Micro Hei behind it
+    // Latin letters and digits from the named family or Liberation Sans (Arial's
+    // metrics), Chinese from WenQuanYi Micro Hei behind it
     // (fonts-wqy-microhei). A PDF's text layer maps each glyph back to the
     // lowest character the font draws with it; Noto Sans CJK draws 人 and the
     // radical ⼈ (and some 300 more pairs) with one glyph, so its PDFs read
@@ -278,9 +278,13 @@ QFont Report::font(double pointSize, bool bold, const QString& family) {
     // Noto only draws what it lacks. A CJK font alone would do for both, but
     // Noto's digits after a letter ("A001") come back from the text layer as
     // nothing.
-    static const QStringList fallbacks = {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+    // Liberation Sans before Arial: where both are (Windows), the shipped one
+    // is embedded, the same font on every PC.
+    static const QStringList fallbacks = {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                           QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                                           QStringLiteral("Noto Serif CJK SC")};
+    // Where the system has none of them (Windows), the program's own fonts.
+    ShippedFonts::registerBesideProgram();
     const QStringList available = QFontDatabase::families();
     QStringList chosen;
     for (const QString& f : (family.isEmpty() ? QStringList() : QStringList{family}) + fallbacks)
@@ -504,19 +508,14 @@ bool Report::writePdf(const QString& file, QString* error) const {
     if (!QFileInfo(fi.absolutePath()).isDir()) return fail(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
     // A link that someone else put into a folder others may write (as /tmp)
     // is not followed: it may lead to any file of the user running this.
-    struct stat link {};
-    const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
-    if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid()) {
-        struct stat folder {};
-        if (::stat(QFile::encodeName(fi.absolutePath()).constData(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)))
-            return fail(QStringLiteral("这是别人放在公共文件夹中的链接，不能写入它指向的文件：%1").arg(shown));
-    }
+    if (Os::foreignLinkInSharedFolder(fi.absoluteFilePath()))
+        return fail(QStringLiteral("这是别人放在公共文件夹中的链接，不能写入它指向的文件：%1").arg(shown));
     const QString target = TempFiles::linkTarget(fi.absoluteFilePath());
     // Only a regular file is replaced: a device (as /dev/null), a pipe or a
     // socket of that name stays what it is.
-    struct stat existing {};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
+    const Os::FileKind kind = Os::kindOf(target);
+    const bool exists = kind != Os::FileKind::Missing;
+    if (exists && kind != Os::FileKind::Regular)
         return fail(QStringLiteral("这不是普通文件（是设备、管道或套接字），不能写入 PDF：%1").arg(shown));
     TempFiles::removeStale(target);
     const QString tmp = TempFiles::beside(target, QStringLiteral("pdf"));
@@ -526,7 +525,7 @@ bool Report::writePdf(const QString& file, QString* error) const {
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(QStringLiteral("无法在文件夹中写入文件（%1）：%2").arg(out.errorString(), shown));
     // The file replaced keeps its permissions (a private file stays private).
-    if (exists) ::fchmod(out.handle(), existing.st_mode & 07777);
+    if (exists) Os::copyAccess(target, out);
     {
         QPdfWriter writer(&out);
         writer.setTitle(title);
@@ -534,7 +533,7 @@ bool Report::writePdf(const QString& file, QString* error) const {
         writer.setResolution(300);
         render(&writer);
     }
-    const bool written = out.flush() && out.error() == QFileDevice::NoError && out.size() > 0 && ::fsync(out.handle()) == 0;
+    const bool written = out.flush() && out.error() == QFileDevice::NoError && out.size() > 0 && Os::syncFile(out);
     const QString why = out.errorString();
     out.close();
     if (!written) {

@@ -1,19 +1,14 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Os.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
-QString userRuntimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // Without a runtime folder of its own the user's temporary folder stands
-    // in; it is the user's own on every system this runs on.
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    return folder;
-}
+// $XDG_RUNTIME_DIR (or the user's temporary folder) on Linux, %TEMP% on Windows.
+QString userRuntimeFolder() { return Os::userRuntimeFolder(); }
 } // namespace
 
 QString SingleInstance::lockFileFor(const QString& dataFolder, const QString& lockFolder) {

@@ -1,6 +1,6 @@
 #include "platform/TempFiles.h"
 
-#include "platform/EngineText.h"
+#include "platform/Os.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,19 +37,15 @@ int removeStale(const QString& file) {
         if (!m.hasMatch()) continue;
         const qint64 pid = m.captured(1).toLongLong();
         if (pid <= 0 || pid > 0x7fffffff) continue;
-        // A process that runs (or one of another user's, which we may not signal) keeps its file.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        // A process that runs (or one of another user's, which we may not look at) keeps its file.
+        if (Os::processRuns(pid)) continue;
         if (QFile::remove(folder.absoluteFilePath(entry))) ++removed;
     }
     return removed;
 }
 
 bool replace(const QString& from, const QString& to, QString* error) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        if (error) *error = EngineText::systemError(errno);
-        return false;
-    }
-    return true;
+    return Os::replaceFile(from, to, error);
 }
 
 QString linkTarget(const QString& file) {

@@ -17,7 +17,7 @@ QString beside(const QString& file, const QString& what);
 // were removed. Never touches a temporary of a running process.
 int removeStale(const QString& file);
 
-// Replaces to by from in one step (rename(2) replaces an existing file
+// Replaces to by from in one step (an existing file is replaced
 // atomically); false with *error set (the system's text) when it fails.
 bool replace(const QString& from, const QString& to, QString* error);
 

@@ -22,9 +22,11 @@
 
 #include <functional>
 
+#ifndef _WIN32
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -175,6 +177,10 @@ TEST(OpeningFiles, CommitsAreDurable) {
     EXPECT_EQ(dm.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
+#ifndef _WIN32
+// Linux only: the killed writer is a child made with fork() and ended with
+// SIGKILL; Windows has neither (there the same recovery is SQLite's own,
+// tested by SQLite).
 namespace {
 
 // A writer that commits departments one save at a time and is then killed
@@ -343,3 +349,4 @@ TEST(OpeningFiles, ALogThatIsNotTheFilesOwnIsRefusedAndNothingChanges) {
         EXPECT_TRUE(stampOf(shm) == shmBefore) << "the engine's shared memory file changed";
     }
 }
+#endif

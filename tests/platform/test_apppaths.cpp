@@ -49,3 +49,41 @@ TEST(AppPathsNotInstalled, DataBesideTheProgram) {
 }
 
 } // namespace
+
+// On Windows an installed program (in Program Files\Kelvora) keeps its data
+// in KELVORA_HOME, then the folder kelvora.conf beside the program names,
+// then %LOCALAPPDATA%\Kelvora. Text work alone, so it is proved on every system.
+namespace {
+
+struct WindowsCase {
+    const char* name;
+    const char* kelvoraHome;
+    const char* conf;
+    const char* expected;
+};
+
+class WindowsDataFolder : public ::testing::TestWithParam<WindowsCase> {};
+
+TEST_P(WindowsDataFolder, FollowsTheOrderOfTheSettings) {
+    const WindowsCase& c = GetParam();
+    EXPECT_EQ(AppPaths::windowsDataFolder(QString::fromUtf8(c.kelvoraHome), QString::fromUtf8(c.conf),
+                                          QStringLiteral(u"C:\\Users\\张三\\AppData\\Local"),
+                                          QStringLiteral("C:/Program Files/Kelvora/")),
+              QString::fromUtf8(c.expected));
+}
+
+const WindowsCase kWindowsCases[] = {
+    {"nothing_set", "", "", "C:/Users/张三/AppData/Local/Kelvora/"},
+    {"env_with_backslashes", "D:\\库房 数据\\", "", "D:/库房 数据/"},
+    {"env_before_conf", "D:\\k", "KELVORA_HOME=E:\\shared\n", "D:/k/"},
+    {"conf_before_local_app_data", "", "KELVORA_HOME=E:\\Kelvora\\Data\r\n", "E:/Kelvora/Data/"},
+    {"conf_quoted_with_spaces", "", "KELVORA_HOME = \"E:\\库房 数据\"\n", "E:/库房 数据/"},
+    {"conf_relative_to_the_program", "", "KELVORA_HOME=..\\数据\n", "C:/Program Files/数据/"},
+    {"conf_comment_only", "", "# KELVORA_HOME=E:\\x\n", "C:/Users/张三/AppData/Local/Kelvora/"},
+    {"env_share_is_kept", "\\\\server\\share\\kelvora", "", "//server/share/kelvora/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsDataFolder, ::testing::ValuesIn(kWindowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

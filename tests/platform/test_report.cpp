@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <functional>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -228,6 +230,9 @@ TEST(Report, BoldChineseIsBoldInThePdfAndOnThePage) {
     }
 }
 
+#ifndef _WIN32
+// Linux only: pipes, device nodes, file modes and other users' links are
+// POSIX things; the Windows test below stands for it there.
 // A PDF is written only as a regular file: a device node or a pipe of the
 // target's name stays what it was and nothing is reported written; a file
 // replaced keeps its permissions; a link someone else put into a folder
@@ -295,3 +300,28 @@ TEST(Report, APdfReplacesOnlyARegularFileAndKeepsItsMode) {
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
     EXPECT_EQ(v.readAll(), QByteArray("keep me"));
 }
+#else
+// A device name (NUL, CON, COM1, with any extension, in any folder) is no
+// file to write a PDF into; a read-only file stays read-only when replaced.
+TEST(Report, APdfReplacesOnlyARegularFileAndKeepsItsMode) {
+    TempFolder dir;
+    for (const char* device : {"NUL.pdf", "con.pdf", "COM1.pdf"}) {
+        QString why;
+        EXPECT_FALSE(listOf(3).writePdf(dir.file(QString::fromLatin1(device)), &why)) << device;
+        EXPECT_TRUE(why.contains(QStringLiteral("不是普通文件"))) << why.toStdString();
+    }
+    const QString kept = dir.file(QStringLiteral("只读.pdf"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    QString why;
+    const bool written = listOf(3).writePdf(kept, &why);
+    // Replacing a read-only file is refused by the system, or it is replaced and stays read-only.
+    if (written) EXPECT_FALSE(QFileInfo(kept).isWritable());
+    else EXPECT_FALSE(why.isEmpty());
+    QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+#endif

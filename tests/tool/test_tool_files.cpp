@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#ifndef _WIN32
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -116,6 +118,9 @@ TEST_F(ToolFiles, AWrittenFileReplacesTheOldOneAndLeavesNoTemporary) {
     EXPECT_EQ(outFiles(), QStringList{s("l.pdf")});
 }
 
+#ifndef _WIN32
+// Linux only: the killed init is a child made with fork() and ended with
+// SIGKILL, and the counts file is a named pipe; Windows has none of them.
 namespace {
 
 // Builds a new database as init does, in a child process that is killed
@@ -198,6 +203,7 @@ TEST_F(ToolFiles, APipeAsTheCountsFileIsRefused) {
     EXPECT_TRUE(r.err.contains(s("不是普通文件"))) << r.text().toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }
+#endif
 
 // Names are printed with their control characters escaped: an article whose
 // name holds a line break and tabs never forges a line of its own in the

@@ -1,5 +1,6 @@
 #include "app/windows/Startup.h"
 
+#include "platform/ShippedFonts.h"
 #include "platform/Ui.h"
 #include "platform/windows/QtUi.h"
 #include "platform/windows/WheelGuard.h"
@@ -78,8 +79,9 @@ void configureApplication(QApplication& app) {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (translator->load(QStringLiteral("qtbase_zh_CN"), dir)) app.installTranslator(translator);
 
+    ShippedFonts::registerBesideProgram();
     const QStringList families = QFontDatabase::families();
-    for (const char* f : {"Noto Sans CJK SC", "Noto Sans SC", "WenQuanYi Micro Hei"}) {
+    for (const char* f : {"Noto Sans CJK SC", "Noto Sans SC", "Microsoft YaHei", "WenQuanYi Micro Hei"}) {
         if (families.contains(QString::fromLatin1(f))) {
             QFont font(QString::fromLatin1(f));
             font.setPointSize(10);

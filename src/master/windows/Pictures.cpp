@@ -4,6 +4,7 @@
 #include "master/windows/GbkLineEdit.h"
 #include "platform/AppPaths.h"
 #include "platform/Guard.h"
+#include "platform/TempFiles.h"
 #include "platform/Ui.h"
 
 #include <QBuffer>
@@ -18,9 +19,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <filesystem>
-#include <system_error>
-
 namespace Pictures {
 
 namespace {
@@ -31,11 +29,9 @@ QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // Puts from in place of to, replacing a file of that name in one step.
 bool replaceFile(const QString& from, const QString& to, QString* error) {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
-    if (ec) {
-        if (error) *error = QStringLiteral("无法写入文件 %1：%2").arg(native(to), QString::fromLocal8Bit(ec.message().c_str()));
+    QString why;
+    if (!TempFiles::replace(from, to, &why)) {
+        if (error) *error = QStringLiteral("无法写入文件 %1：%2").arg(native(to), why);
         return false;
     }
     return true;
