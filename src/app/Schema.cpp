@@ -11,6 +11,7 @@
 #include "platform/SqliteDialect.h"
 #include "platform/Money.h"
 #include "platform/Os.h"
+#include "platform/PasswordHash.h"
 #include "platform/TempFiles.h"
 
 #include <QDir>
