@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -255,12 +256,24 @@ QStringList existingIndexes(Db& db) {
 } // namespace
 
 QHash<QString, int> columnWidths(Db& db, const QString& table) {
-    Q_UNUSED(db);
-    // Both engines' tables are made from the description, widths and all.
     QHash<QString, int> out;
-    if (const TableDef* t = SchemaTables::find(table))
-        for (const ColumnDef& c : t->columns)
-            if (c.kind == ColumnDef::Text && c.width > 0) out.insert(c.name.toLower(), c.width);
+    if (db.isServer()) {
+        // The server's tables are made from the description, widths and all.
+        if (const TableDef* t = SchemaTables::find(table))
+            for (const ColumnDef& c : t->columns)
+                if (c.kind == ColumnDef::Text && c.width > 0) out.insert(c.name.toLower(), c.width);
+        return out;
+    }
+    // A file keeps the widths its own statement gives (a table changed while
+    // the program has it open is measured as it now is).
+    const QString sql =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    static const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
+    auto it = check.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.insert(m.captured(1).toLower(), m.captured(2).toInt());
+    }
     return out;
 }
 

@@ -144,6 +144,8 @@ TEST_F(SchemaUpgrade, AServerDatabaseOfVersion8GetsItsPasswordsHashed) {
     }
     setStoredVersion(8);
     reopen();
+    // The administrator's login upgrades a server database.
+    ServerUpgrade::atLogin(dm->db(), dm->db().scalar(QStringLiteral("SELECT min(ID) FROM SUser")).toString());
     EXPECT_EQ(storedVersion(), Schema::latestVersion());
     const auto stored = [this](const char* name) {
         return scalar(QStringLiteral("SELECT UPass FROM SUser WHERE UName = ?"), {QString::fromUtf8(name)}).toString();

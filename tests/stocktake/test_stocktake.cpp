@@ -13,6 +13,7 @@
 
 #include "app/Checks.h"
 #include "app/Schema.h"
+#include "app/ServerUpgrade.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
 #include "documents/DatabaseCheck.h"
@@ -781,6 +782,8 @@ TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
     }
     dm = std::make_unique<TfrmDM>();
     dm->openFolder(AppPaths::appPath());
+    // On a server the administrator's login upgrades the database.
+    if (onServer()) ServerUpgrade::atLogin(dm->db(), dm->db().scalar(QStringLiteral("SELECT min(ID) FROM SUser")).toString());
     EXPECT_EQ(Schema::version(dm->db()), Schema::latestVersion());
     loginAsAdmin();
     // A001 counted before: against the snapshot; A002 counted now: against 5 - 2.
