@@ -136,6 +136,13 @@ std::pair<double, double> amountColumns(Amount a) {
     }
     return {double(qlonglong(high)) / 10000.0, double(qlonglong(rest)) / 10000.0};
 }
+
+// A row's values in the order of UBBSum's columns from theSpan on.
+void appendValues(QVariantList& v, const Key& k, const Figures& f) {
+    const auto [high, rest] = amountColumns(f.amount);
+    v << k.span << textOf(k.period) << codeOf(kinds()[size_t(k.kind)]) << textOf(k.storage) << k.article << f.docs
+      << double(f.count) / 10000.0 << high << rest;
+}
 double amountValue(Amount a) { return double(a) / 1e8; }
 } // namespace
 
@@ -251,13 +258,7 @@ void apply(Db& db, const Totals& before, const Totals& after) {
     for (size_t first = 0; first < rows.size(); first += RowsPerStatement) {
         const size_t n = std::min<size_t>(RowsPerStatement, rows.size() - first);
         QVariantList v;
-        for (size_t i = first; i < first + n; ++i) {
-            const Key& k = rows[i].first;
-            const Figures& f = rows[i].second;
-            const auto [high, rest] = amountColumns(f.amount);
-            v << k.span << textOf(k.period) << codeOf(kinds()[size_t(k.kind)]) << textOf(k.storage) << k.article << f.docs
-              << double(f.count) / 10000.0 << high << rest;
-        }
+        for (size_t i = first; i < first + n; ++i) appendValues(v, rows[i].first, rows[i].second);
         db.exec(d.upsert(tableName(), columns, Db::placeholders(int(columns.size()), int(n)), conflict, assignments), v);
     }
 }
@@ -287,13 +288,7 @@ void rebuild(Db& db) {
     for (size_t first = 0; first < rows.size(); first += RowsPerStatement) {
         const size_t n = std::min<size_t>(RowsPerStatement, rows.size() - first);
         QVariantList v;
-        for (size_t i = first; i < first + n; ++i) {
-            const Key& k = rows[i].first;
-            const Figures& f = rows[i].second;
-            const auto [high, rest] = amountColumns(f.amount);
-            v << k.span << textOf(k.period) << codeOf(kinds()[size_t(k.kind)]) << textOf(k.storage) << k.article << f.docs
-              << double(f.count) / 10000.0 << high << rest;
-        }
+        for (size_t i = first; i < first + n; ++i) appendValues(v, rows[i].first, rows[i].second);
         db.exec(head + Db::placeholders(9, int(n)), v);
     }
 }

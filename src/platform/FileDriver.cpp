@@ -135,7 +135,9 @@ int FileDriver::busyWait(void* self, int tries) {
     return 1;
 }
 
-void FileDriver::connect(const QString& mode) {
+// The connection's handle as Qt's SQLite driver's, taking the name over
+// from another driver's handle the connection had before.
+QSqlDatabase& FileDriver::sqliteHandle() {
     QSqlDatabase& q = db_.db_;
     const QString& name = db_.name_;
     if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driverName() != QLatin1String("QSQLITE")) {
@@ -143,6 +145,11 @@ void FileDriver::connect(const QString& mode) {
         QSqlDatabase::removeDatabase(name);
     }
     q = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    return q;
+}
+
+void FileDriver::connect(const QString& mode) {
+    QSqlDatabase& q = sqliteHandle();
     // A file: URI with mode=rw or mode=ro opens an existing file only; SQLite never creates it.
     // immutable=1: the engine reads the file alone and leaves no file beside it.
     const QString extra = immutable_ && mode == QLatin1String("ro") ? QStringLiteral("&immutable=1") : QString();
@@ -270,13 +277,7 @@ void FileDriver::createNew(const QString& file) {
     check_ = {};
     afterOpen_ = {};
     readOnly_ = false;
-    QSqlDatabase& q = db_.db_;
-    const QString& name = db_.name_;
-    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driverName() != QLatin1String("QSQLITE")) {
-        q = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-    q = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase& q = sqliteHandle();
     q.setDatabaseName(QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rwc"));
     q.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!q.open()) throw DbError(QStringLiteral("%1: %2").arg(engineText(q.lastError()), file_));

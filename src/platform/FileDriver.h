@@ -52,6 +52,7 @@ private:
     void validate(const QString& file, const Db::OpenCheck& check);
     // Connects to file_ in mode ("rw", "ro").
     void connect(const QString& mode);
+    QSqlDatabase& sqliteHandle();
     // The engine tells every commit, and a write that committed outside a
     // transaction is marked after it.
     void watchCommits();
