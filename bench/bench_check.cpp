@@ -5,8 +5,8 @@
 #include "app/Integrity.h"
 #include "app/Schema.h"
 #include "documents/DatabaseCheck.h"
-#include "app/Checks.h"
-#include "documents/DocumentSaveChecks.h"
+#include "app/StockLedgerCheck.h"
+#include "documents/DocumentInvariants.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 
@@ -51,14 +51,14 @@ void onDatabase(benchmark::State& state, F&& f) {
 
 void BM_CheckQuick(benchmark::State& state) {
     onDatabase(state, [&](Db& db) {
-        const QStringList p = Checks::database(db, false);
+        const QStringList p = DatabaseCheck::run(db, false);
         if (!p.isEmpty()) state.SkipWithError(p.first().toStdString().c_str());
     });
 }
 BENCHMARK(BM_CheckQuick)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckFull(benchmark::State& state) {
-    onDatabase(state, [&](Db& db) { benchmark::DoNotOptimize(Checks::database(db, true)); });
+    onDatabase(state, [&](Db& db) { benchmark::DoNotOptimize(DatabaseCheck::run(db, true)); });
 }
 BENCHMARK(BM_CheckFull)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -77,7 +77,7 @@ BENCHMARK(BM_IntegrityCheckAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_InvariantsAlone(benchmark::State& state) {
     onDatabase(state, [&](Db& db) {
         for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
-        benchmark::DoNotOptimize(Checks::all(db));
+        benchmark::DoNotOptimize(DocumentInvariants::all(db));
     });
 }
 BENCHMARK(BM_InvariantsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -86,7 +86,7 @@ BENCHMARK(BM_InvariantsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_StockAndLedgerAlone(benchmark::State& state) {
     onDatabase(state, [&](Db& db) {
         for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
-        benchmark::DoNotOptimize(Checks::run(db));
+        benchmark::DoNotOptimize(StockLedgerCheck::run(db));
     });
 }
 BENCHMARK(BM_StockAndLedgerAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -94,7 +94,7 @@ BENCHMARK(BM_StockAndLedgerAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_DocumentsAlone(benchmark::State& state) {
     onDatabase(state, [&](Db& db) {
         for (const QString& st : dialectOf(db).scanSetup(262144)) db.exec(st);
-        benchmark::DoNotOptimize(Checks::documents(db));
+        benchmark::DoNotOptimize(DocumentInvariants::documents(db));
     });
 }
 BENCHMARK(BM_DocumentsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);

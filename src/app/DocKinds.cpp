@@ -39,7 +39,7 @@ std::vector<DocKindInfo> build() {
          .returnable = true, .lineWord = u("领用"), .remarkEditable = true,
          .hasStorage = true, .stockBound = true,
          .emptyLinesText = u("领用出库明细 不能为空！"), .shortageEnding = u(" 的库存不足，不能领用！")},
-        {.kind = DocKind::JC, .headerTable = u("UOut_JC"), .linesTable = u("UOut_JC_Bill"),
+        {.kind = DocKind::JY, .headerTable = u("UOut_JC"), .linesTable = u("UOut_JC_Bill"),
          .windowClass = u("TfrmOut_JC"), .objectName = u("frmOut_JC"), .queryClass = u("TfrmOut_JC_Q"),
          .caption = u("借用出库单"), .title = u("物品借用出库单"), .successText = u("借用出库单 保存成功！"), .finderTag = u("jy"),
          .move = StockMove::Out, .saveType = u("借用出库"), .cancelType = u("借用删除"), .adjustType = u("借用调整"),

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-enum class DocKind { SQ, CG, TH, LY, JC, GH, DB, BS, BY };
+enum class DocKind { SQ, CG, TH, LY, JY, GH, DB, BS, BY };
 
 // How saving a line moves stock.
 enum class StockMove {

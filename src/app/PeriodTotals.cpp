@@ -71,7 +71,7 @@ QString codeOf(DocKind kind) {
     case DocKind::SQ: return QStringLiteral("SQ");
     case DocKind::CG: return QStringLiteral("CG");
     case DocKind::LY: return QStringLiteral("LY");
-    case DocKind::JC: return QStringLiteral("JY");
+    case DocKind::JY: return QStringLiteral("JY");
     case DocKind::GH: return QStringLiteral("GH");
     case DocKind::BS: return QStringLiteral("BS");
     default: return {};
@@ -79,7 +79,7 @@ QString codeOf(DocKind kind) {
 }
 
 const std::vector<DocKind>& kinds() {
-    static const std::vector<DocKind> k = {DocKind::SQ, DocKind::CG, DocKind::LY, DocKind::JC, DocKind::GH, DocKind::BS};
+    static const std::vector<DocKind> k = {DocKind::SQ, DocKind::CG, DocKind::LY, DocKind::JY, DocKind::GH, DocKind::BS};
     return k;
 }
 

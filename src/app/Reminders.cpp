@@ -9,7 +9,7 @@ namespace Reminders {
 
 int overdueLoans() {
     QVariantList p;
-    const DocKindInfo& loans = docKind(DocKind::JC);
+    const DocKindInfo& loans = docKind(DocKind::JY);
     QString sql = QStringLiteral(
                       "select %2.theNum from (UArticle INNER JOIN %2 ON UArticle.ID=%2.AID) "
                       "INNER JOIN %1 ON %2.theNum=%1.theNum Where (%1.theDel=0) AND (%2.theDel=0) ")

@@ -112,7 +112,7 @@ std::vector<KindColumns> kindColumns() {
          {money("APrice"), ref("SID")}, {}, {}},
         {DocKind::LY, {sorted(text("theLYPro", 20)), sorted(text("DName")), text("SName", 20)},
          {money("thePrice"), ref("SID"), money("GHCount")}, lentHead, lent},
-        {DocKind::JC, {sorted(text("theLYPro", 20)), text("thePZPro", 20), sorted(text("DName")), text("SName", 20)},
+        {DocKind::JY, {sorted(text("theLYPro", 20)), text("thePZPro", 20), sorted(text("DName")), text("SName", 20)},
          {money("thePrice"), ref("SID"), money("GHCount"), integer("theGH")}, lentHead, lent},
         {DocKind::GH, {text("theGHPro", 20)}, {ref("SID"), ref("JYID"), text("JYT", 20)}, head, lines + QStringList{aid}},
         {DocKind::DB, {text("DBName", 20), text("RKName", 20)}, {money("thePrice"), ref("DBID"), ref("RKID")}, {}, {}},

@@ -9,7 +9,7 @@
 //   StockBooking::book(db, batch);   // every movement of the save, in order
 //
 // TfrmDM::SaveWare and TfrmDM::mySaveUWList are the text-typed forms of the
-// two halves; StockBookings (TfrmDM.h) gathers an import's movements.
+// two halves; StockBatch (TfrmDM.h) gathers an import's movements.
 
 #include "platform/WriteRetry.h"
 

@@ -111,17 +111,17 @@ void TfrmDM::mySaveUWList(const QString& eventType, const QString& docNum, const
     StockBooking::appendLedger(db_, eventType, docNum, sid, aid, quantity(quantityIn), quantity(quantityOut));
 }
 
-StockBookings::StockBookings(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId)
+StockBatch::StockBatch(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId)
     : dm_(dm), eventType_(std::move(eventType)), docNum_(std::move(docNum)), storage_(id(storageId)) {}
 
-void StockBookings::add(const QString& articleId, const QString& signedQuantity, const QString& quantityIn,
+void StockBatch::add(const QString& articleId, const QString& signedQuantity, const QString& quantityIn,
                         const QString& quantityOut) {
     pending_.push_back({id(articleId), quantity(signedQuantity), quantity(quantityIn), quantity(quantityOut)});
     if (pending_.size() >= 64) flush();
 }
 
 // The changes waiting go to the booking core as one batch.
-void StockBookings::flush() {
+void StockBatch::flush() {
     if (pending_.empty()) return;
     std::vector<StockMovement> batch;
     batch.reserve(pending_.size());

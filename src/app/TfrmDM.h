@@ -108,9 +108,9 @@ private:
 // in the order added, each ledger row with the stock after its own change.
 // add() checks its values at once; flush() (also run by add() when a batch is
 // full) writes what is pending. For bulk writes (imports).
-class StockBookings {
+class StockBatch {
 public:
-    StockBookings(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId);
+    StockBatch(TfrmDM& dm, QString eventType, QString docNum, const QString& storageId);
     void add(const QString& articleId, const QString& signedQuantity, const QString& quantityIn, const QString& quantityOut);
     void flush();
 

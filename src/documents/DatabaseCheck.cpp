@@ -4,13 +4,13 @@
 #include "app/Integrity.h"
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "platform/Db.h"
 #include "platform/SqlDialect.h"
 
 #include <QSqlQuery>
 
-namespace Checks {
+namespace DatabaseCheck {
 
 namespace {
 
@@ -52,7 +52,7 @@ QStringList postedCountMismatches(Db& db) {
 
 } // namespace
 
-QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& more) {
+QStringList run(Db& db, bool full, const std::function<QStringList(Db&)>& more) {
     // A deferred transaction: its first read fixes the state every later read sees.
     db.exec(QStringLiteral("BEGIN"));
     try {
@@ -70,7 +70,7 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
             try {
                 problems += Schema::textInNumberColumns(db);
                 problems += Schema::valueProblems(db);
-                problems += all(db);
+                problems += DocumentInvariants::all(db);
                 problems += postedCountMismatches(db);
                 if (db.isServer()) problems += ServerSchema::headCopyMismatches(db.raw());
                 if (more) problems += more(db);
@@ -95,4 +95,4 @@ QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& m
     }
 }
 
-} // namespace Checks
+} // namespace DatabaseCheck

@@ -10,7 +10,7 @@
 
 class Db;
 
-namespace Checks {
+namespace DatabaseCheck {
 
 // Every problem of the database open on db, one line each; empty when the
 // file is sound. Everything is read in one read transaction, so the lines
@@ -20,6 +20,6 @@ namespace Checks {
 // of this program (a required table missing, a newer version). more, when
 // given, adds the checks of the parts built on the documents (the
 // stocktakes), read in the same transaction.
-QStringList database(Db& db, bool full, const std::function<QStringList(Db&)>& more = {});
+QStringList run(Db& db, bool full, const std::function<QStringList(Db&)>& more = {});
 
-} // namespace Checks
+} // namespace DatabaseCheck

@@ -217,7 +217,7 @@ private:
             need(d_.department, u("请按回车选择 领用人！"), DocField::Person);
             need(d_.handler, handler, DocField::Handler);
             break;
-        case DocKind::JC:
+        case DocKind::JY:
             needStorage(u("出库仓库 不能为空！请选择 出库仓库！"));
             need(d_.person, u("借用人 不能为空！请选择 借出人！"), DocField::Person);
             need(d_.department, u("请按回车选择 借用人！"), DocField::Person);
@@ -380,7 +380,7 @@ private:
             stockChecks();
             break;
         case DocKind::LY:
-        case DocKind::JC:
+        case DocKind::JY:
         case DocKind::BS:
             stockChecks();
             quantityChecks(false, true);
@@ -540,7 +540,7 @@ private:
             break;
         case DocKind::TH:
         case DocKind::LY:
-        case DocKind::JC:
+        case DocKind::JY:
         case DocKind::BS:
         case DocKind::BY: {
             move(l, l.sid, k_.move == StockMove::In, k_.saveType);

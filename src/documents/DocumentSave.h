@@ -21,7 +21,7 @@
 //       return;
 //   }
 //   Ui::get().message(o.message);     // "领用出库单 保存成功！"
-//   reset the header and the grid first, then DocumentPrinter::print(docKind(d.kind).headerTable, o.number);
+//   reset the header and the grid first, then PrintHook::print(docKind(d.kind).headerTable, o.number);
 //
 // A database error rolls the whole save back and throws DbError (the
 // guarded handler shows it); nothing of the document stays, and no ID drawn

@@ -72,7 +72,7 @@ std::vector<PrefillLine> packPrefill(TfrmDM& dm, DocKind kind, const QString& pa
     std::vector<PrefillLine> lines;
     if (deleted) *deleted = 0;
     const Session& s = session();
-    const bool zero = (kind == DocKind::LY && s.ZeroPriceLY) || (kind == DocKind::JC && s.ZeroPriceJY);
+    const bool zero = (kind == DocKind::LY && s.ZeroPriceLY) || (kind == DocKind::JY && s.ZeroPriceJY);
     QSqlQuery q = dm.db().query(QStringLiteral("SELECT a.theNum, a.AName, a.AStandard, a.AUnit, p.APrice, p.theCount, p.Remark, p.AID, a.ID "
                                                "FROM UAPList p LEFT JOIN UArticle a ON a.ID = p.AID "
                                                "WHERE p.theName = ? ORDER BY p.myID, p.ID"),

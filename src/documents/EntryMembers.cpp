@@ -188,7 +188,7 @@ std::vector<EntryMember> build() {
         out.push_back(m);
     }
     {   // The loan: a visible loan-days column 9, hidden cells from 10 on.
-        EntryMember m = ofKind(DocKind::JC);
+        EntryMember m = ofKind(DocKind::JY);
         m.groupTitles = {QStringLiteral("借用信息")};
         m.fields = {
             field("Edit2", QStringLiteral("借  用  人："), R::Person, 0, 20),
@@ -294,7 +294,7 @@ bool zeroPrice(const EntryMember& m) {
     const Session& s = session();
     switch (m.kind) {
     case DocKind::LY: return s.ZeroPriceLY;
-    case DocKind::JC: return s.ZeroPriceJY;
+    case DocKind::JY: return s.ZeroPriceJY;
     case DocKind::DB: return s.ZeroPriceDB;
     case DocKind::GH: return s.ZeroPriceGH;
     default: return false;

@@ -100,7 +100,7 @@ std::vector<Member> build() {
                  false, true, true, false, none, "领用明细备注",
                  returnsRefusal("领用"), false,
                  "当前选中领用出库单 有明细信息，不能删除！", "当前选中领用出库单编号为 ", false, false});
-    m.push_back({none, "借用出库查询", DocKind::JC, "借用出库单", "借用日期",
+    m.push_back({none, "借用出库查询", DocKind::JY, "借用出库单", "借用日期",
                  tail({pick("部门名称", FilterKind::Department, "h.DName"),
                        pick("借  用  人", FilterKind::Person, "h.theLYPro"),
                        pick("审  批  人", FilterKind::PersonAll, "h.thePZPro"),

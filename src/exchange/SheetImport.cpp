@@ -326,7 +326,7 @@ int importArticles(TfrmDM& dm, const SheetTable& table, const ArticleOptions& op
 
         // The opening stock is booked for new and existing articles alike.
         if (options.saveStock) {
-            StockBookings stock(dm, QStringLiteral("物品导入"), QString(), options.storageId);
+            StockBatch stock(dm, QStringLiteral("物品导入"), QString(), options.storageId);
             for (size_t r = 0; r < list.size(); ++r) {
                 const qint64 id = articleOf[r] >= 0 ? articleOf[r] : articleOf[static_cast<size_t>(-1 - articleOf[r])];
                 const QString q = Money::text(list[r].quantity);

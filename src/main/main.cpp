@@ -5,7 +5,7 @@
 #include "app/TfrmDM.h"
 #include "app/windows/TfrmLogin.h"
 #include "app/windows/TfrmMain.h"
-#include "main/Windows.h"
+#include "main/AllWindows.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/Ui.h"

@@ -1,4 +1,4 @@
-#include "main/Windows.h"
+#include "main/AllWindows.h"
 
 #include "documents/windows/DocumentWindows.h"
 #include "documents/windows/QueryWindow.h"

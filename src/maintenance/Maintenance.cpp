@@ -7,7 +7,7 @@
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/EngineText.h"
@@ -367,7 +367,7 @@ const QList<CleanGroup>& cleanGroups() {
         const QList<QPair<QString, DocKind>> documents = {
             {QStringLiteral("申请单"), DocKind::SQ}, {QStringLiteral("采购单"), DocKind::CG},
             {QStringLiteral("退货单"), DocKind::TH}, {QStringLiteral("领用单"), DocKind::LY},
-            {QStringLiteral("借用单"), DocKind::JC}, {QStringLiteral("归还单"), DocKind::GH},
+            {QStringLiteral("借用单"), DocKind::JY}, {QStringLiteral("归还单"), DocKind::GH},
             {QStringLiteral("调拨单"), DocKind::DB}, {QStringLiteral("报损单"), DocKind::BS},
             {QStringLiteral("报溢单"), DocKind::BY}};
         // The lines before their documents: on a server a document's deletion
@@ -394,7 +394,7 @@ void clean(Db& db, const QStringList& captions) {
             for (const QString& t : g.tables)
                 if (Schema::documentTables().contains(t)) headers << t;
             const bool ledger = g.tables.contains(QStringLiteral("UWList"));
-            if (!headers.isEmpty() || ledger) Checks::recordClearing(db, Clock::todayText(), headers, ledger);
+            if (!headers.isEmpty() || ledger) DocumentInvariants::recordClearing(db, Clock::todayText(), headers, ledger);
             // The table names come from the list above, never from input.
             for (const QString& t : g.tables) db.exec(QStringLiteral("DELETE FROM ") + t);
             // The reports' totals of the kinds whose documents went go with them.

@@ -52,7 +52,7 @@ const std::vector<KindSpec>& specs() {
          {{{"领用日期：", "myDate"}}, {{"出库仓库：", "SName"}, {"领用人：", "theLYPro"}, {"经办人：", "theBGPro"}}},
          {},
          {"领用人签字：", "经办人签字：", "审批人签字："}},
-        {DocKind::JC, "PrintOut_JC", false,
+        {DocKind::JY, "PrintOut_JC", false,
          {{{"借用日期：", "myDate"}, {"出库仓库：", "SName"}},
           {{"借用人：", "theLYPro"}, {"审批人：", "thePZPro"}, {"经办人：", "theBGPro"}}},
          {},
@@ -108,7 +108,7 @@ QString headerSql(const KindSpec& k) {
 }
 
 // A loan's lines show when they are due back ("应还日期").
-bool dueDates(const KindSpec& k) { return k.kind == DocKind::JC; }
+bool dueDates(const KindSpec& k) { return k.kind == DocKind::JY; }
 
 QString linesSql(const KindSpec& k) {
     const DocKindInfo& info = docKind(k.kind);
@@ -228,7 +228,7 @@ void show(const QString& headerTable, const QString& number) {
 void PrintIn_CG(const QString& n) { show(docKind(DocKind::CG).headerTable, n); }
 void PrintOut_TH(const QString& n) { show(docKind(DocKind::TH).headerTable, n); }
 void PrintOut_LY(const QString& n) { show(docKind(DocKind::LY).headerTable, n); }
-void PrintOut_JC(const QString& n) { show(docKind(DocKind::JC).headerTable, n); }
+void PrintOut_JC(const QString& n) { show(docKind(DocKind::JY).headerTable, n); }
 void PrintIn_GH(const QString& n) { show(docKind(DocKind::GH).headerTable, n); }
 void PrintDB(const QString& n) { show(docKind(DocKind::DB).headerTable, n); }
 void PrintOut_BS(const QString& n) { show(docKind(DocKind::BS).headerTable, n); }

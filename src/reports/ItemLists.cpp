@@ -270,7 +270,7 @@ std::vector<Member> makeMembers() {
         supplierKind("TfrmYLB_TH", "退货物品一览表", DocKind::TH, "退货日期", "退货人", "theTHPro", "出库仓库", "退货记录：",
                      "退货数量：", "退货金额："),
         issueKind("TfrmYLB_LY", "领用物品一览表", DocKind::LY, "领用日期", "领用人", "领用数量", "领用记录：", false),
-        issueKind("TfrmYLB_JC", "借用物品一览表", DocKind::JC, "借用日期", "借用人", "借用数量", "借用记录：", true),
+        issueKind("TfrmYLB_JC", "借用物品一览表", DocKind::JY, "借用日期", "借用人", "借用数量", "借用记录：", true),
         returns(),
         transfers(),
         approvedKind("TfrmYLB_BS", "报损物品一览表", "报损物品一览表", DocKind::BS, "报损日期", "出库仓库", "报损记录：",

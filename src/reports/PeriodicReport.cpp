@@ -33,7 +33,7 @@ const Kind kKinds[KindCount] = {
     {"SQ", DocKind::SQ, true, false},
     {"CG", DocKind::CG, false, true},
     {"LY", DocKind::LY, false, true},
-    {"JY", DocKind::JC, false, true},
+    {"JY", DocKind::JY, false, true},
     {"GH", DocKind::GH, true, false},
     {"BS", DocKind::BS, false, true},
 };

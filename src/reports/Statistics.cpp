@@ -119,7 +119,7 @@ std::vector<Member> makeMembers() {
         supplierKind("TfrmTJ_CG", "采购统计", "采购统计", DocKind::CG, "采购", "theCGPro", "采购人", "入库仓库"),
         supplierKind("TfrmTJ_TH", "退货出库统计", "退货统计", DocKind::TH, "退货", "theTHPro", "退货人", "出库仓库"),
         issueKind("TfrmTJ_LY", DocKind::LY, "领用", false),
-        issueKind("TfrmTJ_JY", DocKind::JC, "借用", true),
+        issueKind("TfrmTJ_JY", DocKind::JY, "借用", true),
         articleKind("TfrmTJ_BS", DocKind::BS, "报损"),
         articleKind("TfrmTJ_BY", DocKind::BY, "报溢"),
     };

@@ -283,7 +283,7 @@ private:
     }
 
     void loan() {
-        DocumentDraft d = draft(DocKind::JC);
+        DocumentDraft d = draft(DocKind::JY);
         const Person& p = anyone();
         d.person = p.name;
         d.department = p.department;
@@ -299,7 +299,7 @@ private:
         }
         const QString num = save(d);
         if (num.isEmpty()) return;
-        scheduleReturns(p.name, sourcesOf(docKind(DocKind::JC).linesTable, num), allowed);
+        scheduleReturns(p.name, sourcesOf(docKind(DocKind::JY).linesTable, num), allowed);
     }
 
     // Most loans come back whole, some in two parts, some only in part, a
@@ -330,7 +330,7 @@ private:
         const QString num = save(d);
         if (num.isEmpty() || rng_.bounded(100) >= 60) return;
         const int r = rng_.bounded(100);
-        const DocKind into = r < 40 ? DocKind::CG : r < 80 ? DocKind::LY : DocKind::JC;
+        const DocKind into = r < 40 ? DocKind::CG : r < 80 ? DocKind::LY : DocKind::JY;
         later(between(1, 7), {Event::FromRequest, p.name, {}, num, into});
     }
 
@@ -345,7 +345,7 @@ private:
         d.remark = pre.remark;
         d.storageId = QString::number(sid);
         if (e.kind == DocKind::CG) supplier(d);
-        if (e.kind == DocKind::JC) d.approver = approver();
+        if (e.kind == DocKind::JY) d.approver = approver();
         for (PrefillLine l : pre.lines) {
             if (e.kind != DocKind::CG) {
                 // Hand out what the storage holds, at most what was asked for.
@@ -357,8 +357,8 @@ private:
             d.lines.push_back(l);
         }
         const QString num = save(d);
-        if (!num.isEmpty() && e.kind == DocKind::JC)
-            scheduleReturns(d.person, sourcesOf(docKind(DocKind::JC).linesTable, num), d.lines.front().loanDays.toInt());
+        if (!num.isEmpty() && e.kind == DocKind::JY)
+            scheduleReturns(d.person, sourcesOf(docKind(DocKind::JY).linesTable, num), d.lines.front().loanDays.toInt());
     }
 
     void giveBack(const Event& e) {

@@ -94,7 +94,7 @@ int setup(TfrmDM& dm) {
     DocumentDraft in2 = draftOf(DocKind::CG);
     in2.storageId = s2;
     in2.supplierId = o.supplierId;
-    DocumentDraft loan = draftOf(DocKind::JC);
+    DocumentDraft loan = draftOf(DocKind::JY);
     loan.storageId = s1;
     loan.remark = u(kSharedLoan);
     for (int i = 0; i < kArticles; ++i) {
@@ -141,7 +141,7 @@ int client(TfrmDM& dm, int clientNo, int documents) {
     auto storage = [&] { return pick(2) == 0 ? s.storage1 : s.storage2; };
     std::vector<std::pair<qlonglong, qlonglong>> ownLoans;  // line ID, article: returned once, whole
     int saved = 0, refused = 0;
-    const DocKind order[] = {DocKind::CG, DocKind::LY, DocKind::JC, DocKind::GH, DocKind::DB,
+    const DocKind order[] = {DocKind::CG, DocKind::LY, DocKind::JY, DocKind::GH, DocKind::DB,
                              DocKind::BS, DocKind::GH, DocKind::BY, DocKind::TH, DocKind::SQ};
     for (int i = 0; i < documents; ++i) {
         const DocKind kind = order[i % 10];
@@ -182,7 +182,7 @@ int client(TfrmDM& dm, int clientNo, int documents) {
         }
         default:
             d.lines = {lineOf(article(), 1 + pick(3)), lineOf(article(), 1 + pick(3))};
-            if (kind == DocKind::JC) d.lines = {lineOf(article(), 2)};
+            if (kind == DocKind::JY) d.lines = {lineOf(article(), 2)};
             break;
         }
         const SaveOutcome o = save(dm, d);
@@ -191,7 +191,7 @@ int client(TfrmDM& dm, int clientNo, int documents) {
             continue;
         }
         ++saved;
-        if (kind == DocKind::JC) {
+        if (kind == DocKind::JY) {
             const QVariant line = db.scalar(QStringLiteral("SELECT ID FROM UOut_JC_Bill WHERE theNum = ?"), {o.number});
             ownLoans.push_back({line.toLongLong(), d.lines.front().articleId.toLongLong()});
         }

@@ -138,7 +138,7 @@ int check(const QStringList& arguments) {
                                    "请先用 kelvora-tool upgrade 或由系统管理员用本程序登录一次（升级在一次事务中完成），然后再检查。\n";
             return 1;
         }
-        const QStringList problems = Checks::database(db, full, Stocktake::check);
+        const QStringList problems = DatabaseCheck::run(db, full, Stocktake::check);
         // One line per problem: a value quoted in it never starts a line of its own.
         for (const QString& p : problems) out() << Tool::field(p) << "\n";
         if (!problems.isEmpty()) {

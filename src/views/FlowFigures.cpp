@@ -31,7 +31,7 @@ const Figure kFigures[Count] = {
     {"采购数量", DocKind::CG, Side::Source},
     {"退货数量", DocKind::TH, Side::Source},
     {"领用数量", DocKind::LY, Side::Source},
-    {"借用数量", DocKind::JC, Side::Source},
+    {"借用数量", DocKind::JY, Side::Source},
     {"归还数量", DocKind::GH, Side::Source},
     {"调出数量", DocKind::DB, Side::Source},
     {"调入数量", DocKind::DB, Side::Destination},

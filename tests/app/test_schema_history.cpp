@@ -9,11 +9,11 @@
 #include "TempFolder.h"
 #include "ToolRun.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/Integrity.h"
 #include "app/Schema.h"
 #include "app/TfrmDM.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "platform/Db.h"
 #include "platform/PasswordHash.h"
 
@@ -89,7 +89,7 @@ TEST_P(SchemaHistory, OpensThroughEveryMigrationToTheNewestSchema) {
     EXPECT_EQ(definitions(db), definitions(newest));
 
     EXPECT_EQ(Integrity::problems(db), QStringList());
-    EXPECT_EQ(Checks::all(db), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(db), QStringList());
     // The rows are kept, the texts of the older columns now numbers.
     QSqlQuery q = db.query(QStringLiteral("SELECT WCount, typeof(WCount) FROM UWare WHERE AID = 1 AND SID = 1"));
     ASSERT_TRUE(q.next());
@@ -136,7 +136,7 @@ TEST_P(RepeatedNumbers, LaterHeadersOfANumberGetANumberOfTheirOwn) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT theNum || ' ' || theCount FROM UOut_LY_Bill WHERE ID = 1")).toString(),
               QStringLiteral("2305020001 3.0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM UWList WHERE theNum = '2305020001'")).toInt(), 1);
-    EXPECT_EQ(Checks::all(db), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(db), QStringList());
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO UOut_LY(theNum) VALUES('2305020001-2')")), DbError);
 }
 

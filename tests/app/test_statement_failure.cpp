@@ -69,7 +69,7 @@ TEST_F(StatementFailure, TheCheckGoesOnPastATableTheLoginMayNotRead) {
     reader.openServer(c, {}, {}, true);
     // One line for the table it may not read; the other tables and the data
     // checks after it are read as ever, and find nothing.
-    EXPECT_EQ(Checks::database(reader, true).join(QLatin1Char('\n')).toStdString(),
+    EXPECT_EQ(DatabaseCheck::run(reader, true).join(QLatin1Char('\n')).toStdString(),
               QStringLiteral("数据库文件损坏：表 smenu 无法读取：数据库服务器不允许本登录用户访问这些数据（没有权限）："
                              "服务器 %1:%2 上的数据库 %3（引擎信息：ERROR:  permission denied for table smenu\n(42501)）")
                   .arg(c.host)

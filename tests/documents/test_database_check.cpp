@@ -7,7 +7,7 @@
 #include "app/Session.h"
 #include "app/PeriodTotals.h"
 #include "documents/DatabaseCheck.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "documents/DocumentSave.h"
 #include "SavedDocuments.h"
 #include "platform/AppPaths.h"
@@ -64,11 +64,11 @@ TEST_F(DatabaseCheck, DocumentsSavedWhileItReadsAreNotTakenForDamage) {
             purchase();
         }
     });
-    EXPECT_EQ(Checks::database(reader, false), QStringList());
+    EXPECT_EQ(::DatabaseCheck::run(reader, false), QStringList());
     EXPECT_GT(saves, 5);
     reader.setStatementHook({});
     // The next check sees them all, and they add up.
-    EXPECT_EQ(Checks::database(reader, true), QStringList());
+    EXPECT_EQ(::DatabaseCheck::run(reader, true), QStringList());
     EXPECT_EQ(reader.scalar(s("select WCount from UWare where AID = ?"), {article}).toDouble(), 3.0 * (saves + 1));
 }
 
@@ -99,7 +99,7 @@ TEST_F(DatabaseCheck, DocumentNumbersMeetAsTheColumnsCompareThem) {
         PeriodTotals::rebuild(dm->db());
         QStringList expected;
         for (const QString& e : c.expected) expected << e.arg(article);
-        EXPECT_EQ(Checks::all(dm->db()), expected);
+        EXPECT_EQ(DocumentInvariants::all(dm->db()), expected);
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(DatabaseCheck, DocumentNumbersMeetAsTheColumnsCompareThem) {
 TEST_F(DatabaseCheck, AReturnAboveTheLentQuantityIsNamedWhenEverythingElseAddsUp) {
     purchase();
     DocumentDraft loan;
-    loan.kind = DocKind::JC;
+    loan.kind = DocKind::JY;
     loan.date = s("2024-03-07");
     loan.person = s("张三");
     loan.department = s("办公室");
@@ -128,7 +128,7 @@ TEST_F(DatabaseCheck, AReturnAboveTheLentQuantityIsNamedWhenEverythingElseAddsUp
     back.handler = s("王五");
     back.lines.push_back(SavedDocuments::returnLine(article, 3, s("UOut_JC_Bill"), line));
     SavedDocuments::save(*dm, back);
-    ASSERT_EQ(Checks::all(dm->db()), QStringList());
+    ASSERT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     ASSERT_EQ(rowsText(s("select theType, theIn, theOut, KCCount from UWList order by ID")),
               s("采购入库|3|0|3,借用出库|0|3|0,归还入库|3|0|3"));
 
@@ -138,6 +138,6 @@ TEST_F(DatabaseCheck, AReturnAboveTheLentQuantityIsNamedWhenEverythingElseAddsUp
     exec(s("update UWList set KCCount = 4 where theType = '归还入库'"));
     exec(s("update UWare set WCount = 4 where AID = ?"), {article});
     exec(s("update UBBSum set theCount = 2, theAmount = 4 where theKind = 'JY'"));
-    EXPECT_EQ(Checks::all(dm->db()),
+    EXPECT_EQ(DocumentInvariants::all(dm->db()),
               QStringList{s("借用出库单 %1 明细 ID=%2：已归还数 3，已归还数大于数量 2").arg(lent).arg(line)});
 }

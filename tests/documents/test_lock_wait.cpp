@@ -11,7 +11,7 @@
 #include "platform/AppPaths.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "documents/LineEditors.h"
 
 #include "platform/Db.h"
@@ -320,7 +320,7 @@ TEST_F(LockWait, AStoppedWorkstationsLocksAreReleasedAndItsSaveFailsWhenItWakes)
     EXPECT_NE(frozen.exitCode(), 0);
     EXPECT_EQ(rowsText(s("select theNum, AID, theCount from UIn_CG_Bill order by ID")), s("2403080001|%1|1").arg(article));
     EXPECT_EQ(rowsText(s("select WCount from UWare where AID = ?"), {article}), s("4"));
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 // Two purchases of the same two articles in opposite line order, each saved
@@ -390,6 +390,6 @@ TEST_F(LockWait, TwoPurchasesTakingTwoArticlesInOppositeOrderMeetInADeadlockAndB
               QString::number(article) + s("|6,") + QString::number(second) + s("|3"));
     EXPECT_EQ(rowsText(s("select theNum, AID, theCount from UIn_CG_Bill order by theNum, myID")),
               s("2403070001|%1|1,2403070001|%2|1,2403080001|%2|2,2403080001|%1|2").arg(article).arg(second));
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     EXPECT_EQ(dm->db().transactionDepth(), 0);
 }

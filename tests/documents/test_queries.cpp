@@ -5,7 +5,7 @@
 
 #include "documents/QueryCancel.h"
 #include "documents/DocumentSave.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "documents/LineEditors.h"
 #include "documents/QueryDemo.h"
 #include "documents/QueryMembers.h"
@@ -371,7 +371,7 @@ TEST_F(QueriesTest, CancellationsAndEditsOfSavedDocumentsKeepTheStoredInvariants
         return l;
     };
     const QString cg = draft(DocKind::CG, {line(a1, "10"), line(a2, "5")});
-    const QString jc = draft(DocKind::JC, {line(a1, "4")});
+    const QString jc = draft(DocKind::JY, {line(a1, "4")});
     const qlonglong loanLine = lineId("UOut_JC_Bill", jc);
     DraftLine back = line(a1, "3");
     back.outstanding = "4";
@@ -402,5 +402,5 @@ TEST_F(QueriesTest, CancellationsAndEditsOfSavedDocumentsKeepTheStoredInvariants
     EXPECT_DOUBLE_EQ(stock(a1, 1), 12);
     EXPECT_DOUBLE_EQ(stock(a2, 1), 0);
     EXPECT_DOUBLE_EQ(stock(a2, 2), 1.5);
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }

@@ -71,7 +71,7 @@ protected:
             d.person = QStringLiteral("张三");
             d.department = QStringLiteral("办公室");
             break;
-        case DocKind::JC:
+        case DocKind::JY:
             d.person = QStringLiteral("李四");
             d.department = QStringLiteral("车间");
             d.approver = QStringLiteral("赵审批");

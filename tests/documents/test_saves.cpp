@@ -6,10 +6,10 @@
 #include "AppFixture.h"
 #include "TableDump.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 
 #include "platform/Money.h"
 
@@ -105,7 +105,7 @@ protected:
     }
     // A loan of the given quantities of a1, a2, a3 (as many as given).
     QString loan(std::initializer_list<const char*> qtys) {
-        DocumentDraft d = draft(DocKind::JC);
+        DocumentDraft d = draft(DocKind::JY);
         const qlonglong ids[] = {a1, a2, a3};
         int i = 0;
         for (const char* q : qtys) d.lines.push_back(line(ids[i++], QString::fromLatin1(q)));
@@ -175,11 +175,11 @@ TEST_F(Saves, EachKindRefusesInItsOrderAndWritesNothing) {
         {DocKind::LY, "stock before quantity", [](DocumentDraft& d) { d.lines[0].quantity = "0"; d.lines[1].quantity = "6"; },
          "0002 笔记本 的库存不足，不能领用！可用库存：5", DocField::Lines, 2},
         {DocKind::LY, "zero", qty("0"), "0001 签字笔 数量不能小于或等于0！", DocField::Lines, 1},
-        {DocKind::JC, "borrower", clear(&DocumentDraft::person), "借用人 不能为空！请选择 借出人！", DocField::Person, 0},
-        {DocKind::JC, "typed, not chosen", clear(&DocumentDraft::department), "请按回车选择 借用人！", DocField::Person, 0},
-        {DocKind::JC, "approver", clear(&DocumentDraft::approver), "审批人 不能为空！请选择 审批人！", DocField::Approver, 0},
-        {DocKind::JC, "no lines", noLines, "借出出库明细 不能为空！", DocField::Lines, 0},
-        {DocKind::JC, "shortage", qty("5.0001"), "0001 签字笔 的库存不足，不能借用！可用库存：5", DocField::Lines, 1},
+        {DocKind::JY, "borrower", clear(&DocumentDraft::person), "借用人 不能为空！请选择 借出人！", DocField::Person, 0},
+        {DocKind::JY, "typed, not chosen", clear(&DocumentDraft::department), "请按回车选择 借用人！", DocField::Person, 0},
+        {DocKind::JY, "approver", clear(&DocumentDraft::approver), "审批人 不能为空！请选择 审批人！", DocField::Approver, 0},
+        {DocKind::JY, "no lines", noLines, "借出出库明细 不能为空！", DocField::Lines, 0},
+        {DocKind::JY, "shortage", qty("5.0001"), "0001 签字笔 的库存不足，不能借用！可用库存：5", DocField::Lines, 1},
         {DocKind::BS, "storage", clear(&DocumentDraft::storageId), "出库仓库 不能为空！请选择 出库仓库！", DocField::Storage, 0},
         {DocKind::BS, "approver", clear(&DocumentDraft::approver), "审批人 不能为空！请选择 审批人！", DocField::Approver, 0},
         {DocKind::BS, "no lines", noLines, "报损明细 不能为空！", DocField::Lines, 0},
@@ -229,7 +229,7 @@ TEST_F(Saves, EachKindBooksStockLedgerAndRows) {
     struct Case { DocKind kind; double s1, s2; const char* types; };
     const Case cases[] = {
         {DocKind::CG, 7, -9999, "采购入库"},   {DocKind::TH, 3, -9999, "退货出库"}, {DocKind::LY, 3, -9999, "领用出库"},
-        {DocKind::JC, 3, -9999, "借用出库"},   {DocKind::BS, 3, -9999, "报损出库"}, {DocKind::BY, 7, -9999, "报溢入库"},
+        {DocKind::JY, 3, -9999, "借用出库"},   {DocKind::BS, 3, -9999, "报损出库"}, {DocKind::BY, 7, -9999, "报溢入库"},
         {DocKind::DB, 3, 2, "调拨出库,调拨入库"}, {DocKind::SQ, 5, -9999, ""},
     };
     for (const Case& c : cases) {
@@ -256,7 +256,7 @@ TEST_F(Saves, EachKindBooksStockLedgerAndRows) {
         EXPECT_DOUBLE_EQ(stock(a1, 1), c.s1);
         EXPECT_DOUBLE_EQ(stock(a1, 2), c.s2);
         EXPECT_EQ(rowsText(dm->db(), s("select theType from UWList where theNum=? order by ID"), {o.number}), s(c.types));
-        EXPECT_EQ(Checks::all(dm->db()), QStringList());
+        EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     }
 }
 
@@ -282,7 +282,7 @@ TEST_F(Saves, LendTenReturnFourThenSixSettlesTheLine) {
     stale.lines[0].quantity = QStringLiteral("0.0001");
     EXPECT_FALSE(save(stale).saved);
     EXPECT_EQ(count(s("select * from UIn_GH_Bill where JYT='UOut_JC_Bill' and SID=1")), 2);
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 TEST_F(Saves, ReturnRefusesACancelledOrForeignSource) {
@@ -371,7 +371,7 @@ TEST_F(Saves, NumbersAreReadStrictlyNamingTheRow) {
         {DocKind::LY, 6, "1..2", "第2行 0002 笔记本 的数量“1..2”不是有效的数字！"},
         {DocKind::CG, 5, "abc", "第2行 0002 笔记本 的单价“abc”不是有效的数字！"},
         {DocKind::TH, 5, "1e3", "第2行 0002 笔记本 的单价“1e3”不是有效的数字！"},
-        {DocKind::JC, 9, "1.5", "第2行 0002 笔记本 的归还天数“1.5”不是有效的天数！"},
+        {DocKind::JY, 9, "1.5", "第2行 0002 笔记本 的归还天数“1.5”不是有效的天数！"},
         {DocKind::SQ, 6, "2,5", "第2行 0002 笔记本 的数量“2,5”不是有效的数字！"},
         // Beyond the bounds that keep every amount exact to four places.
         {DocKind::CG, 6, "100000", "第2行 0002 笔记本 的数量不能超过 99999.9999！"},
@@ -421,14 +421,14 @@ TEST_F(Saves, RequestCountersGrowWithThePurchasesRequisitionsAndLoansMadeFromIt)
     EXPECT_EQ(scalar(s("select DName from USQ")).toString(), s("办公室"));
 
     struct Case { DocKind kind; const char* counter; };
-    for (const Case c : {Case{DocKind::CG, "theCG"}, Case{DocKind::LY, "theLY"}, Case{DocKind::JC, "theJY"}}) {
+    for (const Case c : {Case{DocKind::CG, "theCG"}, Case{DocKind::LY, "theLY"}, Case{DocKind::JY, "theJY"}}) {
         const RequestPrefill pre = requestPrefill(*dm, c.kind, req, QStringLiteral("1"));
         ASSERT_TRUE(pre.found);
         EXPECT_EQ(pre.person, s("张三"));
         ASSERT_EQ(pre.lines.size(), 2u);
         EXPECT_EQ(pre.lines[0].amount, QStringLiteral("3"));
         EXPECT_EQ(pre.lines[0].stock.isEmpty(), c.kind == DocKind::CG);
-        EXPECT_EQ(pre.lines[0].loanDays, c.kind == DocKind::JC ? QStringLiteral("30") : QString());
+        EXPECT_EQ(pre.lines[0].loanDays, c.kind == DocKind::JY ? QStringLiteral("30") : QString());
         DocumentDraft d = draft(c.kind);
         d.lines = pre.lines;
         d.lines[0].quantity = QStringLiteral("1");
@@ -437,7 +437,7 @@ TEST_F(Saves, RequestCountersGrowWithThePurchasesRequisitionsAndLoansMadeFromIt)
         EXPECT_EQ(rowsText(dm->db(), QStringLiteral("select %1 from USQ_Bill order by myID").arg(QString::fromLatin1(c.counter))),
                   QStringLiteral("1,2")) << c.counter;
     }
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 TEST_F(Saves, RequestAndPackLinesOfDeletedArticlesAreLeftOutAndCounted) {
@@ -451,7 +451,7 @@ TEST_F(Saves, RequestAndPackLinesOfDeletedArticlesAreLeftOutAndCounted) {
     exec(s("insert into UAPList(theName, AID, APrice, theCount, Remark, myID) values('急救包', ?, 1, 3, '', 3)"), {gone});
     exec(s("delete from UArticle where ID=?"), {gone});
 
-    for (const DocKind kind : {DocKind::CG, DocKind::LY, DocKind::JC}) {
+    for (const DocKind kind : {DocKind::CG, DocKind::LY, DocKind::JY}) {
         const RequestPrefill pre = requestPrefill(*dm, kind, req, QStringLiteral("1"));
         ASSERT_EQ(pre.lines.size(), 2u);
         EXPECT_EQ(pre.lines[0].code + pre.lines[1].code, s("00010002"));
@@ -481,7 +481,7 @@ TEST_F(Saves, PackLinesTakeThePackPriceOrZero) {
     EXPECT_EQ(lines[0].stock, QString());
     EXPECT_EQ(lines[0].requestLineId, QString());
     session().ZeroPriceJY = true;
-    lines = packPrefill(*dm, DocKind::JC, s("急救包"), QStringLiteral("1"));
+    lines = packPrefill(*dm, DocKind::JY, s("急救包"), QStringLiteral("1"));
     EXPECT_EQ(lines[0].price + lines[0].amount + lines[0].stock + lines[0].loanDays, QStringLiteral("00530"));
     EXPECT_EQ(leftOutText(3), s("单据最多 99 行，另有 3 条物品未载入！"));
 }
@@ -523,7 +523,7 @@ TEST_F(Saves, PurchaseCreatesSupplierAndArticlesByName) {
     EXPECT_DOUBLE_EQ(stock(a2, 1), 5.5);
     EXPECT_EQ(rowsText(dm->db(), s("select AName, AStandard, AUnit, APrice, thePY, theDate from UArticle where theNum='N-1'")),
               s("订书机|大号|个|7|DH|2024-03-07"));
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 TEST_F(Saves, ALineNamesAnArticleThatExists) {
@@ -624,7 +624,7 @@ TEST_F(Saves, ANumberTakenByAnotherSaveAtAnyMomentIsPassedOverOrDrawnAgain) {
     }
     EXPECT_TRUE(passedOver);
     EXPECT_TRUE(drawnAgain);
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 TEST_F(Saves, AFailingStatementAnywhereLeavesTheDatabaseAsItWas) {
@@ -661,7 +661,7 @@ TEST_F(Saves, AFailingStatementAnywhereLeavesTheDatabaseAsItWas) {
             ASSERT_LT(kth, 200);
         }
         EXPECT_GT(failures, 3);
-        EXPECT_EQ(Checks::all(dm->db()), QStringList());
+        EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     }
 }
 
@@ -704,7 +704,7 @@ TEST_F(Saves, AConnectionDroppedAnywhereInASaveLeavesTheDatabaseAsItWas) {
         ASSERT_LT(kth, 200);
     }
     EXPECT_GT(drops, 3);
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 // ---- The command-line check ------------------------------------------------------
@@ -716,7 +716,7 @@ TEST_F(Saves, CheckNamesBrokenDocumentsAndHandDeletedStock) {
     gh.lines[0].quantity = QStringLiteral("1");
     saved(gh);
     saved(valid(DocKind::SQ, {"1"}));
-    ASSERT_EQ(Checks::all(dm->db()), QStringList());
+    ASSERT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     struct Case { const char* what; const char* breakIt; const char* mention; };
     const Case cases[] = {
         {"returned above lent", "update UOut_JC_Bill set GHCount=3", "已归还数大于数量 2"},
@@ -731,14 +731,14 @@ TEST_F(Saves, CheckNamesBrokenDocumentsAndHandDeletedStock) {
     for (const Case& c : cases) {
         Transaction tx(dm->db());
         exec(QString::fromUtf8(c.breakIt));
-        const QStringList problems = Checks::all(dm->db());
+        const QStringList problems = DocumentInvariants::all(dm->db());
         EXPECT_TRUE(problems.join('\n').contains(s(c.mention))) << c.what << ":\n" << problems.join('\n').toStdString();
         // tx rolls the damage back
     }
     // A stock row deleted and then booked again is told at the ledger row that starts from nothing.
     exec(s("delete from UWare where AID=3"));
     saved(valid(DocKind::BY, {"1", "1", "1"}));
-    const QString all = Checks::all(dm->db()).join('\n');
+    const QString all = DocumentInvariants::all(dm->db()).join('\n');
     EXPECT_TRUE(all.contains(s("此前库存记录已被手工删除"))) << all.toStdString();
     EXPECT_TRUE(all.contains(s("0003 复印纸"))) << all.toStdString();
 }

@@ -103,7 +103,7 @@ TEST_F(StockRule, EveryDecreaseObeysTheNegativeStockSwitch) {
         {"return line cancelled after the returned goods were issued again",
          [](StockRule& t) {
              t.save(DocKind::CG, {{t.a1, 5}});
-             const QString jc = t.save(DocKind::JC, {{t.a1, 5}});
+             const QString jc = t.save(DocKind::JY, {{t.a1, 5}});
              const QString jcLine = QString::number(t.lineId("UOut_JC_Bill", jc));
              const QString gh = t.save(DocKind::GH, {{t.a1, 5}}, "1", [&](DraftLine& l) {
                  l.sourceTable = "UOut_JC_Bill";

@@ -3,10 +3,10 @@
 #include "AppFixture.h"
 #include "TempFolder.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "documents/LineEditors.h"
 #include "documents/QueryCancel.h"
 #include "maintenance/Maintenance.h"
@@ -78,7 +78,7 @@ protected:
     void book() {
         save(DocKind::CG, {{pen, 40}, {pad, 20}});
         const QString ly = save(DocKind::LY, {{pen, 6}, {pad, 2}});
-        const QString jc = save(DocKind::JC, {{pen, 5}});
+        const QString jc = save(DocKind::JY, {{pen, 5}});
         giveBack(QStringLiteral("UOut_LY_Bill"), ly, 4);
         giveBack(QStringLiteral("UOut_JC_Bill"), jc, 2);
         save(DocKind::TH, {{pad, 1}});
@@ -93,7 +93,7 @@ protected:
                                             QStringLiteral("UOut_LY_Bill"),
                                             scalar(QStringLiteral("select ID from UOut_LY_Bill where theNum=? and myID=2"), {ly}).toString(), ly},
                                            QStringLiteral("3")));
-        ASSERT_EQ(Checks::all(dm->db()), QStringList());
+        ASSERT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     }
     qlonglong pen = 0, pad = 0;
 };
@@ -105,7 +105,7 @@ class CleanEachGroup : public CleanBooks, public ::testing::WithParamInterface<c
 TEST_P(CleanEachGroup, LeavesTheBooksAddingUp) {
     book();
     Maintenance::clean(dm->db(), {QString::fromUtf8(GetParam())});
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, CleanEachGroup,
@@ -115,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Groups, CleanEachGroup,
 TEST_F(CleanBooks, WorkAfterAClearingStillAddsUp) {
     book();
     Maintenance::clean(dm->db(), {QStringLiteral("领用单"), QStringLiteral("归还单")});
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     // New documents take the numbers of the cleared ones again.
     const QString ly = save(DocKind::LY, {{pen, 1}});
     EXPECT_EQ(count(QStringLiteral("select * from UWList where theNum=? and theType='领用出库'"), {ly}), 3);
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 
     Maintenance::clean(dm->db(), {QStringLiteral("库存")});
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
     // A document from before the stock was cleared is cancelled and changed afterwards.
     session().AllowNegativeStock = true;
     const auto& jc = *Query::member(QStringLiteral("TfrmOut_JC_Q"));
@@ -134,7 +134,7 @@ TEST_F(CleanBooks, WorkAfterAClearingStillAddsUp) {
     const QString cgLine = scalar(QStringLiteral("select ID from UIn_CG_Bill where theDel=0 order by ID limit 1")).toString();
     ASSERT_TRUE(Query::cancelLine(*Query::member(QStringLiteral("TfrmIn_CG_Q")), cgLine));
     EXPECT_FALSE(Query::cancelLine(jc, jcLine));  // its returns stay: refused as before
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 // The sample data of the command-line demo (requests turned into documents,
@@ -162,9 +162,9 @@ TEST(CleanDemo, EachGroupOfTheDemoLeavesTheCheckPassing) {
         {
             Db db;
             db.openExisting(copy);
-            ASSERT_EQ(Checks::all(db), QStringList());
+            ASSERT_EQ(DocumentInvariants::all(db), QStringList());
             Maintenance::clean(db, {g.caption});
-            const QStringList problems = Checks::all(db);
+            const QStringList problems = DocumentInvariants::all(db);
             EXPECT_EQ(problems.size(), 0) << problems.mid(0, 5).join('\n').toStdString();
         }
         // The command-line check (the stocktake's postings included) agrees.

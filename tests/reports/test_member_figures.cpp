@@ -60,8 +60,8 @@ protected:
         book(DocKind::TH, s2, {line(ruler, 1, 3)}, {"李四", "", "", "2"});
         book(DocKind::LY, s1, {line(pen, 2, 1.5), line(pen, 1, 2.5)}, {"张三", "办公室"});
         book(DocKind::LY, s2, {line(ruler, 2, 3)}, {"李四", "车间"});
-        const QString loan1 = book(DocKind::JC, s1, {line(pen, 3, 2.5), line(pen, 0.3, 1.5)}, {"李四", "车间", "王五"});
-        const QString loan2 = book(DocKind::JC, s2, {line(ruler, 1, 3)}, {"张三", "办公室", "赵六"});
+        const QString loan1 = book(DocKind::JY, s1, {line(pen, 3, 2.5), line(pen, 0.3, 1.5)}, {"李四", "车间", "王五"});
+        const QString loan2 = book(DocKind::JY, s2, {line(ruler, 1, 3)}, {"张三", "办公室", "赵六"});
         const QString jc = QStringLiteral("UOut_JC_Bill");
         book(DocKind::GH, QString(),
              {SavedDocuments::returnLine(pen, 0.1, jc, lineId(loan1, 2)), SavedDocuments::returnLine(pen, 0.2, jc, lineId(loan1, 2))},

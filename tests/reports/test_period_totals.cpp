@@ -8,7 +8,7 @@
 
 #include "app/Schema.h"
 #include "app/Session.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "documents/LineEditors.h"
 #include "documents/QueryCancel.h"
 #include "documents/QueryMembers.h"
@@ -138,7 +138,7 @@ TEST_F(PeriodTotalsTest, EveryBookingChangesTheTotalsOfItsDocumentsDate) {
         s.act();
         EXPECT_EQ(text(marchByMonth()), text(s.months));
         EXPECT_EQ(text(report(Span::Month, QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("二号仓库"))), text({s.marchInSecond}));
-        EXPECT_EQ(text(Checks::documents(dm->db())), "");
+        EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), "");
     }
     // The days and the year of the same documents.
     EXPECT_EQ(text(report(Span::Day, QDate(2024, 3, 5), QDate(2024, 3, 6))),
@@ -154,7 +154,7 @@ TEST_F(PeriodTotalsTest, TheCheckNamesEveryTotalThatDiffersFromTheDocuments) {
     book(DocKind::CG, QStringLiteral("2024-03-05"), {line(pen, 10, 1.5)});
     book(DocKind::LY, QStringLiteral("2024-03-05"), {line(pen, 2, 1.5)});
     book(DocKind::SQ, QStringLiteral("2024-03-05"), {line(ruler, 3, 0)});
-    ASSERT_EQ(text(Checks::documents(dm->db())), "");
+    ASSERT_EQ(text(DocumentInvariants::documents(dm->db())), "");
     struct Case {
         const char* what;
         const char* plant;
@@ -178,7 +178,7 @@ TEST_F(PeriodTotalsTest, TheCheckNamesEveryTotalThatDiffersFromTheDocuments) {
         SCOPED_TRACE(c.what);
         dm->db().begin();
         exec(QString::fromUtf8(c.plant));
-        EXPECT_EQ(text(Checks::documents(dm->db())), text(c.found));
+        EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), text(c.found));
         dm->db().rollback();
     }
 }
@@ -189,7 +189,7 @@ TEST_F(PeriodTotalsTest, TheUpgradeBuildsTheTotalsOfAnOlderDatabase) {
     using SavedDocuments::line;
     book(DocKind::CG, QStringLiteral("2024-03-05"), {line(pen, 10, 1.5), line(ruler, 4, 2)});
     book(DocKind::CG, QStringLiteral("2024-02-05"), {line(pen, 1, 1)}, second);
-    const QString loan = book(DocKind::JC, QStringLiteral("2024-03-06"), {line(pen, 3, 1), line(ruler, 1, 2)});
+    const QString loan = book(DocKind::JY, QStringLiteral("2024-03-06"), {line(pen, 3, 1), line(ruler, 1, 2)});
     book(DocKind::GH, QStringLiteral("2024-03-07"),
          {SavedDocuments::returnLine(pen, 1, QStringLiteral("UOut_JC_Bill"), lineOf(QStringLiteral("UOut_JC_Bill"), loan, pen).toLongLong())});
     book(DocKind::BS, QStringLiteral("2023-12-31"), {line(ruler, 1, 2)});
@@ -208,7 +208,7 @@ TEST_F(PeriodTotalsTest, TheUpgradeBuildsTheTotalsOfAnOlderDatabase) {
                                       "ORDER BY theSpan, myDate, theKind, SName, AID")),
               totals);
     EXPECT_EQ(text(marchByMonth()), text(months));
-    EXPECT_EQ(text(Checks::documents(dm->db())), "");
+    EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), "");
     EXPECT_FALSE(Schema::upgrade(dm->db()));
 }
 
@@ -284,7 +284,7 @@ TEST_F(PeriodTotalsTest, ABookingFailingAnywhereLeavesTheTotalsAsTheyWere) {
         }
         EXPECT_GT(failures, 3);
         EXPECT_EQ(text(report(Span::Month, QDate(2024, 3, 1), QDate(2024, 3, 31))), c.march);
-        EXPECT_EQ(text(Checks::documents(dm->db())), "");
+        EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), "");
     }
 }
 

@@ -7,10 +7,10 @@
 #include "AppFixture.h"
 #include "TableDump.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "platform/Money.h"
 #include "stocktake/Stocktake.h"
 
@@ -137,7 +137,7 @@ protected:
     // Every table, row by row.
     QString dump() { return dumpEveryTable(dm->db()); }
     void expectConsistent() {
-        EXPECT_EQ(Checks::all(dm->db()), QStringList());
+        EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
         EXPECT_EQ(Stocktake::check(dm->db()), QStringList());
     }
 

@@ -11,13 +11,13 @@
 #include "StocktakeFixture.h"
 #include "TempFolder.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/Schema.h"
 #include "app/ServerUpgrade.h"
 #include "app/Session.h"
 #include "documents/DocumentSave.h"
 #include "documents/DatabaseCheck.h"
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 #include "documents/QueryCancel.h"
 #include "platform/AppPaths.h"
 #include "platform/Money.h"
@@ -619,7 +619,7 @@ TEST_F(StocktakeTest, EachLineIsComparedWithTheBookStockWhenItWasCounted) {
     // Posted, it shows what it booked, movements included.
     EXPECT_EQ(linesText(number, false), s("A001:20:19:-1~10 A002:5:6:1 A003:2:2:0~-1"));
     expectConsistent();
-    EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
+    EXPECT_EQ(DatabaseCheck::run(dm->db(), false), QStringList());
 }
 
 // A count of one place; an article of another place scanned there and taken
@@ -695,16 +695,16 @@ TEST_F(StocktakeTest, ACancelledLineOfAPostedCountsWriteOffIsNamed) {
     const Stocktake::PostOutcome p = Stocktake::post(*dm, number, false);
     ASSERT_TRUE(p.posted);
     EXPECT_EQ(Stocktake::postedMismatch(dm->db(), number), QStringList());
-    EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
+    EXPECT_EQ(DatabaseCheck::run(dm->db(), false), QStringList());
     // One line of the write-off cancelled through the query window's cancel.
     const QString lineId = scalar(s("select ID from UOut_BS_Bill where theNum = ? and AID = ?"), {p.writeOff, ids.value("A002")}).toString();
     ASSERT_TRUE(Query::cancelLine(*Query::member(QStringLiteral("UOut_BS")), lineId));
     EXPECT_EQ(Stocktake::postedMismatch(dm->db(), number),
               QStringList{s("报损单 %1 的明细已被删除或改动，与盘点差异不符").arg(p.writeOff)});
-    EXPECT_EQ(Checks::database(dm->db(), false),
+    EXPECT_EQ(DatabaseCheck::run(dm->db(), false),
               QStringList{s("盘点单 %1 已过账，但其报损单、报溢单的有效明细与盘点差异不符（1 种物品），明细或单据在过账后被删除或改动").arg(number)});
     // The stock itself still adds up.
-    EXPECT_EQ(Checks::all(dm->db()), QStringList());
+    EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
 
 // ---- The check ---------------------------------------------------------------------------
@@ -778,7 +778,7 @@ TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
         raw.exec(s("ALTER TABLE UPD_Bill DROP COLUMN theMove"));
         dialectOf(raw).setSchemaVersion(raw, 7);
         // The check reads it as it is, without upgrading it.
-        EXPECT_EQ(Checks::database(raw, false, Stocktake::check), QStringList());
+        EXPECT_EQ(DatabaseCheck::run(raw, false, Stocktake::check), QStringList());
     }
     dm = std::make_unique<TfrmDM>();
     dm->openFolder(AppPaths::appPath());
@@ -795,7 +795,7 @@ TEST_F(StocktakeTest, AnOpenCountOfAnOlderDatabaseGetsLedgerPositions) {
     EXPECT_EQ(stock(QStringLiteral("A001")), 7);
     EXPECT_EQ(stock(QStringLiteral("A002")), 3);
     expectConsistent();
-    EXPECT_EQ(Checks::database(dm->db(), false), QStringList());
+    EXPECT_EQ(DatabaseCheck::run(dm->db(), false), QStringList());
 }
 
 // ---- The command line ------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // window before anything else can fail.
 #include "documents/windows/EntryWindow.h"
 
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "app/TfrmDM.h"
 #include "app/windows/WindowRegistry.h"
 #include "documents/windows/EntryGather.h"
@@ -34,7 +34,7 @@ void EntryWindow::BitBtn1Click() {
     focusControl(member_.firstFocus);
     // The box names the document, so that it can be found again ("采购入库单 保存成功！单号：2403070001").
     showMessage(o.message + QStringLiteral("单号：") + number);
-    guarded([&] { DocumentPrinter::print(member_.headerTable, number); });
+    guarded([&] { PrintHook::print(member_.headerTable, number); });
     if (!OpenedFrom.isEmpty()) {
         // A return picked in an item list: the list shows the line settled.
         const QString list = OpenedFrom == QLatin1String("YLB_LY") ? QStringLiteral("TfrmYLB_LY") : QStringLiteral("TfrmYLB_JC");

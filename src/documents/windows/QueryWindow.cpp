@@ -1,7 +1,7 @@
 #include "documents/windows/QueryWindow.h"
 
 #include "app/windows/DataGrid.h"
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "app/windows/LookupBoxes.h"
@@ -329,7 +329,7 @@ void TfrmDocQuery::myMXRef(const QString& number) {
 void TfrmDocQuery::P1Click() {
     const int row = DBGrid1->currentRow();
     if (row < 0) return;
-    DocumentPrinter::print(m_.header(), DBGrid1->text(row, QStringLiteral("编号")));
+    PrintHook::print(m_.header(), DBGrid1->text(row, QStringLiteral("编号")));
 }
 
 void TfrmDocQuery::D1Click() {

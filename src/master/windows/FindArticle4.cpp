@@ -45,7 +45,7 @@ TfrmFindArticle4::TfrmFindArticle4(FinderHost& host)
 int TfrmFindArticle4::myRef() {
     const bool borrowed = RadioButton2->isChecked();
     QVariantList params;
-    const QString sql = outstandingLinesStatement(docKind(borrowed ? DocKind::JC : DocKind::LY), host().returnSearchText(), host().returnPerson(),
+    const QString sql = outstandingLinesStatement(docKind(borrowed ? DocKind::JY : DocKind::LY), host().returnSearchText(), host().returnPerson(),
                                                   host().returnExcludedIds(), &params);
     borrowedShown_ = borrowed;
     DBGrid1->setQuery(sql, params);
@@ -53,7 +53,7 @@ int TfrmFindArticle4::myRef() {
 }
 
 QString TfrmFindArticle4::sourceTable() const {
-    return docKind(borrowedShown_ ? DocKind::JC : DocKind::LY).linesTable;
+    return docKind(borrowedShown_ ? DocKind::JY : DocKind::LY).linesTable;
 }
 
 bool TfrmFindArticle4::zeroPrice() const { return session().ZeroPriceGH; }

@@ -1,6 +1,6 @@
 #pragma once
 // Installs the printing services: the document print hook (every entry and
-// query window prints through DocumentPrinter::print) and the label printing
+// query window prints through PrintHook::print) and the label printing
 // of the article query.
 
 void registerPrintingWindows();

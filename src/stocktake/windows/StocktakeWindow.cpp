@@ -1,7 +1,7 @@
 #include "stocktake/windows/StocktakeWindow.h"
 
 #include "app/DocKinds.h"
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "exchange/ExcelExport.h"
@@ -660,9 +660,9 @@ void TfrmPD::BtnPostClick() {
     // Committed: the window shows the posted stocktake before anything else can fail.
     load(num);
     showMessage(p.message);
-    if (DocumentPrinter::installed()) {
-        if (!p.writeOff.isEmpty()) DocumentPrinter::print(docKind(DocKind::BS).headerTable, p.writeOff);
-        if (!p.surplus.isEmpty()) DocumentPrinter::print(docKind(DocKind::BY).headerTable, p.surplus);
+    if (PrintHook::installed()) {
+        if (!p.writeOff.isEmpty()) PrintHook::print(docKind(DocKind::BS).headerTable, p.writeOff);
+        if (!p.surplus.isEmpty()) PrintHook::print(docKind(DocKind::BY).headerTable, p.surplus);
     }
 }
 

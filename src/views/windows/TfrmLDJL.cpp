@@ -4,7 +4,7 @@
 #include "app/TfrmDM.h"
 #include "exchange/ExcelExport.h"
 #include "platform/Guard.h"
-#include "views/Movements.h"
+#include "views/ArticleHistory.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 #include "exchange/ExcelExport.h"
 #include "platform/Guard.h"
 #include "platform/Ui.h"
-#include "views/Movements.h"
+#include "views/ArticleHistory.h"
 
 #include <QAction>
 #include <QMenu>

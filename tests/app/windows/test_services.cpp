@@ -3,7 +3,7 @@
 
 #include "app/MenuCatalogue.h"
 #include "app/Session.h"
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "platform/Clock.h"
 #include "platform/Money.h"
 #include "platform/PasswordHash.h"
@@ -87,14 +87,14 @@ TEST_F(Services, LedgerStockFollowsEveryMovement) {
         EXPECT_EQ(q.value(4).toString(), QStringLiteral("系统管理员"));
     }
     EXPECT_EQ(count(QStringLiteral("select * from UWare")), 1);
-    EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
+    EXPECT_TRUE(StockLedgerCheck::run(dm->db()).isEmpty());
 }
 
 TEST_F(Services, CheckReportsAStockRowThatDiffersFromItsLedger) {
     const qlonglong a = addArticle(QStringLiteral("0001"));
     book(QStringLiteral("采购入库"), a, 1, QStringLiteral("5"), true);
     exec(QStringLiteral("update UWare set WCount=4"));
-    const QStringList problems = Checks::run(dm->db());
+    const QStringList problems = StockLedgerCheck::run(dm->db());
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains(QStringLiteral("4"))) << problems[0].toStdString();
 }

@@ -3,7 +3,7 @@
 // in the database tell what happened.
 #include "AppFixture.h"
 
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "app/Session.h"
 #include "app/windows/WindowRegistry.h"
 #include "app/DocKinds.h"
@@ -54,7 +54,7 @@ protected:
         ruler = QString::number(addArticle(QStringLiteral("0002"), QStringLiteral("直尺")));
         dm->SaveWare(pen, QStringLiteral("10"), QStringLiteral("1"));
         dm->SaveWare(ruler, QStringLiteral("5"), QStringLiteral("1"));
-        DocumentPrinter::install([this](const QString& table, const QString& number) { printed << table + ":" + number; });
+        PrintHook::install([this](const QString& table, const QString& number) { printed << table + ":" + number; });
         // A dialog the test did not expect is closed at once and named.
         ArticleTools::setModalRunner([this](QDialog* d) {
             dialogs << d->objectName();
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         windows.clear();
-        DocumentPrinter::install({});
+        PrintHook::install({});
         ArticleTools::setModalRunner(nullptr);
         AppFixture::TearDown();
     }
@@ -646,7 +646,7 @@ TEST_F(Entry, PurchaseLinesFromASheet) {
 // ---- After the commit -------------------------------------------------------------
 
 TEST_F(Entry, APrintThatFailsLeavesNothingForASecondSave) {
-    DocumentPrinter::install([](const QString&, const QString&) { throw DbError(QStringLiteral("打印机不可用")); });
+    PrintHook::install([](const QString&, const QString&) { throw DbError(QStringLiteral("打印机不可用")); });
     auto& w = open("TfrmOut_LY");
     choosePerson(w, "Edit2", "张三", "后勤部");
     typeLine(w, 1, "0001", "3");

@@ -4,7 +4,7 @@
 #include "test_queries_fixture.h"
 
 #include "app/windows/DataGrid.h"
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "app/windows/TfrmMain.h"
 #include "app/windows/WindowRegistry.h"
 #include "documents/windows/LineEditorDialogs.h"
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         TfrmDocQuery::setDialogRunner({});
-        DocumentPrinter::install({});
+        PrintHook::install({});
         w.reset();
         main.reset();
         DocFixture::TearDown();
@@ -228,7 +228,7 @@ TEST_F(QueryWindowTest, DepartmentRefillsThePersonFilter) {
 
 TEST_F(QueryWindowTest, PrintsTheSelectedDocument) {
     QStringList printed;
-    DocumentPrinter::install([&](const QString& t, const QString& n) { printed << t + ' ' + n; });
+    PrintHook::install([&](const QString& t, const QString& n) { printed << t + ' ' + n; });
     TfrmDocQuery* q = open("TfrmDB_Q");
     q->BitBtn1Click();
     q->P1Click();  // an empty list prints nothing

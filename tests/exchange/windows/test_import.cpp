@@ -2,7 +2,7 @@
 // insert, what they leave alone, and bad files that change nothing.
 #include "AppFixture.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/Session.h"
 #include "exchange/windows/ImportWindows.h"
 #include "exchange/SheetImport.h"
@@ -106,7 +106,7 @@ TEST_F(Import, ArticlesWithOpeningStock) {
     EXPECT_EQ(stock(s("2403070003")), 10);
     EXPECT_EQ(stock(s("E001")), 4);
     EXPECT_EQ(count(s("select * from UWList where theType='物品导入' and theNum='' and theOut=0 and UName='系统管理员'")), 6);
-    EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
+    EXPECT_TRUE(StockLedgerCheck::run(dm->db()).isEmpty());
 }
 
 TEST_F(Import, ReimportingAddsTheStockAgainAndNoArticles) {
@@ -315,7 +315,7 @@ TEST_F(Import, RowsWithoutACodeGetTheLoginDatesNumbersPassingOverNumbersInUse) {
     EXPECT_EQ(stock(s("2403070002")), 0);
     EXPECT_EQ(stock(s("2403070003")), 1);
     EXPECT_EQ(stock(s("2403070006")), 4);
-    EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
+    EXPECT_TRUE(StockLedgerCheck::run(dm->db()).isEmpty());
 }
 
 TEST_F(Import, CharactersAreCountedAsTheColumnCountsThemAndNegativeNumbersPass) {
@@ -453,5 +453,5 @@ TEST_F(Import, ALongSheetWritesRowByRowResultsWhateverItsBatches) {
     }
     EXPECT_EQ(n, 200);
     EXPECT_EQ(count(s("select * from UArticle where AName in ('物品70', '物品71', '物品100', '物品140')")), 0);
-    EXPECT_TRUE(Checks::run(dm->db()).isEmpty());
+    EXPECT_TRUE(StockLedgerCheck::run(dm->db()).isEmpty());
 }

@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 #include "PrintTestSupport.h"
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "platform/Db.h"
 #include "printing/DocumentPrint.h"
 #include "printing/windows/PrintingWindows.h"
@@ -373,20 +373,20 @@ TEST_F(DocumentPrintTest, LongDocumentsRepeatTheHeaderAndKeepRowsAndFooterWhole)
 
 TEST_F(DocumentPrintTest, TheHookShowsThePreviewOfTheDocument) {
     REQUIRE_CHECKER("pdftotext");
-    DocumentPrinter::install({});
+    PrintHook::install({});
     registerPrintingWindows();
-    ASSERT_TRUE(DocumentPrinter::installed());
+    ASSERT_TRUE(PrintHook::installed());
     threeLines(s("UOut_BS"), s("B1"));
     ui->previewPdf = folder.file(s("preview.pdf"));
-    DocumentPrinter::print(s("UOut_BS"), s("B1"));
+    PrintHook::print(s("UOut_BS"), s("B1"));
     EXPECT_EQ(ui->previews, QStringList{s("示范单位物品报损出库单")});
     const QString text = printtest::pdfText(ui->previewPdf);
     EXPECT_TRUE(text.contains(s("报损日期：2024-03-05")));
     EXPECT_TRUE(text.contains(s("3,086.25")));
     // An unknown kind is an error for the caller's guard, not an empty preview.
-    EXPECT_THROW(DocumentPrinter::print(s("UWare"), s("B1")), DbError);
+    EXPECT_THROW(PrintHook::print(s("UWare"), s("B1")), DbError);
     EXPECT_EQ(ui->previews.size(), 1);
-    DocumentPrinter::install({});
+    PrintHook::install({});
 }
 
 TEST_F(DocumentPrintTest, TheNineServicesPreviewTheirKinds) {

@@ -5,7 +5,7 @@
 #include "ReportData.h"
 
 #include "app/windows/DataGrid.h"
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 #include "app/Session.h"
 #include "documents/windows/DocumentWindows.h"
 #include "documents/windows/EntryWindow.h"
@@ -394,7 +394,7 @@ TEST_F(ReportLists, ReturnShortcutBooksTheReturnThroughTheReturnWindow) {
     session().DefStorageID = QStringLiteral("1");
     dm->SaveWare(QString::number(pen), QStringLiteral("10"), QStringLiteral("1"));
     QStringList printed;
-    DocumentPrinter::install([&](const QString& table, const QString& number) { printed << table + ":" + number; });
+    PrintHook::install([&](const QString& table, const QString& number) { printed << table + ":" + number; });
 
     std::unique_ptr<QWidget> w(WindowRegistry::create(QStringLiteral("TfrmYLB_JC"), nullptr));
     auto* list = qobject_cast<TfrmItemList*>(w.get());
@@ -414,7 +414,7 @@ TEST_F(ReportLists, ReturnShortcutBooksTheReturnThroughTheReturnWindow) {
     });
     list->G1Click();
     ArticleTools::setModalRunner(nullptr);
-    DocumentPrinter::install({});
+    PrintHook::install({});
 
     EXPECT_EQ(person, QStringLiteral("张三"));
     EXPECT_EQ(quantity, QStringLiteral("0.3"));

@@ -1,8 +1,8 @@
-#include "app/DocumentPrinter.h"
+#include "app/PrintHook.h"
 
 #include "platform/Db.h"
 
-namespace DocumentPrinter {
+namespace PrintHook {
 namespace {
 PrintFn& service() {
     static PrintFn fn;
@@ -19,4 +19,4 @@ void print(const QString& headerTable, const QString& number) {
     service()(headerTable, number);
 }
 
-} // namespace DocumentPrinter
+} // namespace PrintHook

@@ -1,4 +1,4 @@
-#include "views/Movements.h"
+#include "views/ArticleHistory.h"
 
 #include "app/DocKinds.h"
 #include "platform/Db.h"
@@ -68,7 +68,7 @@ const std::vector<Group>& groups() {
              "LEFT JOIN UMerchant ON H.MID = UMerchant.ID", {100, 120, 80, 60, 60, 80, 180}},
             {"领用记录", DocKind::LY, "H.myDate as 领用日期, theLYPro as 领用人, B.theCount as 数量, B.Remark as 备注", nullptr,
              {100, 60, 100}},
-            {"借用记录", DocKind::JC,
+            {"借用记录", DocKind::JY,
              "H.myDate as 借用日期, theLYPro as 借用人, thePZPro as 批准人, B.theCount as 数量, B.Remark as 备注", nullptr,
              {100, 100, 60, 100}},
             {"归还记录", DocKind::GH, "H.myDate as 归还日期, theGHPro as 归还人, B.theCount as 数量, B.Remark as 备注", nullptr,

@@ -1,4 +1,4 @@
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 
 #include "platform/Db.h"
 #include "platform/FlatIndex.h"
@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-namespace Checks {
+namespace StockLedgerCheck {
 
 namespace {
 
@@ -138,4 +138,4 @@ QStringList run(Db& db, const std::function<void(const Db::Row& row)>& each) {
     return problems;
 }
 
-} // namespace Checks
+} // namespace StockLedgerCheck

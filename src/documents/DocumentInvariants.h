@@ -1,13 +1,13 @@
 #pragma once
 // The invariants that saved documents keep, checked over a whole database
 // (the command-line check runs them after the stock and ledger checks of
-// app/Checks.h). Each violation is one line naming the document and row.
+// app/StockLedgerCheck.h). Each violation is one line naming the document and row.
 
 #include <QStringList>
 
 class Db;
 
-namespace Checks {
+namespace DocumentInvariants {
 
 // Each document's ledger rows net, per article and storage, to its live
 // lines; every live line has a live header; the returned quantity of a
@@ -17,7 +17,7 @@ namespace Checks {
 // (recordClearing) counts as it was.
 QStringList documents(Db& db);
 
-// Checks::run followed by Checks::documents.
+// StockLedgerCheck::run followed by DocumentInvariants::documents.
 QStringList all(Db& db);
 
 // Before a clearing deletes them: records the stock effect of the live lines
@@ -27,4 +27,4 @@ QStringList all(Db& db);
 // they were, so the documents and the ledger that stay still add up.
 void recordClearing(Db& db, const QString& date, const QStringList& headerTables, bool ledger);
 
-} // namespace Checks
+} // namespace DocumentInvariants

@@ -1,6 +1,6 @@
-#include "documents/DocumentSaveChecks.h"
+#include "documents/DocumentInvariants.h"
 
-#include "app/Checks.h"
+#include "app/StockLedgerCheck.h"
 #include "app/DocKinds.h"
 #include "app/PeriodTotals.h"
 #include "platform/Db.h"
@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Checks {
+namespace DocumentInvariants {
 
 namespace {
 
@@ -88,7 +88,7 @@ public:
                 for (const QString& t : typesOf(kinds[k])) types_[numberKey(t.toUtf8())] = k;
     }
 
-    // A ledger row (the columns of Checks::run): its change counts toward its
+    // A ledger row (the columns of StockLedgerCheck::run): its change counts toward its
     // kind's document, article and storage.
     void ledgerRow(const Db::Row& row) {
         if (row.isNull(7) || row.text(7).isEmpty()) return;
@@ -266,7 +266,7 @@ private:
     }
 
     bool cleared_;
-    const QString returnTables_[2] = {docKind(DocKind::LY).linesTable, docKind(DocKind::JC).linesTable};
+    const QString returnTables_[2] = {docKind(DocKind::LY).linesTable, docKind(DocKind::JY).linesTable};
     std::unordered_map<std::string, int> types_;
     FlatIndex numbers_;
     std::unordered_map<std::string, int> texts_;
@@ -298,7 +298,7 @@ QStringList documents(Db& db) {
 QStringList all(Db& db) {
     // The ledger once, for the stock and the documents alike.
     DocumentTally tally(db);
-    QStringList problems = run(db, [&](const Db::Row& row) { tally.ledgerRow(row); });
+    QStringList problems = StockLedgerCheck::run(db, [&](const Db::Row& row) { tally.ledgerRow(row); });
     problems += tally.finish(db);
     requestCounters(db, problems);
     return problems;
@@ -331,4 +331,4 @@ void recordClearing(Db& db, const QString& date, const QStringList& headerTables
     }
 }
 
-} // namespace Checks
+} // namespace DocumentInvariants

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace Checks {
+namespace StockLedgerCheck {
 
 // Stock and ledger: every stock row equals the running balance of its
 // ledger rows and the stock after its latest ledger row; every ledger row's
@@ -22,7 +22,7 @@ QStringList run(Db& db);
 // 6 theType, 7 theNum.
 QStringList run(Db& db, const std::function<void(const Db::Row& row)>& each);
 
-} // namespace Checks
+} // namespace StockLedgerCheck
 
-// The invariants of the documents are checked by Checks::documents
-// (documents/DocumentSaveChecks.h), which the command-line check runs too.
+// The invariants of the documents are checked by DocumentInvariants::documents
+// (documents/DocumentInvariants.h), which the command-line check runs too.

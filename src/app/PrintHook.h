@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace DocumentPrinter {
+namespace PrintHook {
 
 // headerTable: the document kind's header table ("UIn_CG" ... "USQ");
 // number: the document's theNum. Shows the document's report in a preview.
@@ -20,4 +20,4 @@ bool installed();
 // Prints through the installed service; throws DbError when none is installed.
 void print(const QString& headerTable, const QString& number);
 
-} // namespace DocumentPrinter
+} // namespace PrintHook
