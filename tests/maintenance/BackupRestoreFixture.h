@@ -25,13 +25,13 @@ QByteArray checksum(const QString& database) {
     return h.result();
 }
 
-void writeFile(const QString& file, const QByteArray& bytes) {
+[[maybe_unused]] void writeFile(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
 
-int countIn(const QString& file, const QString& sql) {
+[[maybe_unused]] int countIn(const QString& file, const QString& sql) {
     Db db;
     db.openExisting(file);
     return db.count(sql);

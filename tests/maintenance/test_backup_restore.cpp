@@ -190,7 +190,11 @@ TEST_F(BackupRestore, RestoreReplacesTheDatabaseAndTheProgramGoesOnWithIt) {
 
     Maintenance::restore(*dm, file);
 
-    if (!onServer()) EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
+    if (!onServer()) {
+
+        EXPECT_EQ(dm->db().fileName(), QFileInfo(database()).absoluteFilePath());
+
+    }
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select UName from SUnit")).toString(), QStringLiteral("Kelvora示范单位"));
     // It writes as before, the autonumbers never going back: the next
@@ -432,7 +436,9 @@ TEST_F(BackupRestore, ABackupReplacedAfterItWasReadIsNotInstalled) {
     Maintenance::setRestoreReadHook({});
     EXPECT_EQ(fileBytes(file), damaged);
     EXPECT_EQ(count(QStringLiteral("select ID from UArticle")), 1);
-    if (!onServer()) EXPECT_EQ(dm->db().dialect().integrityCheck(dm->db(), 0), QStringList{QStringLiteral("ok")});
+    if (!onServer()) {
+        EXPECT_EQ(dm->db().dialect().integrityCheck(dm->db(), 0), QStringList{QStringLiteral("ok")});
+    }
 }
 
 // Values the engine's own check never looks at: an autonumber at the
