@@ -125,12 +125,6 @@ QString ourDefinition(const QString& statement, const QString& schema) {
         .join(QLatin1Char('\n'));
 }
 
-QStringList ourStatements() {
-    QStringList out;
-    for (const QString& st : PostgresDialect::gbkKeyFunctions() + ServerSchema::headCopyStatements())
-        if (st.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"))) out << st;
-    return out;
-}
 
 QString currentSchema(QSqlDatabase& db) {
     QSqlQuery q = ServerConnection::run(db, QStringLiteral("SELECT current_schema()"));
@@ -138,10 +132,17 @@ QString currentSchema(QSqlDatabase& db) {
 }
 } // namespace
 
+QStringList functionStatements() {
+    QStringList out;
+    for (const QString& st : PostgresDialect::gbkKeyFunctions() + ServerSchema::headCopyStatements())
+        if (st.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"))) out << st;
+    return out;
+}
+
 QList<Function> functions(QSqlDatabase& db) {
     QHash<QString, QString> ours;  // name(args) -> definition
     const QString schema = currentSchema(db);
-    for (const QString& st : ourStatements()) {
+    for (const QString& st : functionStatements()) {
         const QString d = ourDefinition(st, schema);
         ours.insert(d.section(QLatin1Char('\n'), 0, 0), d);
     }

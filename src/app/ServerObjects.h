@@ -32,6 +32,9 @@ struct Function {
     Kind kind = Foreign;
 };
 QList<Function> functions(QSqlDatabase& db);
+// The statements of every function the program makes on a server, the one
+// list its functions are recognised by (and moved by the upgrade).
+QStringList functionStatements();
 // Whether each function the statements create is in the schema once, as
 // the statement makes it. Reads only.
 bool functionsCurrent(QSqlDatabase& db, const QStringList& statements);

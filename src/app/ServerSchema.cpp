@@ -480,8 +480,7 @@ void moveIntoProgramSchema(QSqlDatabase& db) {
     // which look in the schema they were made in: in the new one from now on.
     QStringList functions;
     static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
-    for (const QString& st : PostgresDialect::gbkKeyFunctions() + headCopyStatements())
-        if (st.startsWith(QLatin1String("CREATE"))) functions << nameOf.match(st).captured(1).toLower();
+    for (const QString& st : ServerObjects::functionStatements()) functions << nameOf.match(st).captured(1).toLower();
     QSqlQuery f = ServerConnection::run(db, QStringLiteral("SELECT p.proname, pg_get_function_identity_arguments(p.oid), p.proconfig IS NOT NULL "
                                                            "FROM pg_proc p WHERE p.pronamespace = to_regnamespace(?) "
                                                            "AND p.proname = ANY(string_to_array(?, ',')) "
