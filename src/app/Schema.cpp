@@ -197,6 +197,15 @@ const std::vector<Migration>& migrations() {
                  Schema::rebuildTable(db, QStringLiteral("SUser"));
              hashClearPasswords(db);
          }},
+        // On a server, every object of the program in its own schema (an
+        // earlier program made them in public) and the build that wrote the
+        // database recorded beside its version. Nothing to do in a file.
+        {12, QStringLiteral("own schema and recorded build on a server"), [](Db& db) {
+             if (!db.isServer()) return;
+             ServerSchema::moveIntoProgramSchema(db.raw());
+             db.forgetCached();
+             db.exec(QStringLiteral("ALTER TABLE kelvora_version ADD COLUMN IF NOT EXISTS build integer"));
+         }},
     };
     return m;
 }

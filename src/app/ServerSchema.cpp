@@ -240,6 +240,12 @@ void setNextId(QSqlDatabase& db, const QString& table, qint64 floor) {
 }
 
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where) {
+    // The program's schema made by someone else beforehand would be theirs.
+    QSqlQuery s = ServerConnection::run(db, QStringLiteral("SELECT to_regnamespace(?) IS NOT NULL"), {ServerConnection::programSchema()});
+    if (s.next() && s.value(0).toBool())
+        throw DbError(QStringLiteral("数据库服务器 %1:%2 上的数据库 %3 中已有模式 %4，不是空数据库；未做任何改动。"
+                                     "请指定一个新建的空数据库。")
+                          .arg(where.host).arg(where.port).arg(where.database, ServerConnection::programSchema()));
     const int existing = tableCount(db);
     if (existing > 0)
         throw DbError(QStringLiteral("数据库服务器 %1:%2 上的数据库 %3 中已有 %4 个数据表，不是空数据库；未做任何改动。"
@@ -264,23 +270,10 @@ void createIndexes(QSqlDatabase& db) {
 }
 
 namespace {
-// Whether every function of the statements is in the database once, with the
-// statement's body (the server keeps a body as written between the dollar
-// quotes) and, where the statement gives it one, a search path of its own.
-bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRegularExpression& nameOf) {
-    for (const QString& st : statements) {
-        const qsizetype open = st.indexOf(QLatin1String("$f$")) + 3;
-        const QString body = st.mid(open, st.lastIndexOf(QLatin1String("$f$")) - open);
-        QSqlQuery q = ServerConnection::run(db,
-                                            QStringLiteral("SELECT p.prosrc, coalesce(array_to_string(p.proconfig, ' '), '') "
-                                                           "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                                           "WHERE n.nspname = current_schema() AND p.proname = ?"),
-                                            {nameOf.match(st).captured(1)});
-        if (!q.next() || q.value(0).toString() != body) return false;
-        if (st.contains(QLatin1String("SET search_path")) != q.value(1).toString().contains(QLatin1String("search_path="))) return false;
-        if (q.next()) return false;
-    }
-    return true;
+// Whether every function of the statements is in the database once, as the
+// statement makes it (ServerObjects: by its whole definition).
+bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRegularExpression&) {
+    return ServerObjects::functionsCurrent(db, statements);
 }
 
 // Creates (or replaces) the key functions, inside the caller's transaction,
@@ -445,14 +438,79 @@ bool refreshHeadCopies(QSqlDatabase& db) {
         });
 }
 
+void placeExtension(QSqlDatabase& db) {
+    const QString schema = ServerConnection::programSchema();
+    QSqlQuery q = ServerConnection::run(db, QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                                           "WHERE e.extname = 'citext'"));
+    if (!q.next()) {
+        ServerConnection::run(db, QStringLiteral("CREATE EXTENSION citext SCHEMA %1").arg(schema));
+        return;
+    }
+    if (q.value(0).toString() == schema) return;
+    // Elsewhere (an earlier program's public, or put in every new database
+    // by the server's administrator): its types and operators must be on
+    // the program's path, so it moves.
+    try {
+        ServerConnection::run(db, QStringLiteral("ALTER EXTENSION citext SET SCHEMA %1").arg(schema));
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("数据库中的扩展 citext 在模式 %1 中，本程序须把它移到模式 %2，但服务器拒绝了（%3）。"
+                                     "请让数据库服务器的管理员执行 ALTER EXTENSION citext SET SCHEMA %2，或删除这个扩展后再试；未做任何改动。")
+                          .arg(q.value(0).toString(), schema, e.text()));
+    }
+}
+
+void moveIntoProgramSchema(QSqlDatabase& db) {
+    const QString schema = ServerConnection::programSchema();
+    QSqlQuery here = ServerConnection::run(db, QStringLiteral("SELECT current_schema()"));
+    const QString from = here.next() ? here.value(0).toString() : QString();
+    if (from == schema || from.isEmpty()) return;
+    ServerConnection::run(db, QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    // The program's tables, with their indexes, constraints, triggers and
+    // identity sequences; anything else of the schema stays where it is.
+    QStringList moving{versionTable()};
+    for (const Table& t : tables()) moving << t.name.toLower();
+    QSqlQuery t = ServerConnection::run(db, QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = to_regnamespace(?) "
+                                                           "AND c.relkind = 'r' AND c.relname = ANY(string_to_array(?, ','))"),
+                                        {from, moving.join(QLatin1Char(','))});
+    QStringList found;
+    while (t.next()) found << t.value(0).toString();
+    for (const QString& name : found)
+        ServerConnection::run(db, QStringLiteral("ALTER TABLE %1.%2 SET SCHEMA %3").arg(from, name, schema));
+    // The program's functions (the order keys, the copies' triggers'),
+    // which look in the schema they were made in: in the new one from now on.
+    QStringList functions;
+    static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
+    for (const QString& st : ServerObjects::functionStatements()) functions << nameOf.match(st).captured(1).toLower();
+    QSqlQuery f = ServerConnection::run(db, QStringLiteral("SELECT p.proname, pg_get_function_identity_arguments(p.oid), p.proconfig IS NOT NULL "
+                                                           "FROM pg_proc p WHERE p.pronamespace = to_regnamespace(?) "
+                                                           "AND p.proname = ANY(string_to_array(?, ',')) "
+                                                           "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass "
+                                                           "AND d.objid = p.oid AND d.deptype = 'e')"),
+                                        {from, functions.join(QLatin1Char(','))});
+    struct Fn { QString name, args; bool path; };
+    QList<Fn> fns;
+    while (f.next()) fns.append({f.value(0).toString(), f.value(1).toString(), f.value(2).toBool()});
+    for (const Fn& fn : fns) {
+        ServerConnection::run(db, QStringLiteral("ALTER FUNCTION %1.%2(%3) SET SCHEMA %4").arg(from, fn.name, fn.args, schema));
+        if (fn.path) ServerConnection::run(db, QStringLiteral("ALTER FUNCTION %1.%2(%3) SET search_path = %1").arg(schema, fn.name, fn.args));
+    }
+    placeExtension(db);
+    // This connection looks in the new schema alone from now on (undone
+    // with the transaction if it fails).
+    ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, false)"), {schema});
+}
+
 void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, bool withIndexes) {
-    ServerConnection::run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    // Every object of the program in its own schema (the connection's path
+    // names it, so that everything below lands there).
+    ServerConnection::run(db, QStringLiteral("CREATE SCHEMA %1").arg(ServerConnection::programSchema()));
+    placeExtension(db);
     // Names are ordered by this key (the server has no GBK collation).
     createKeyFunctions(db);
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
     createInSchemaPath(db, headCopyStatements());
     if (withIndexes) createIndexes(db);
-    ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(versionTable()));
+    ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL, build integer)").arg(versionTable()));
     ServerConnection::run(db, QStringLiteral("INSERT INTO %1(version) VALUES(?)").arg(versionTable()), {Schema::latestVersion()});
     ServerUpgrade::recordBuild(db, ServerUpgrade::ownBuild());
     if (initialRows) {

@@ -84,6 +84,16 @@ QString createIndex(const IndexDef& index);
 // The name of the table holding the schema version on the server.
 QString versionTable();
 
+// Makes sure the citext extension is in the program's schema (made there,
+// or moved there from another), inside the caller's transaction; a server
+// that refuses the move is named in Chinese.
+void placeExtension(QSqlDatabase& db);
+// Moves the program's tables (with their indexes, triggers and sequences),
+// functions and extension from the schema an earlier program made them in
+// (the connection's current one) into the program's own, inside the
+// caller's transaction, and has the connection look there from then on.
+// Does nothing when they are there already.
+void moveIntoProgramSchema(QSqlDatabase& db);
 // Creates the schema (the citext extension, the GBK order key function, every table and index and the
 // version) in an empty database, with the initial rows when initialRows is
 // set, all in one transaction. A database that holds tables of any kind is
@@ -112,7 +122,8 @@ bool refreshColumnTypes(QSqlDatabase& db);
 // or refreshHeadCopies would give it (made by an earlier program and not yet
 // opened by this one). Reads only.
 bool needsRefresh(QSqlDatabase& db);
-// Refuses a database that holds tables (Chinese message naming it).
+// Refuses a database that holds tables or the program's schema (Chinese
+// message naming it).
 void requireEmpty(QSqlDatabase& db, const ServerConfig& where);
 // Inside the transaction that fills an empty database (init, copy): takes
 // the lock that makes a second filler of the same database wait for none

@@ -14,6 +14,8 @@ namespace {
 // The advisory lock an upgrade holds for its transaction ("KUPG").
 constexpr qint64 kUpgradeLockKey = 0x4B555047;
 
+// The schema has the column from its version 12 on; a database of an
+// earlier version may have it too (builds before that added it themselves).
 bool hasBuildColumn(QSqlDatabase& db) {
     QSqlQuery q = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass(?) "
                                                            "AND attname = 'build' AND NOT attisdropped"),
@@ -47,9 +49,8 @@ bool behind(Db& db) {
 }
 
 void recordBuild(QSqlDatabase& db, int build) {
-    const QString table = ServerSchema::versionTable();
-    ServerConnection::run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS build integer").arg(table));
-    ServerConnection::run(db, QStringLiteral("UPDATE %1 SET build = greatest(coalesce(build, 0), ?)").arg(table), {build});
+    ServerConnection::run(db, QStringLiteral("UPDATE %1 SET build = greatest(coalesce(build, 0), ?)").arg(ServerSchema::versionTable()),
+                          {build});
 }
 
 bool run(Db& db, int own) {

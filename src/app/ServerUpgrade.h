@@ -43,8 +43,8 @@ void atLogin(Db& db, const QString& userId);
 // What a user other than the administrator, or a command other than
 // upgrade, is told about a database that is behind.
 QString adminFirstText(const QString& where);
-// The records of the version table: makes the build column (an earlier
-// program's table has none) and records build, inside the caller's transaction.
+// Records build in the version table (its build column, part of the
+// schema), inside the caller's transaction.
 void recordBuild(QSqlDatabase& db, int build);
 
 } // namespace ServerUpgrade

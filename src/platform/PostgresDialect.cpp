@@ -279,8 +279,9 @@ int PostgresDialect::schemaVersion(Db& db) const {
 }
 
 void PostgresDialect::setSchemaVersion(Db& db, int version) const {
-    db.exec(QStringLiteral("DELETE FROM kelvora_version"));
-    db.exec(QStringLiteral("INSERT INTO kelvora_version(version) VALUES(?)"), {version});
+    // The one row keeps what else it records (the build that wrote it).
+    db.exec(QStringLiteral("UPDATE kelvora_version SET version = ?"), {version});
+    if (db.changes() == 0) db.exec(QStringLiteral("INSERT INTO kelvora_version(version) VALUES(?)"), {version});
 }
 
 QList<SqlDialect::Column> PostgresDialect::columns(Db& db, const QString& table) const {

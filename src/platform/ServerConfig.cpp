@@ -258,12 +258,13 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     if (!c.sslmode.isEmpty()) options << QStringLiteral("sslmode=") + c.sslmode;
     if (!c.sslrootcert.isEmpty()) options << QStringLiteral("sslrootcert=") + conninfoQuoted(c.rootCertFile());
     options << QStringLiteral("application_name=kelvora");
-    // The program's tables live in the database's schema public, and every
+    // The program's objects live in a schema of their own, and every
     // connection looks there and in the server's own catalogue only, from
     // its first statement on: a schema that another role of the database
-    // makes under the login's name, or anything else ahead on a search path
-    // set for the role, is never seen, let alone written or run.
-    options << QStringLiteral("options=-csearch_path=public");
+    // makes under the login's name, public, or anything else on a search
+    // path set for the role or the database, is never seen, let alone
+    // written or run.
+    options << QStringLiteral("options=-csearch_path=") + programSchema();
     // A network that goes away without a word (a cable pulled, a NAT that
     // forgets the connection) is noticed within about a minute instead of
     // the system's hours: the connection is probed after 30 s of silence,
@@ -312,8 +313,18 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages = warning"));
+    // A database an earlier program made keeps its objects in public until
+    // the administrator's upgrade moves them: this connection looks there
+    // alone meanwhile (the opening's checks and the upgrade's see it so).
+    if (q.exec(QStringLiteral("SELECT to_regnamespace('%1') IS NULL AND to_regclass('%2.kelvora_version') IS NOT NULL")
+                   .arg(programSchema(), earlierSchema())) &&
+        q.next() && q.value(0).toBool())
+        q.exec(QStringLiteral("SET search_path = ") + earlierSchema());
     return db;
 }
+
+QString programSchema() { return QStringLiteral("kelvora"); }
+QString earlierSchema() { return QStringLiteral("public"); }
 
 void close(const QString& name) {
     {

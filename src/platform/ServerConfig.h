@@ -62,6 +62,18 @@ struct pg_conn;
 
 namespace ServerConnection {
 
+// The schema every object of the program lives in on a server. Every
+// connection has it as its whole search path (the server's catalogue is
+// always searched, first), so that statements with names alone, the
+// program's and those of anything made later, find and create their objects
+// there and nowhere else.
+QString programSchema();
+// The schema of a database an earlier program made, before the
+// administrator's upgrade moves it into programSchema(): a connection to
+// such a database (the program's version table there, programSchema()
+// missing) looks there alone until then.
+QString earlierSchema();
+
 // libpq's connection under a QPSQL connection (null for any other).
 pg_conn* handle(const QSqlDatabase& db);
 // The server or the network dropped the connection (or it is closed).

@@ -157,7 +157,7 @@ Shape serverShape(QSqlDatabase& db) {
     Shape s;
     QSqlQuery q = ServerConnection::run(db, QStringLiteral(
         "SELECT table_name, column_name, data_type, udt_name FROM information_schema.columns "
-        "WHERE table_schema = 'public' AND table_name <> 'kelvora_version' AND is_generated = 'NEVER'"));
+        "WHERE table_schema = 'kelvora' AND table_name <> 'kelvora_version' AND is_generated = 'NEVER'"));
     while (q.next()) {
         const QString udt = q.value(3).toString();
         const QString kind = udt == QLatin1String("citext") || udt == QLatin1String("text") ? QStringLiteral("text")
@@ -228,7 +228,7 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
     // Beside them, the sort keys the server keeps of the names the large lists sort by.
     QSqlQuery keys = ServerConnection::run(db, QStringLiteral(
         "SELECT string_agg(table_name || '.' || column_name, ', ' ORDER BY table_name, column_name) "
-        "FROM information_schema.columns WHERE table_schema = 'public' AND is_generated = 'ALWAYS'"));
+        "FROM information_schema.columns WHERE table_schema = 'kelvora' AND is_generated = 'ALWAYS'"));
     ASSERT_TRUE(keys.next());
     EXPECT_EQ(keys.value(0).toString(),
               QStringLiteral("sstorage.sname_gbk, uarticle.aname_gbk, uarticle.astandard_gbk, uarticle.atype_gbk, "
@@ -245,7 +245,7 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
     {
         QSqlQuery q = file_db.query(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
         while (q.next()) embeddedIndexes.insert(q.value(0).toString());
-        QSqlQuery p = ServerConnection::run(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND indexname NOT LIKE '%\\_pkey'"));
+        QSqlQuery p = ServerConnection::run(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 'kelvora' AND indexname NOT LIKE '%\\_pkey'"));
         while (p.next()) serverIndexes.insert(p.value(0).toString());
     }
     QSet<QString> copyIndexes;
@@ -286,7 +286,7 @@ TEST_F(ServerSchemaOnServer, TextIgnoresCaseWidthsCountCharactersNumbersHoldFour
 
 TEST_F(ServerSchemaOnServer, ADatabaseWithTablesIsRefusedAndLeftAsItWas) {
     QSqlDatabase& db = pg->connection();
-    ServerConnection::run(db, QStringLiteral("CREATE TABLE kunden (nr integer)"));
+    ServerConnection::run(db, QStringLiteral("CREATE TABLE public.kunden (nr integer)"));
     try {
         ServerSchema::create(db, pg->config());
         FAIL();
@@ -304,6 +304,20 @@ TEST_F(ServerSchemaOnServer, ADatabaseWithTablesIsRefusedAndLeftAsItWas) {
                                             .arg(pg->config().host).arg(pg->config().port).arg(pg->config().database)))
             << e.text().toStdString();
     }
+    // Nor one where the program's schema was made beforehand (by another
+    // role, it would be theirs), empty as it may be.
+    ServerConnection::run(db, QStringLiteral("DROP TABLE public.kunden"));
+    ServerConnection::run(db, QStringLiteral("CREATE SCHEMA kelvora"));
+    try {
+        ServerSchema::create(db, pg->config());
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("数据库服务器 %1:%2 上的数据库 %3 中已有模式 kelvora，不是空数据库；未做任何改动。请指定一个新建的空数据库。")
+                                .arg(pg->config().host).arg(pg->config().port).arg(pg->config().database));
+    }
+    QSqlQuery left = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = 'kelvora'::regnamespace"));
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
 TEST_F(ServerSchemaOnServer, ANewerSchemaIsRefused) {
@@ -424,7 +438,7 @@ TEST_F(ServerSchemaOnServer, EarlierColumnTypesAreReplacedAtTheAdministratorsLog
     ServerConnection::run(db, QStringLiteral("INSERT INTO UOut_LY_Bill(theNum, AID, theCount) VALUES('2612130001', 1, 2)"));
     const QString typeOf = QStringLiteral(
         "SELECT string_agg(table_name || '.' || column_name || ' ' || udt_name || ' ' || coalesce(collation_name, '-'), ', ' "
-        "ORDER BY table_name, column_name) FROM information_schema.columns WHERE table_schema = 'public' "
+        "ORDER BY table_name, column_name) FROM information_schema.columns WHERE table_schema = 'kelvora' "
         "AND ((table_name = 'uout_ly' AND column_name IN ('thenum', 'mydate', 'thelypro')) OR (table_name = 'uwlist' AND column_name = 'thedate'))");
     QSqlQuery before = ServerConnection::run(db, typeOf);
     ASSERT_TRUE(before.next());
@@ -534,14 +548,14 @@ TEST_F(ServerSchemaOnServer, ALookAlikeSchemaNamedLikeTheLoginIsNeverSeen) {
 
     Db db;
     db.openServer(pg->config(), [this](Db& probe) { ServerSchema::checkOpenable(probe.raw(), pg->config()); });
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_schema()")).toString(), QStringLiteral("public"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_schema()")).toString(), QStringLiteral("kelvora"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT UName FROM SUnit")).toString(), QStringLiteral("真单位"));
     db.exec(QStringLiteral("UPDATE SUnit SET UName = '新单位'"));
     db.close();
     QSqlQuery fake = ServerConnection::run(admin, QStringLiteral("SELECT UName FROM \"%1\".SUnit").arg(login));
     ASSERT_TRUE(fake.next());
     EXPECT_EQ(fake.value(0).toString(), QStringLiteral("假单位"));
-    QSqlQuery real = ServerConnection::run(admin, QStringLiteral("SELECT UName FROM public.SUnit"));
+    QSqlQuery real = ServerConnection::run(admin, QStringLiteral("SELECT UName FROM kelvora.SUnit"));
     ASSERT_TRUE(real.next());
     EXPECT_EQ(real.value(0).toString(), QStringLiteral("新单位"));
 }

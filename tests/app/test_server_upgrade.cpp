@@ -45,15 +45,17 @@ protected:
     // The database's columns, triggers and version rows as one text.
     QString shape() {
         return one(s("SELECT string_agg(table_name || '.' || column_name || ' ' || udt_name, ',' ORDER BY table_name, column_name) "
-                     "FROM information_schema.columns WHERE table_schema = 'public'")) +
+                     "FROM information_schema.columns WHERE table_schema = 'kelvora'")) +
                s(" / ") + one(s("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")) + s(" / ") +
                one(s("SELECT string_agg(row_to_json(v)::text, ',') FROM kelvora_version v"));
     }
-    // What an earlier build of this version left: a lines table without the
-    // copies of its documents' dates, and no build recorded.
+    // What an earlier build left: a lines table without the copies of its
+    // documents' dates, and no build recorded (the version before the
+    // schema kept one).
     void makeEarlier() {
         run(s("ALTER TABLE UOut_BS_Bill DROP COLUMN theHeadDate CASCADE"));
         run(s("ALTER TABLE kelvora_version DROP COLUMN build"));
+        run(s("UPDATE kelvora_version SET version = 10"));
     }
     QString where() const { return pg->config().where(); }
 
@@ -166,4 +168,172 @@ TEST_F(ServerUpgradeTest, AFunctionOfAnotherHandInTheSchemaIsRefusedAtOpen) {
     }
     EXPECT_FALSE(dm.db().isOpen());
     EXPECT_EQ(shape(), before);
+}
+
+namespace {
+
+// A database as an earlier program kept it: every object in public, schema
+// version 10, no build recorded. Made from this program's own by moving its
+// objects back, over a connection of its own.
+void keepInPublic(QSqlDatabase& db) {
+    const auto all = [&db](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = ServerConnection::run(db, sql);
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    };
+    for (const QString& t : all(s("SELECT relname FROM pg_class WHERE relnamespace = 'kelvora'::regnamespace AND relkind = 'r'")))
+        ServerConnection::run(db, s("ALTER TABLE kelvora.%1 SET SCHEMA public").arg(t));
+    for (const QString& f : all(s("SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' FROM pg_proc p "
+                                  "WHERE p.pronamespace = 'kelvora'::regnamespace AND NOT EXISTS (SELECT 1 FROM pg_depend d "
+                                  "WHERE d.objid = p.oid AND d.deptype = 'e')"))) {
+        ServerConnection::run(db, s("ALTER FUNCTION kelvora.%1 SET SCHEMA public").arg(f));
+        if (f.startsWith(s("kelvora_head_")) || f.startsWith(s("kelvora_gbk_key_stored")))
+            ServerConnection::run(db, s("ALTER FUNCTION public.%1 SET search_path = public").arg(f));
+    }
+    ServerConnection::run(db, s("ALTER EXTENSION citext SET SCHEMA public"));
+    ServerConnection::run(db, s("ALTER TABLE public.kelvora_version DROP COLUMN build"));
+    ServerConnection::run(db, s("UPDATE public.kelvora_version SET version = 10"));
+    ServerConnection::run(db, s("DROP SCHEMA kelvora"));
+}
+
+// Every row of every table of the schema, one digest per table.
+QString rowsOf(QSqlDatabase& db, const QString& schema) {
+    QStringList tables;
+    {
+        QSqlQuery q = ServerConnection::run(db, s("SELECT relname FROM pg_class WHERE relnamespace = to_regnamespace(?) "
+                                                  "AND relkind = 'r' ORDER BY relname"), {schema});
+        while (q.next()) tables << q.value(0).toString();
+    }
+    QStringList out;
+    for (const QString& t : tables) {
+        QSqlQuery q = ServerConnection::run(db, s("SELECT count(*) || ' ' || coalesce(md5(string_agg(r::text, '|' ORDER BY r::text)), '') "
+                                                  "FROM %1.%2 r").arg(schema, t));
+        out << t + s(" ") + (q.next() ? q.value(0).toString() : QString());
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// A database an earlier program kept in public: opening it changes nothing;
+// the administrator's upgrade moves every object into the program's own
+// schema in one transaction (a failure at its last step leaves it all in
+// public), and afterwards texts still compare ignoring case, the order key
+// still works and nothing is foreign.
+TEST_F(ServerUpgradeTest, AnEarlierProgramsDatabaseInPublicMovesIntoTheProgramsSchemaWhole) {
+    run(s("INSERT INTO SUser(UName, UPass) VALUES('Zhang', '')"));
+    run(s("INSERT INTO UArticle(AName) VALUES('张'), ('阿')"));
+    const QString rows = rowsOf(pg->connection(), s("kelvora"));
+    ASSERT_TRUE(rows.contains(s("uarticle ")));
+    {
+        QSqlDatabase aging = ServerConnection::open(pg->config(), s("kelvora-test-aging"));
+        keepInPublic(aging);
+        aging = QSqlDatabase();
+        ServerConnection::close(s("kelvora-test-aging"));
+    }
+    const auto where = [this]() { return one(s("SELECT coalesce(to_regnamespace('kelvora')::text, '-')")); };
+    ASSERT_EQ(where(), s("-"));
+    const QString admin = one(s("SELECT min(ID) FROM public.SUser"));
+    // The last step fails (an outside hand made the version's build refuse every build).
+    run(s("ALTER TABLE public.kelvora_version ADD COLUMN build integer CHECK (build < 0)"));
+    const QString earlier = rowsOf(pg->connection(), s("public"));
+    {
+        TfrmDM dm;
+        dm.openFolder(dir.path());
+        EXPECT_EQ(dm.db().scalar(s("SELECT current_schema()")).toString(), s("public"));
+        EXPECT_TRUE(ServerUpgrade::behind(dm.db()));
+        EXPECT_THROW(ServerUpgrade::atLogin(dm.db(), admin), DbError);
+        EXPECT_EQ(dm.db().scalar(s("SELECT current_schema()")).toString(), s("public"));
+    }
+    EXPECT_EQ(where(), s("-"));
+    EXPECT_EQ(rowsOf(pg->connection(), s("public")), earlier);
+    EXPECT_EQ(one(s("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'citext'")),
+              s("public"));
+
+    run(s("ALTER TABLE public.kelvora_version DROP COLUMN build"));
+    {
+        TfrmDM dm;
+        dm.openFolder(dir.path());
+        ServerUpgrade::atLogin(dm.db(), admin);
+        EXPECT_EQ(dm.db().scalar(s("SELECT current_schema()")).toString(), s("kelvora"));
+        EXPECT_FALSE(ServerUpgrade::behind(dm.db()));
+    }
+    EXPECT_EQ(where(), s("kelvora"));
+    EXPECT_EQ(one(s("SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace")), s("0"));
+    EXPECT_EQ(one(s("SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace")), s("0"));
+    EXPECT_EQ(one(s("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'citext'")),
+              s("kelvora"));
+    EXPECT_EQ(one(s("SELECT version || ' ' || build FROM kelvora.kelvora_version")), s("12 %1").arg(own));
+    // The same rows, the version's row aside.
+    QStringList moved = rowsOf(pg->connection(), s("kelvora")).split(QLatin1Char('\n'));
+    QStringList before = rows.split(QLatin1Char('\n'));
+    moved.removeIf([](const QString& l) { return l.startsWith(s("kelvora_version ")); });
+    before.removeIf([](const QString& l) { return l.startsWith(s("kelvora_version ")); });
+    EXPECT_EQ(moved, before);
+
+    // A workstation opening it now looks in the program's schema, and finds all as it should be.
+    TfrmDM dm;
+    dm.openFolder(dir.path());
+    EXPECT_EQ(dm.db().scalar(s("SELECT current_setting('search_path') || ' ' || current_schema()")).toString(), s("kelvora kelvora"));
+    EXPECT_EQ(dm.db().scalar(s("SELECT count(*) FROM SUser WHERE UName = 'ZHANG'")).toInt(), 1);
+    EXPECT_EQ(dm.db().scalar(s("SELECT string_agg(AName, ',' ORDER BY AName_gbk) FROM UArticle WHERE AName IN ('张', '阿')")).toString(),
+              s("阿,张"));
+    EXPECT_EQ(Schema::foreignObjects(dm.db()), QStringList());
+    EXPECT_EQ(Schema::missingObjects(dm.db()), QStringList());
+}
+
+// A function in the program's schema is the program's only when its whole
+// definition is one the program makes (or, of our name and arguments, one an
+// earlier program of the same owner made, which the upgrade replaces): a
+// look-alike of another owner, with rights of its own, of other arguments or
+// of another extension is named at open, and nothing is written. So is the
+// program's schema when another role owns it.
+TEST_F(ServerUpgradeTest, LookAlikesOfTheProgramsFunctionsAndSchemaAreRefusedAtOpen) {
+    run(s("DROP ROLE IF EXISTS kelvora_test_other"));
+    run(s("CREATE ROLE kelvora_test_other"));
+    struct Case {
+        const char* what;
+        const char* make;
+        const char* undo;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"our name, other arguments",
+         "CREATE FUNCTION kelvora_gbk_key(t integer) RETURNS bytea LANGUAGE sql AS $$SELECT '\\x00'::bytea$$",
+         "DROP FUNCTION kelvora_gbk_key(integer)", "函数 kelvora_gbk_key(t integer)"},
+        {"our name and arguments, another owner and body",
+         "CREATE OR REPLACE FUNCTION kelvora_gbk_key_any(t text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT AS "
+         "$$BEGIN RETURN '\\x00'::bytea; END$$\nALTER FUNCTION kelvora_gbk_key_any(text) OWNER TO kelvora_test_other",
+         "ALTER FUNCTION kelvora_gbk_key_any(text) OWNER TO CURRENT_USER", "函数 kelvora_gbk_key_any(t text)"},
+        {"ours with the rights of its owner",
+         "ALTER FUNCTION kelvora_gbk_key(text) SECURITY DEFINER", "ALTER FUNCTION kelvora_gbk_key(text) SECURITY INVOKER",
+         "函数 kelvora_gbk_key(t text)"},
+        {"another extension's", "CREATE EXTENSION tsm_system_rows SCHEMA kelvora", "DROP EXTENSION tsm_system_rows",
+         "函数 system_rows(internal)（扩展 tsm_system_rows）"},
+        {"the schema of another role", "ALTER SCHEMA kelvora OWNER TO kelvora_test_other", "ALTER SCHEMA kelvora OWNER TO CURRENT_USER",
+         "模式 kelvora（属于另一个角色 kelvora_test_other）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& st : s(c.make).split(QLatin1Char('\n'))) run(st);
+        const QString before = shape() + rowsOf(pg->connection(), s("kelvora"));
+        TfrmDM dm;
+        try {
+            dm.openFolder(dir.path());
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), s("%1 中有本程序不会建立的对象：%2。程序不打开这个数据库，数据库未做任何改动。").arg(where(), s(c.named)));
+        }
+        EXPECT_FALSE(dm.db().isOpen());
+        EXPECT_EQ(shape() + rowsOf(pg->connection(), s("kelvora")), before);
+        run(s(c.undo));
+    }
+    // Each put back (the function of another body now the owner's, as an
+    // earlier program's would be): the database opens again.
+    {
+        TfrmDM dm;
+        EXPECT_NO_THROW(dm.openFolder(dir.path()));
+    }
+    run(s("DROP ROLE kelvora_test_other"));
 }

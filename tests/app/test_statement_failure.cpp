@@ -60,7 +60,8 @@ TEST_F(StatementFailure, TheCheckGoesOnPastATableTheLoginMayNotRead) {
             db.exec(QStringLiteral("DROP ROLE %1").arg(role));
         }
     } drop{this, dm->db(), role};
-    exec(s("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    exec(s("GRANT USAGE ON SCHEMA kelvora TO %1").arg(role));
+    exec(s("GRANT SELECT ON ALL TABLES IN SCHEMA kelvora TO %1").arg(role));
     exec(s("REVOKE SELECT ON SMenu FROM %1").arg(role));
     exec(s("GRANT INSERT ON SMenu TO %1").arg(role));
     ServerConfig c = dm->db().serverConfig();

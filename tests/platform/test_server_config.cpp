@@ -578,6 +578,7 @@ TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
 TEST(ServerWrites, TwoWritesWaitingForEachOtherAreToldInChinese) {
     KELVORA_NEED_SERVER();
     PgTestDatabase pg;
+    ServerConnection::run(pg.connection(), QStringLiteral("CREATE SCHEMA ") + ServerConnection::programSchema());
     ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE t(id integer PRIMARY KEY, v integer)"));
     ServerConnection::run(pg.connection(), QStringLiteral("INSERT INTO t VALUES (1, 0), (2, 0)"));
     std::atomic<int> holding{0};

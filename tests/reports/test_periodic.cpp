@@ -283,7 +283,7 @@ TEST_F(PeriodicFigures, TwoWorkstationsReportingAtOnceEachSeeTheirOwnRows) {
     EXPECT_EQ(theirs[17].key, QStringLiteral("2024-01-16"));
     EXPECT_EQ(figuresText(theirs[17]), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0.1 0.3"));
     // The shared table was not written by either.
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM public.UBB")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM kelvora.UBB")), 0);
 }
 
 TEST_F(PeriodicFigures, APeriodOverTenYearsOfPeriodsIsRefused) {

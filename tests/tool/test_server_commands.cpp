@@ -146,7 +146,7 @@ TEST_F(ServerCommands, AFolderNamingAnUnusableDatabaseIsRefusedNamingIt) {
         EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Data/db.edb")));
     }
     QSqlQuery q = ServerConnection::run(empty.connection(),
-                                        QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"));
+                                        QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }

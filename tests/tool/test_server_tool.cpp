@@ -145,7 +145,7 @@ TEST_F(ServerTool, CopyRefusesATargetThatHoldsDataAndAValueItCannotCarry) {
     // An existing target file is never overwritten; a server database with tables is refused.
     const ToolRun same = runTool({QStringLiteral("copy"), file, file});
     EXPECT_EQ(same.code, 1);
-    ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE kunden (nr integer)"));
+    ServerConnection::run(pg.connection(), QStringLiteral("CREATE TABLE public.kunden (nr integer)"));
     {
         Db db;
         db.openExisting(file);
