@@ -195,6 +195,11 @@ double amountValue(Amount a) { return double(a) / 1e8; }
 } // namespace
 
 Totals Tally::totals() const {
+    const std::vector<std::pair<Key, Figures>> r = rows();
+    return Totals(r.begin(), r.end());
+}
+
+std::vector<std::pair<Key, Figures>> Tally::rows() const {
     // First by day, then each day's figures into its month and year.
     struct DayKey {
         int slot, date, storage;
@@ -216,7 +221,13 @@ Totals Tally::totals() const {
     for (size_t i = 0; i < numbered_.size(); ++i)
         if (numberedSlot_[i] >= 0) count(numberedSlot_[i], numbered_[i]);
     for (const auto& [key, d] : numberedElsewhere_) count(int(key % 8), d);
-    Totals out;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<qlonglong>()((qlonglong(k.period) << 32 ^ qlonglong(k.storage) << 8 ^ k.span << 4 ^ k.kind) * 1000003
+                                          + k.article);
+        }
+    };
+    std::unordered_map<Key, Figures, KeyHash> out;
     // The month and year of each date, once.
     std::unordered_map<int, std::array<int, 3>> periods;
     auto periodsOf = [&](int date) -> const std::array<int, 3>& {
@@ -239,7 +250,9 @@ Totals Tally::totals() const {
     const int none = textId(QString());
     for (const auto& [k, f] : days) add(k.slot, k.date, k.storage, 0, f);
     for (const auto& [k, count] : articleDays_) add(k.slot, k.date, none, k.article, Figures{0, count, 0});
-    return out;
+    std::vector<std::pair<Key, Figures>> sorted(out.begin(), out.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return sorted;
 }
 
 void tallyDocuments(Db& db, DocKind kind, const QStringList& numbers, Tally& tally) {
@@ -480,11 +493,7 @@ QStringList differences(const Totals& table, const Totals& documents, int limit)
 
 QStringList differences(Db& db, const Tally& documents, int limit) {
     // The documents' rows in key order, each with what the table holds for it.
-    std::vector<std::pair<Key, Figures>> counted;
-    {
-        const Totals t = documents.totals();
-        counted.assign(t.begin(), t.end());
-    }
+    const std::vector<std::pair<Key, Figures>> counted = documents.rows();
     std::vector<Figures> kept(counted.size());
     Totals tableOnly;
     readTable(db, [&](const Key& k, const Figures& f) {

@@ -115,6 +115,8 @@ public:
     void line(DocKind kind, int doc, qlonglong article, double count, bool hasCount, double price, bool hasPrice);
     // The rows the table holds for what was added up (rows of zeros left out).
     Totals totals() const;
+    // The same in the order of their keys.
+    std::vector<std::pair<Key, Figures>> rows() const;
 
 private:
     // A document's date and storage (textId: few distinct ones among many
