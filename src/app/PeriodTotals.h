@@ -4,7 +4,9 @@
 // few thousand totals instead of every document line of the decade.
 //
 // A row holds, for one period (theSpan 1: a day "yyyy-mm-dd", 2: a month
-// "yyyy-mm", 3: a year "yyyy", in myDate), one report kind (theKind "SQ",
+// "yyyy-mm", 3: a year "yyyy", in myDate; the per-article rows below take
+// 11, 12 and 13, so that a report reads either kind of row as one range of
+// the table's key), one report kind (theKind "SQ",
 // "CG", "LY", "JY", "GH", "BS") and one storage (SName, the document's; ""
 // for requests and returns, which every storage report counts):
 //   AID 0     theDocs  the documents of the period that have a live line
@@ -64,6 +66,8 @@ const std::vector<DocKind>& kinds();
 bool perArticle(DocKind kind);
 
 enum Span { Day = 1, Month = 2, Year = 3 };
+// A per-article row's theSpan is its period's span plus this.
+inline constexpr int ArticleSpan = 10;
 
 // The texts of the keys (periods, storages), each kept once for the
 // process: a key holds their numbers (ASCII letters folded to small ones).
@@ -104,8 +108,15 @@ public:
     // requests and returns); hasCount/hasPrice false for null columns.
     void line(DocKind kind, QByteArrayView number, qlonglong article, double count, bool hasCount, double price,
               bool hasPrice);
+    // The same for a caller that numbers the documents itself (0, 1, 2 ...
+    // one number per document number, as ASCII case folded): no text is
+    // kept per document. A tally takes one way or the other.
+    void header(DocKind kind, int doc, QByteArrayView date, QByteArrayView storage);
+    void line(DocKind kind, int doc, qlonglong article, double count, bool hasCount, double price, bool hasPrice);
     // The rows the table holds for what was added up (rows of zeros left out).
     Totals totals() const;
+    // The same in the order of their keys.
+    std::vector<std::pair<Key, Figures>> rows() const;
 
 private:
     // A document's date and storage (textId: few distinct ones among many
@@ -116,7 +127,18 @@ private:
         qlonglong count = 0;
         Amount amount = 0;
     };
+    void addLine(int slot, Doc& d, qlonglong article, double count, bool hasCount, double price, bool hasPrice);
+    void setHeader(int slot, Doc& d, QByteArrayView date, QByteArrayView storage);
     std::unordered_map<std::string, Doc> docs_[6];
+    // By the caller's numbers: the kind of each (-1: none yet) and its
+    // figures; a number met in a second kind is kept apart.
+    std::vector<Doc> numbered_;
+    std::vector<signed char> numberedSlot_;
+    std::unordered_map<qlonglong, Doc> numberedElsewhere_;
+    Doc* numberedDoc(int slot, int doc, bool make);
+    // The key texts met, as given, and their textId once folded.
+    std::unordered_map<std::string, int> textIds_;
+    int textIdOf(QByteArrayView utf8);
     // Requests and returns: the quantity per kind, date and article.
     struct ArticleDay {
         int slot, date;
@@ -151,8 +173,14 @@ private:
     Totals before_;
 };
 
-// Adds differences (after - before) to the table, several rows a statement.
+// Adds differences (after - before) to the table, several rows a statement;
+// a row that falls to zero (its documents cancelled) goes, so the table
+// holds only periods that have something.
 void apply(Db& db, const Totals& before, const Totals& after);
+
+// Removes the rows that hold nothing (rows of zeros are never kept: a report
+// and the check read a missing row as zeros).
+void removeZeroRows(Db& db);
 
 // Empties the table and fills it from every document, inside the caller's
 // transaction (the upgrade that brings the table).
@@ -168,5 +196,8 @@ Totals stored(Db& db);
 // one Chinese sentence per row that differs, at most limit of them and then
 // one naming how many more.
 QStringList differences(const Totals& table, const Totals& documents, int limit = 50);
+// The same, the table read row by row against the documents added up in
+// tally (the check: the table is never held whole).
+QStringList differences(Db& db, const Tally& documents, int limit = 50);
 
 } // namespace PeriodTotals

@@ -206,6 +206,14 @@ const std::vector<Migration>& migrations() {
              db.forgetCached();
              db.exec(QStringLiteral("ALTER TABLE kelvora_version ADD COLUMN IF NOT EXISTS build integer"));
          }},
+        // The per-article rows of the period totals take spans of their own
+        // (11 to 13), so that the documents' rows of a report's periods are
+        // one range of the key; rows left at zero by a cancel go.
+        {14, QStringLiteral("period totals by kind of row"), [](Db& db) {
+             db.exec(QStringLiteral("UPDATE UBBSum SET theSpan = theSpan + %1 WHERE AID <> 0 AND theSpan < %1")
+                         .arg(PeriodTotals::ArticleSpan));
+             PeriodTotals::removeZeroRows(db);
+         }},
     };
     return m;
 }

@@ -112,8 +112,9 @@ public:
                         .arg(kinds[k].headerTable, reported ? QStringLiteral("myDate, ") + storage : QStringLiteral("NULL, NULL")),
                     {}, [&](const Db::Row& row) {
                         if (row.isNull(0)) return;  // a null number matches no line
-                        liveHeader_[doc(row.text(0))] |= 1u << k;
-                        if (reported && !row.isNull(1)) periods_.header(kinds[k].kind, row.text(0), row.text(1), row.text(2));
+                        const int d = doc(row.text(0));
+                        liveHeader_[d] |= 1u << k;
+                        if (reported && !row.isNull(1)) periods_.header(kinds[k].kind, d, row.text(1), row.text(2));
                     });
         }
         // Returns per requisition or loan line: live return lines, and what a clearing took.
@@ -169,7 +170,7 @@ public:
                 const bool live = isZero(row, 2);
                 const int d = doc(row.text(1), row.isNull(1));
                 if (live && reported && !row.isNull(1))
-                    periods_.line(kind.kind, row.text(1), row.isNull(4) ? -1 : row.integer(4), row.isNull(3) ? 0 : row.number(3),
+                    periods_.line(kind.kind, d, row.isNull(4) ? -1 : row.integer(4), row.isNull(3) ? 0 : row.number(3),
                                   !row.isNull(3), row.isNull(7) ? 0 : row.number(7), !row.isNull(7));
                 if (live && !(liveHeader_[d] & (1u << k)))
                     headerProblems[k] << u("%1 %2 明细 ID=%3：有效明细没有有效的单据头").arg(kind.caption, row.value(1).toString(), row.value(0).toString());
@@ -232,7 +233,7 @@ public:
         problems += sourceProblems;
         // The reports' period totals against the same documents, recounted in this pass.
         if (db.hasTable(PeriodTotals::tableName()))
-            problems += PeriodTotals::differences(PeriodTotals::stored(db), periods_.totals());
+            problems += PeriodTotals::differences(db, periods_);
         return problems;
     }
 

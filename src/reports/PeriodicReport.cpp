@@ -1,6 +1,7 @@
 #include "reports/PeriodicReport.h"
 
 #include "app/DocKinds.h"
+#include "app/PeriodTotals.h"
 #include "app/Schema.h"
 #include "app/ServerSchema.h"
 #include "platform/Clock.h"
@@ -215,7 +216,7 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         // each period and kind: the period totals kept with every booking.
         QVariantList params{spanNumber(s), low, high};
         QString sql = QStringLiteral("SELECT myDate, theKind, sum(theDocs), sum(theCount), sum(theAmount), sum(theAmountRest) FROM UBBSum "
-                                     "WHERE theSpan = ? AND myDate >= ? AND myDate < ? AND AID = 0");
+                                     "WHERE theSpan = ? AND myDate >= ? AND myDate < ?");
         if (!storage.isEmpty()) {
             // Requests and returns count every storage.
             QStringList everyStorage;
@@ -243,9 +244,9 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         // Requests and returns: their quantities per article at the article's price.
         q = db.query(QStringLiteral("SELECT UBBSum.myDate, UBBSum.theKind, sum(UBBSum.theCount*UArticle.APrice) FROM UBBSum "
                                     "INNER JOIN UArticle ON UBBSum.AID = UArticle.ID "
-                                    "WHERE UBBSum.theSpan = ? AND UBBSum.myDate >= ? AND UBBSum.myDate < ? AND UBBSum.AID <> 0 "
+                                    "WHERE UBBSum.theSpan = ? AND UBBSum.myDate >= ? AND UBBSum.myDate < ? "
                                     "GROUP BY UBBSum.myDate, UBBSum.theKind"),
-                     {spanNumber(s), low, high});
+                     {spanNumber(s) + PeriodTotals::ArticleSpan, low, high});
         while (q.next()) {
             const auto it = index.constFind(q.value(0).toString());
             const auto kind = kindIndex.constFind(q.value(1).toString().toUpper());

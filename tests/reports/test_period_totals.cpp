@@ -171,7 +171,7 @@ TEST_F(PeriodTotalsTest, TheCheckNamesEveryTotalThatDiffersFromTheDocuments) {
          "UPDATE UBBSum SET theDocs = 2 WHERE theSpan = 3 AND theKind = 'SQ' AND AID = 0",
          {"年报汇总与单据不一致：2024 物品申请单 汇总为单数 2、数量 3、金额 0，按单据明细应为单数 1、数量 3、金额 0"}},
         {"an article's quantity of requests",
-         "UPDATE UBBSum SET theCount = 4 WHERE theSpan = 1 AND theKind = 'SQ' AND AID <> 0",
+         "UPDATE UBBSum SET theCount = 4 WHERE theSpan = 11 AND theKind = 'SQ' AND AID <> 0",
          {QStringLiteral("日报汇总与单据不一致：2024-03-05 物品申请单 物品ID=%1 汇总为数量 4，按单据明细应为数量 3").arg(ruler)}},
     };
     for (const Case& c : cases) {
@@ -210,6 +210,86 @@ TEST_F(PeriodTotalsTest, TheUpgradeBuildsTheTotalsOfAnOlderDatabase) {
     EXPECT_EQ(text(marchByMonth()), text(months));
     EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), "");
     EXPECT_FALSE(Schema::upgrade(dm->db()));
+}
+
+// The table holds a row only where the reports count something: the
+// documents' rows under the spans 1 to 3, the requests' and returns' rows
+// per article under 11 to 13. Cancelling a period's last document takes
+// its rows away in the same transaction, and the check reads the missing
+// rows as zeros.
+TEST_F(PeriodTotalsTest, RowsThatFallToZeroAreRemoved) {
+    using SavedDocuments::line;
+    book(DocKind::CG, QStringLiteral("2024-01-05"), {line(pen, 10, 1.5)});
+    const QString request = book(DocKind::SQ, QStringLiteral("2024-02-10"), {line(pen, 5, 9)});
+    const QString requisition = book(DocKind::LY, QStringLiteral("2024-02-12"), {line(pen, 2, 1.5)});
+    auto rows = [&](const char* where) {
+        return rowsText(QStringLiteral("SELECT theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount FROM UBBSum WHERE %1 "
+                                       "ORDER BY theSpan, myDate, theKind, SName, AID")
+                            .arg(QString::fromUtf8(where)),
+                        {}, QStringLiteral(" "), QStringLiteral("\n"));
+    };
+    const QString a = QString::number(pen);
+    ASSERT_EQ(rows("myDate >= '2024-02'"),
+              QStringLiteral("1 2024-02-10 SQ  0 1 5 0\n1 2024-02-12 LY 物品仓库 0 1 2 3\n"
+                             "2 2024-02 LY 物品仓库 0 1 2 3\n2 2024-02 SQ  0 1 5 0\n"
+                             "11 2024-02-10 SQ  %1 0 5 0\n12 2024-02 SQ  %1 0 5 0")
+                  .arg(a));
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        QString february;  // the rows of February and its days after it
+        QString year;      // the rows of 2024
+    };
+    const Step steps[] = {
+        {"the requisition's line cancelled",
+         [&] { return Query::cancelLine(*Query::member(QStringLiteral("UOut_LY")), lineOf(QStringLiteral("UOut_LY_Bill"), requisition, pen)); },
+         QStringLiteral("1 2024-02-10 SQ  0 1 5 0\n2 2024-02 SQ  0 1 5 0\n11 2024-02-10 SQ  %1 0 5 0\n12 2024-02 SQ  %1 0 5 0").arg(a),
+         QStringLiteral("3 2024 CG 物品仓库 0 1 10 15\n3 2024 SQ  0 1 5 0\n13 2024 SQ  %1 0 5 0").arg(a)},
+        {"the request's line cancelled",
+         [&] { return Query::cancelLine(*Query::member(QStringLiteral("USQ")), lineOf(QStringLiteral("USQ_Bill"), request, pen)); },
+         QString(),
+         QStringLiteral("3 2024 CG 物品仓库 0 1 10 15")},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(s.act());
+        EXPECT_EQ(rows("myDate >= '2024-02'"), s.february);
+        EXPECT_EQ(rows("myDate = '2024'"), s.year);
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT count(*) FROM UBBSum WHERE theDocs = 0 AND theCount = 0 AND theAmount = 0")), QStringLiteral("0"));
+        EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), "");
+    }
+    EXPECT_EQ(text(report(Span::Day, QDate(2024, 2, 10), QDate(2024, 2, 12))),
+              text({"2024-02-10 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "2024-02-11 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+                    "2024-02-12 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"}));
+}
+
+// A table of the totals as the program before kept it (the per-article
+// rows under the spans of the documents' rows, rows of zeros left by
+// cancels) is brought to the present form by the upgrade, and then reads
+// and checks as one built from the documents.
+TEST_F(PeriodTotalsTest, TheUpgradeSeparatesThePerArticleRows) {
+    using SavedDocuments::line;
+    book(DocKind::CG, QStringLiteral("2024-03-05"), {line(pen, 10, 1.5), line(ruler, 4, 2)});
+    book(DocKind::SQ, QStringLiteral("2024-03-05"), {line(pen, 5, 9), line(ruler, 1, 9)});
+    const QStringList months = {"2024-02 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "2024-03 1 6 9.5 1 14 23 0 0 0 0 0 0 0 0 0 0 0 0"};
+    ASSERT_EQ(text(marchByMonth()), text(months));
+    const QString select = QStringLiteral("SELECT theSpan, myDate, theKind, AID, theDocs, theCount FROM UBBSum WHERE theKind = 'SQ' "
+                                          "ORDER BY theSpan, myDate, AID");
+    const QString present = rowsText(select);
+    exec(QStringLiteral("UPDATE UBBSum SET theSpan = theSpan - 10 WHERE theSpan > 10"));
+    exec(QStringLiteral("INSERT INTO UBBSum(theSpan, myDate, theKind, SName, AID, theDocs, theCount, theAmount, theAmountRest) "
+                        "VALUES(1, '2024-02-12', 'LY', '物品仓库', 0, 0, 0, 0, 0), (2, '2024-02', 'LY', '物品仓库', 0, 0, 0, 0, 0)"));
+    dialectOf(dm->db()).setSchemaVersion(dm->db(), 10);
+    EXPECT_TRUE(Schema::upgrade(dm->db()));
+    const QString p = QString::number(pen), r = QString::number(ruler);
+    EXPECT_EQ(present, QStringLiteral("1|2024-03-05|SQ|0|1|6,2|2024-03|SQ|0|1|6,3|2024|SQ|0|1|6,"
+                                      "11|2024-03-05|SQ|%1|0|5,11|2024-03-05|SQ|%2|0|1,12|2024-03|SQ|%1|0|5,12|2024-03|SQ|%2|0|1,"
+                                      "13|2024|SQ|%1|0|5,13|2024|SQ|%2|0|1")
+                           .arg(p, r));
+    EXPECT_EQ(rowsText(select), present);
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT count(*) FROM UBBSum WHERE theKind = 'LY'")), QStringLiteral("0"));
+    EXPECT_EQ(text(marchByMonth()), text(months));
+    EXPECT_EQ(text(DocumentInvariants::documents(dm->db())), "");
 }
 
 // A booking that fails at any of its statements leaves the totals (and
