@@ -264,7 +264,7 @@ TEST_F(ServerUpgradeTest, AnEarlierProgramsDatabaseInPublicMovesIntoTheProgramsS
     EXPECT_EQ(one(s("SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace")), s("0"));
     EXPECT_EQ(one(s("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'citext'")),
               s("kelvora"));
-    EXPECT_EQ(one(s("SELECT version || ' ' || build FROM kelvora.kelvora_version")), s("12 %1").arg(own));
+    EXPECT_EQ(one(s("SELECT version || ' ' || build FROM kelvora.kelvora_version")), s("14 %1").arg(own));
     // The same rows, the version's row aside.
     QStringList moved = rowsOf(pg->connection(), s("kelvora")).split(QLatin1Char('\n'));
     QStringList before = rows.split(QLatin1Char('\n'));
