@@ -264,7 +264,7 @@ private:
         if (empty(d_.supplierName)) refuse(u("商家名称 不能为空！请录入 商家名称！"), DocField::Supplier);
         return WriteRetry::run(db_, [&] {
             Transaction tx(db_);
-            const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID LIMIT 1"), {d_.supplierName});
+            const QVariant found = db_.scalar(dialectOf(db_).firstRow(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID")), {d_.supplierName});
             if (found.isValid()) {
                 supplierId_ = found.toLongLong();
             } else {
@@ -362,7 +362,7 @@ private:
                     refuse(u("第%1行 %2 的物品已被删除，请重新选择！").arg(l.d->row).arg(l.text().trimmed()), DocField::Lines, l.d->row, 1);
                 continue;
             }
-            if (db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? LIMIT 1"), {l.d->code.trimmed()}).isValid()) continue;
+            if (db_.scalar(dialectOf(db_).firstRow(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ?")), {l.d->code.trimmed()}).isValid()) continue;
             if (empty(l.d->name)) refuse(l.d->code + u(" 物品名称 不能为空！"), DocField::Lines, l.d->row, 2);
         }
     }
@@ -433,7 +433,7 @@ private:
     // A purchase line typed by code: the article of that code, or a new one.
     qlonglong purchaseArticle(const Line& l) {
         const DraftLine& d = *l.d;
-        const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? ORDER BY ID LIMIT 1"), {d.code.trimmed()});
+        const QVariant found = db_.scalar(dialectOf(db_).firstRow(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? ORDER BY ID")), {d.code.trimmed()});
         if (found.isValid()) return found.toLongLong();
         db_.exec(QStringLiteral("INSERT INTO UArticle(AName, AStandard, AUnit, APrice, thePY, theNum, theDate, FJCount) "
                                 "VALUES(?, ?, ?, ?, ?, ?, ?, 0)"),
@@ -586,7 +586,7 @@ QString unusedNumber(TfrmDM& dm, const QString& headerTable) {
     const qint64 day = dm.rowsOfLoginDate(headerTable);
     for (qint64 k = 1;; ++k) {
         const QString number = TfrmDM::numberOf(day + k);
-        if (!dm.db().scalar(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? LIMIT 1").arg(headerTable), {number}).isValid())
+        if (!dm.db().scalar(dialectOf(dm.db()).firstRow(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable)), {number}).isValid())
             return number;
     }
 }
