@@ -317,16 +317,18 @@ private:
             if (!isReturnSource(table) || !src || empty(l.d->sourceLineId))
                 refuse(l.text() + u(" 的借用来源不正确，请重新选择！"), DocField::Lines, l.d->row, 1);
             const qlonglong lineId = idOf(l.d->sourceLineId);
-            // A statement prepared once per connection (one round trip a line on a server).
+            // A statement prepared once per connection (one round trip a line
+            // on a server), its values in the statement's order.
+            enum SourceColumn { SourceAID, SourceSID, SourceCount, SourceReturned };
             QVariantList source;
             db_.bulkRows(QStringLiteral("SELECT b.AID, b.SID, b.theCount, b.GHCount FROM %1 b WHERE b.ID = ? AND b.theDel = 0 "
                                         "AND EXISTS (SELECT 1 FROM %2 h WHERE h.theNum = b.theNum AND h.theDel = 0)")
                              .arg(src->linesTable, src->headerTable),
                          {lineId}, [&](const QVariantList& row) { source = row; });
             const QString over = l.text() + u(" 的归还数大于借用数！");
-            if (source.isEmpty() || source[0].toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
-            l.sid = source[1].toLongLong();
-            const double outstanding = Money::round4(source[2].toDouble() - source[3].toDouble());
+            if (source.isEmpty() || source[SourceAID].toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
+            l.sid = source[SourceSID].toLongLong();
+            const double outstanding = Money::round4(source[SourceCount].toDouble() - source[SourceReturned].toDouble());
             double& r = returned[{src->linesTable, lineId}];
             r = Money::round4(r + l.qty);
             if (r > outstanding && !Money::equal(r, outstanding)) refuse(over, DocField::Lines, l.d->row, 6);
@@ -348,7 +350,7 @@ private:
             QStringList marks;
             for (int i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
             db_.bulkRows(QStringLiteral("SELECT ID FROM UArticle WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), ids,
-                         [&](const QVariantList& row) { existing.insert(row[0].toLongLong()); });
+                         [&](const QVariantList& row) { existing.insert(row.constFirst().toLongLong()); });
             ids.clear();
         };
         for (qlonglong id : named) {
@@ -576,7 +578,8 @@ bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, 
 
 QString shortageText(Db& db, qlonglong articleId, qlonglong storageId, const QString& ending) {
     QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
-    const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
+    const QString text = q.next() ? q.value(QStringLiteral("theNum")).toString() + QLatin1Char(' ') + q.value(QStringLiteral("AName")).toString()
+                                  : QString::number(articleId);
     q.finish();
     const QVariant stock = db.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {articleId, storageId});
     return text + ending + QStringLiteral("可用库存：%1").arg(Money::text(Money::round4(stock.isValid() ? stock.toDouble() : 0)));

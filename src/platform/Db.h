@@ -181,6 +181,11 @@ public:
         // The value as UTF-8 text ("" for null).
         QByteArrayView text(int i) const;
         QVariant value(int i) const;
+        // The place of the column named name (ignoring case, as a server
+        // hands unquoted names back in lower case): looked up once per
+        // statement, at its first row, and the rows then read by place.
+        // DbError when the result has no such column.
+        int column(QLatin1StringView name) const;
 
     private:
         friend class Db;
@@ -202,6 +207,10 @@ public:
     void scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each);
     // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
     static QString placeholders(int columns, int rows);
+    // The place of a select's column named name (ignoring case), for reading
+    // its rows by place: looked up once per statement, not per row. DbError
+    // when the result has no such column.
+    static int column(const QSqlQuery& q, QLatin1StringView name);
     // Typed text matched anywhere in a column, every character as itself:
     // "%" + text + "%" with a backslash before each backslash, "%" and "_".
     // The statement names the escape after the mark: "(AName LIKE ? ESCAPE '\\')".

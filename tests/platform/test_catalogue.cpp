@@ -1,11 +1,14 @@
 // The catalogue of a database file as a connection reads it (its own
-// objects, their statements, the autonumbers).
+// objects, their statements, the autonumbers), and a result's columns found
+// by their names.
 
 #include <gtest/gtest.h>
 
 #include "PgTest.h"
 #include "TempFolder.h"
 #include "platform/Db.h"
+
+#include <QSqlQuery>
 
 namespace {
 
@@ -68,6 +71,22 @@ TEST_F(Catalogue, AutonumbersAreRaisedNeverLoweredUnlessSet) {
     EXPECT_EQ(db.scalar(u"SELECT max(ID) FROM Bee"_s).toInt(), 6);
     db.exec(u"INSERT INTO a(code) VALUES('w')"_s);
     EXPECT_EQ(db.scalar(u"SELECT ID FROM a WHERE code = 'w'"_s).toInt(), 4);
+}
+
+TEST_F(Catalogue, ColumnsAreFoundByNameIgnoringCase) {
+    const QString sql = u"SELECT a.code, a.ID, count(*) AS lines, 'x' AS \"Mixed\" FROM a GROUP BY a.ID ORDER BY a.ID"_s;
+    QSqlQuery q = db.query(sql);
+    EXPECT_EQ(Db::column(q, "ID"_L1), 1);
+    EXPECT_EQ(Db::column(q, "CODE"_L1), 0);
+    EXPECT_EQ(Db::column(q, "lines"_L1), 2);
+    EXPECT_EQ(Db::column(q, "mixed"_L1), 3);
+    EXPECT_THROW(Db::column(q, "AID"_L1), DbError);
+    QStringList read;
+    db.scan(sql, {}, [&](const Db::Row& row) {
+        read << QString::number(row.column("Lines"_L1)) + QString::number(row.column("id"_L1)) + QString::fromUtf8(row.text(row.column("code"_L1)));
+        EXPECT_THROW(row.column("a.code"_L1), DbError);
+    });
+    EXPECT_EQ(read, (QStringList{u"21x"_s, u"21y"_s, u"21z"_s}));
 }
 
 } // namespace
