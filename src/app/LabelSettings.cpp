@@ -1,6 +1,7 @@
 #include "app/LabelSettings.h"
 
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 
 namespace LabelSettings {
 
@@ -11,7 +12,7 @@ const QString kGbk = QStringLiteral("GBK");
 } // namespace
 
 QrEncoding qrEncoding(Db& db) {
-    const QVariant v = db.scalar(QStringLiteral("SELECT theName FROM SDJ WHERE theT = ? ORDER BY ID LIMIT 1"), {kKey});
+    const QVariant v = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT theName FROM SDJ WHERE theT = ? ORDER BY ID")), {kKey});
     return v.toString() == kUtf8 ? QrEncoding::Utf8 : QrEncoding::Gbk;
 }
 

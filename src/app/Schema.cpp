@@ -107,7 +107,7 @@ int separateRepeatedNumbers(Db& db, const QString& table) {
             const QString suffix = QStringLiteral("-%1").arg(k);
             QString number = row.second + suffix;
             if (width > 0 && characterCount(number) > width) number = row.second.left(std::max(0, width - int(suffix.size()))) + suffix;
-            if (db.count(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? LIMIT 1").arg(table), {number}) == 0) {
+            if (db.count(dialectOf(db).firstRow(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(table)), {number}) == 0) {
                 db.exec(QStringLiteral("UPDATE %1 SET theNum = ? WHERE ID = ?").arg(table), {number, row.first});
                 break;
             }
@@ -283,8 +283,7 @@ QHash<QString, int> columnWidths(Db& db, const QString& table) {
     }
     // A file keeps the widths its own statement gives (a table changed while
     // the program has it open is measured as it now is).
-    const QString sql =
-        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    const QString sql = db.tableStatement(table);
     static const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
     auto it = check.globalMatch(sql);
     while (it.hasNext()) {
@@ -393,10 +392,6 @@ const QSet<QString>& serverIndexes() {
     }();
     return t;
 }
-// The engine's own tables: the autonumbers, and the statistics ANALYZE keeps.
-bool engineTable(const QString& lowerName) {
-    return lowerName == QLatin1String("sqlite_sequence") || lowerName.startsWith(QLatin1String("sqlite_stat"));
-}
 } // namespace
 
 QStringList foreignObjects(Db& db) {
@@ -408,36 +403,28 @@ QStringList foreignObjects(Db& db) {
     if (db.isServer()) {
         // The server's tables and indexes are made from our definition (the
         // server's own forms of them): what is not ours by name is foreign.
-        QSqlQuery t = db.query(QStringLiteral("SELECT table_name, table_type FROM information_schema.tables "
-                                              "WHERE table_schema = current_schema() ORDER BY table_name"));
-        while (t.next()) {
-            const QString name = t.value(0).toString();
-            if (t.value(1).toString() != QLatin1String("BASE TABLE")) out << QStringLiteral("视图 %1").arg(name);
-            else if (name != QLatin1String("kelvora_version") && !ourTables().contains(name.toLower())) out << QStringLiteral("表 %1").arg(name);
-        }
-        QSqlQuery i = db.query(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() ORDER BY indexname"));
-        while (i.next()) {
-            const QString name = i.value(0).toString();
-            if (!name.endsWith(QLatin1String("_pkey")) && !ourIndexes().contains(name.toLower()) && !serverIndexes().contains(name.toLower()))
+        for (const Db::StoredObject& o : db.storedObjects()) {
+            const QString& name = o.name;
+            if (o.type == QLatin1String("view")) out << QStringLiteral("视图 %1").arg(name);
+            else if (o.type == QLatin1String("table")) {
+                if (name != QLatin1String("kelvora_version") && !ourTables().contains(name.toLower())) out << QStringLiteral("表 %1").arg(name);
+            } else if (!ourIndexes().contains(name.toLower()) && !serverIndexes().contains(name.toLower())) {
                 out << QStringLiteral("索引 %1").arg(name);
+            }
         }
         // A trigger is ours by its whole definition, whatever its name.
         out << ServerObjects::foreignTriggers(db) << ServerObjects::foreignFunctions(db);
         return out;
     }
-    QSqlQuery q = db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
-    while (q.next()) {
-        const QString type = q.value(0).toString(), name = q.value(1).toString(), lower = name.toLower();
-        const QString sql = q.value(2).toString();
+    for (const Db::StoredObject& o : db.storedObjects()) {
+        const QString &type = o.type, &name = o.name, lower = name.toLower();
+        const QString sql = o.statement.toString();
         if (type == QLatin1String("table")) {
-            if (engineTable(lower)) continue;
             const auto it = ourTables().constFind(lower);
             if (it == ourTables().constEnd()) out << QStringLiteral("表 %1").arg(name);
             else if (current && comparable(sql) != it.value() && comparable(sql) != olderTables.value(lower))
                 out << QStringLiteral("表 %1（定义与本程序的不同）").arg(name);
         } else if (type == QLatin1String("index")) {
-            // The engine's own index of a constraint has no statement.
-            if (q.value(2).isNull() && lower.startsWith(QLatin1String("sqlite_autoindex_"))) continue;
             const auto it = ourIndexes().constFind(lower);
             if (it == ourIndexes().constEnd()) out << QStringLiteral("索引 %1").arg(name);
             else if (current && comparable(sql) != it.value() && comparable(sql) != olderIndexes.value(lower))
@@ -486,9 +473,9 @@ QStringList textInNumberColumns(Db& db, int limit) {
         QStringList where;
         for (const QString& c : numbers) where << QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
         // One pass over the table; the names come from the table's own definition.
-        QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
-                                   .arg(numbers.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR ")))
-                                   .arg(limit - out.size()));
+        QSqlQuery q = db.query(dialectOf(db).limited(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3")
+                                                         .arg(numbers.join(QStringLiteral(", ")), t.first, where.join(QStringLiteral(" OR "))),
+                                                     limit - out.size()));
         while (q.next()) {
             for (int i = 0; i < numbers.size(); ++i) {
                 const QVariant v = q.value(i + 1);
@@ -513,16 +500,14 @@ QStringList valueProblems(Db& db, int limit) {
     // The server's own types and constraints keep its values within bounds.
     if (db.isServer()) return out;
     // The autonumbers: one at the largest whole number hands out no ID any more.
-    if (db.count(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")) > 0) {
-        QSqlQuery q = db.query(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-        while (q.next() && out.size() < limit) {
-            const QVariant seq = q.value(1);
-            bool whole = seq.typeId() == QMetaType::LongLong || seq.typeId() == QMetaType::Int;
-            if (!whole || seq.toLongLong() > largestSaneId || seq.toLongLong() < 0)
-                out << QStringLiteral("表 %1 的自动编号是 %2，超出合理范围（0 到 %3），再添加记录会失败")
-                           .arg(q.value(0).toString(), seq.toString())
-                           .arg(largestSaneId);
-        }
+    for (const Db::Autonumber& a : db.autonumbers()) {
+        if (out.size() >= limit) break;
+        const QVariant& seq = a.last;
+        bool whole = seq.typeId() == QMetaType::LongLong || seq.typeId() == QMetaType::Int;
+        if (!whole || seq.toLongLong() > largestSaneId || seq.toLongLong() < 0)
+            out << QStringLiteral("表 %1 的自动编号是 %2，超出合理范围（0 到 %3），再添加记录会失败")
+                       .arg(a.table, seq.toString())
+                       .arg(largestSaneId);
     }
     for (const TableDef& def : SchemaTables::tables()) {
         if (out.size() >= limit) break;
@@ -531,10 +516,8 @@ QStringList valueProblems(Db& db, int limit) {
         const QList<SqlDialect::Column> stored = dialectOf(db).columns(db, table);
         // IDs beyond the sane range.
         {
-            QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM %1 WHERE ID > %2 OR ID < 0 LIMIT %3")
-                                       .arg(table)
-                                       .arg(largestSaneId)
-                                       .arg(limit - out.size()));
+            QSqlQuery q = db.query(dialectOf(db).limited(
+                QStringLiteral("SELECT ID FROM %1 WHERE ID > %2 OR ID < 0").arg(table).arg(largestSaneId), limit - out.size()));
             while (q.next())
                 out << QStringLiteral("表 %1 的 ID %2 超出合理范围（0 到 %3）").arg(table, q.value(0).toString()).arg(largestSaneId);
         }
@@ -575,9 +558,9 @@ QStringList valueProblems(Db& db, int limit) {
         }
         QStringList columns = tests;
         for (const QString& c : integers) columns << c;
-        QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 LIMIT %4")
-                                   .arg(columns.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR ")))
-                                   .arg(limit - out.size()));
+        QSqlQuery q = db.query(dialectOf(db).limited(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3")
+                                                         .arg(columns.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" OR "))),
+                                                     limit - out.size()));
         while (q.next()) {
             const QString id = q.value(0).toString();
             for (int i = 0; i < checks.size(); ++i)
@@ -666,7 +649,9 @@ void rebuildTable(Db& db, const QString& name) {
     };
     Transaction tx(db);
     const QString temp = QStringLiteral("kelvora_rebuild_") + name;
-    const QVariant oldSeq = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {name});
+    QVariant oldSeq;
+    for (const Db::Autonumber& a : db.autonumbers())
+        if (a.table == name) oldSeq = a.last;
     TableDef rebuilt = *def;
     rebuilt.name = temp;
     db.exec(dialectOf(db).createTable(rebuilt));
@@ -681,12 +666,7 @@ void rebuildTable(Db& db, const QString& name) {
     db.exec(QStringLiteral("DROP TABLE %1").arg(name));
     db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, name));
     // Autonumbers never go back: a new row must not take the ID of a deleted one.
-    if (oldSeq.isValid()) {
-        if (db.count(QStringLiteral("SELECT 1 FROM sqlite_sequence WHERE name = ?"), {name}) == 0)
-            db.exec(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)"), {name, oldSeq});
-        else
-            db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {oldSeq, name});
-    }
+    if (oldSeq.isValid()) db.raiseAutonumber(name, oldSeq.toLongLong());
     // The table's own indexes went with it; the others' tables may not exist
     // yet in a migration that runs before the one creating them. A number
     // the file holds twice is separated first, for the unique index.
@@ -736,7 +716,7 @@ void createFile(const QString& file, const QString& unitName) {
         try {
             create(db, unitName);
             // The log folded into the file, which is then complete on its own.
-            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            dialectOf(db).writeBackLog(db);
         } catch (...) {
             db.close();
             removeTemp();

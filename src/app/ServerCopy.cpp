@@ -204,9 +204,7 @@ void setNextId(const End& to, const QString& table, qint64 floor) {
     }
     const qint64 largest =
         std::max(floor, to.file->scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM %1").arg(table)).toLongLong());
-    to.file->exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
-    if (largest <= 0) return;
-    to.file->exec(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)"), {table, largest});
+    to.file->setAutonumber(table, largest);
 }
 
 } // namespace
@@ -227,7 +225,7 @@ void createFileTables(Db& db) {
     // A large page cache for the load and the index sorts that follow (this connection only).
     for (const QString& st : dialectOf(db).bulkLoadSetup(131072, true)) db.exec(st);
     for (const auto& t : Schema::tableDefinitions()) db.exec(t.second);
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::latestVersion()));
+    dialectOf(db).setSchemaVersion(db, Schema::latestVersion());
 }
 
 void createFileIndexes(Db& db) {
@@ -236,7 +234,7 @@ void createFileIndexes(Db& db) {
 
 qint64 lastId(const End& end, const QString& table) {
     if (end.isServer()) return ServerSchema::lastId(*end.server, table);
-    return end.file->scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}).toLongLong();
+    return end.file->autonumber(table);
 }
 
 void beginBulkLoad(QSqlDatabase& server, bool on) {

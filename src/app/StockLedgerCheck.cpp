@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace StockLedgerCheck {
 
 namespace {
@@ -19,8 +21,11 @@ namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 QString m(const QVariant& v) { return Money::text(v.toDouble()); }
 
-// "物品 0001 签字笔（ID=3）在 物品仓库（ID=1）"
-QString pairText(const QSqlQuery& q, int aid, int code, int name, int sid, int storage) {
+// "物品 0001 签字笔（ID=3）在 物品仓库（ID=1）", from the row q stands on
+// (its columns AID, SID, theNum, AName and SName).
+QString pairText(const QSqlQuery& q) {
+    const int aid = Db::column(q, "AID"_L1), sid = Db::column(q, "SID"_L1), code = Db::column(q, "theNum"_L1),
+              name = Db::column(q, "AName"_L1), storage = Db::column(q, "SName"_L1);
     const QString article = q.value(code).isNull() ? u("（已不在物品表中）") : q.value(code).toString() + QLatin1Char(' ') + q.value(name).toString();
     const QString store = q.value(storage).isNull() ? u("（已不在仓库表中）") : q.value(storage).toString();
     return u("物品 %1（ID=%2）在 %3（仓库ID=%4）").arg(article, q.value(aid).toString(), store, q.value(sid).toString());
@@ -65,42 +70,50 @@ QStringList run(Db& db, const std::function<void(const Db::Row& row)>& each) {
         return pairs[size_t(n)];
     };
     std::vector<BadRow> bad;
+    struct {
+        int id = -1, aid, sid, in, out, kc;
+    } c;
     db.scan(QStringLiteral("SELECT ID, AID, SID, theIn, theOut, KCCount, theType, theNum FROM UWList ORDER BY ID"), {},
             [&](const Db::Row& row) {
-                const std::pair<qlonglong, qlonglong> key{row.integer(1), row.integer(2)};
+                if (c.id < 0)
+                    c = {row.column("ID"_L1),    row.column("AID"_L1),    row.column("SID"_L1),
+                         row.column("theIn"_L1), row.column("theOut"_L1), row.column("KCCount"_L1)};
+                const std::pair<qlonglong, qlonglong> key{row.integer(c.aid), row.integer(c.sid)};
                 Pair& p = pairOf(key.first, key.second);
                 const bool hasPrev = p.ledger && !p.lastNull;
                 const double prev = p.last;
                 p.ledger = true;
-                const bool inOutNull = row.isNull(3) || row.isNull(4);
-                const double in = row.number(3), out = row.number(4);
+                const bool inOutNull = row.isNull(c.in) || row.isNull(c.out);
+                const double in = row.number(c.in), out = row.number(c.out);
                 if (!inOutNull) {
                     p.balance += in - out;
                     p.balanceNull = false;
                 }
-                const bool kcNull = row.isNull(5);
-                const double kc = row.number(5);
+                const bool kcNull = row.isNull(c.kc);
+                const double kc = row.number(c.kc);
                 if (!inOutNull && !kcNull) {
                     if (std::abs(Money::round4((hasPrev ? prev : 0) + in - out - kc)) >= 0.0001)
-                        bad.push_back({row.integer(0), key.first, key.second, in, out, kc, prev, !hasPrev});
+                        bad.push_back({row.integer(c.id), key.first, key.second, in, out, kc, prev, !hasPrev});
                 }
                 p.last = kc;
                 p.lastNull = kcNull;
                 if (each) each(row);
             });
+    // The stock rows, their values in the statement's order.
+    enum StockColumn { StockAID, StockSID, StockID, StockCount };
     db.bulkRows(QStringLiteral("SELECT AID, SID, ID, WCount FROM UWare"), {}, [&](const QVariantList& row) {
-        Pair& p = pairOf(row[0].toLongLong(), row[1].toLongLong());
+        Pair& p = pairOf(row[StockAID].toLongLong(), row[StockSID].toLongLong());
         p.stock = true;
-        p.stockId = row[2];
-        p.stockCount = row[3];
+        p.stockId = row[StockID];
+        p.stockCount = row[StockCount];
     });
     // "物品 0001 签字笔（ID=3）在 物品仓库（仓库ID=1）", read only for the pairs named.
     auto what = [&db](qlonglong aid, qlonglong sid) {
-        QSqlQuery q = db.query(QStringLiteral("SELECT ?, ?, a.theNum, a.AName, s.SName FROM (SELECT 1) AS one "
+        QSqlQuery q = db.query(QStringLiteral("SELECT ? AS AID, ? AS SID, a.theNum, a.AName, s.SName FROM (SELECT 1) AS one "
                                               "LEFT JOIN UArticle a ON a.ID = ? LEFT JOIN SStorage s ON s.ID = ?"),
                                {aid, sid, aid, sid});
         q.next();
-        return pairText(q, 0, 2, 3, 1, 4);
+        return pairText(q);
     };
     // In the order of article and storage.
     std::vector<int> order(pairs.size());

@@ -33,7 +33,7 @@ QStringList postedCountMismatches(Db& db) {
         "(h.%1 <> '' AND NOT EXISTS (SELECT 1 FROM %2 d WHERE d.theNum = h.%1) "
         "AND EXISTS (SELECT 1 FROM UClean c WHERE c.theTable = '%2' AND c.theNum = h.%1))");
     const QString sql = QStringLiteral(
-        "SELECT h.theNum, count(*) FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
+        "SELECT h.theNum, count(*) AS articles FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
         "WHERE h.theStatus = ? AND NOT %1 AND NOT %2 AND abs((CASE WHEN b.theCounted = 1 THEN b.theCount - b.theExpect - %5 "
         "WHEN h.theZeroUn = 1 THEN -(b.theExpect + %5) ELSE 0 END) - (%3 - %4)) > 0.00005 "
         "GROUP BY h.theNum ORDER BY h.theNum")
@@ -43,10 +43,11 @@ QStringList postedCountMismatches(Db& db) {
                                  live.arg(writeOff.linesTable, writeOff.headerTable, QStringLiteral("theBS")), move);
     QStringList out;
     QSqlQuery q = db.query(sql, {QStringLiteral("已过账")});
+    const int number = Db::column(q, QLatin1StringView("theNum")), articles = Db::column(q, QLatin1StringView("articles"));
     while (q.next())
         out << QStringLiteral("盘点单 %1 已过账，但其报损单、报溢单的有效明细与盘点差异不符（%2 种物品），明细或单据在过账后被删除或改动")
-                   .arg(q.value(0).toString())
-                   .arg(q.value(1).toLongLong());
+                   .arg(q.value(number).toString())
+                   .arg(q.value(articles).toLongLong());
     return out;
 }
 

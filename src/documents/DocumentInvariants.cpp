@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace DocumentInvariants {
 
 namespace {
@@ -91,11 +93,15 @@ public:
     // A ledger row (the columns of StockLedgerCheck::run): its change counts toward its
     // kind's document, article and storage.
     void ledgerRow(const Db::Row& row) {
-        if (row.isNull(7) || row.text(7).isEmpty()) return;
-        const auto kind = types_.find(numberKey(row.text(6)));
+        LedgerColumns& c = ledger_;
+        if (c.number < 0)
+            c = {row.column("AID"_L1), row.column("SID"_L1), row.column("theIn"_L1), row.column("theOut"_L1),
+                 row.column("theType"_L1), row.column("theNum"_L1)};
+        if (row.isNull(c.number) || row.text(c.number).isEmpty()) return;
+        const auto kind = types_.find(numberKey(row.text(c.type)));
         if (kind == types_.end()) return;
-        const double net = row.isNull(3) || row.isNull(4) ? 0 : row.number(3) - row.number(4);
-        nets_.push_back({kind->second, doc(row.text(7)), idOf(row, 1), idOf(row, 2), 0, net});
+        const double net = row.isNull(c.in) || row.isNull(c.out) ? 0 : row.number(c.in) - row.number(c.out);
+        nets_.push_back({kind->second, doc(row.text(c.number)), idOf(row, c.aid), idOf(row, c.sid), 0, net});
     }
 
     QStringList finish(Db& db) {
@@ -108,13 +114,19 @@ public:
         for (int k = 0; k < n; ++k) {
             const bool reported = !PeriodTotals::codeOf(kinds[k].kind).isEmpty();
             const QString storage = reported && !PeriodTotals::perArticle(kinds[k].kind) ? kinds[k].storageNameColumn : QStringLiteral("''");
+            struct {
+                int number = -1, date, storage;
+            } c;
             db.scan(QStringLiteral("SELECT theNum, %2 FROM %1 WHERE theDel = 0")
-                        .arg(kinds[k].headerTable, reported ? QStringLiteral("myDate, ") + storage : QStringLiteral("NULL, NULL")),
+                        .arg(kinds[k].headerTable,
+                             reported ? QStringLiteral("myDate AS headDate, %1 AS headStorage").arg(storage)
+                                      : QStringLiteral("NULL AS headDate, NULL AS headStorage")),
                     {}, [&](const Db::Row& row) {
-                        if (row.isNull(0)) return;  // a null number matches no line
-                        const int d = doc(row.text(0));
+                        if (c.number < 0) c = {row.column("theNum"_L1), row.column("headDate"_L1), row.column("headStorage"_L1)};
+                        if (row.isNull(c.number)) return;  // a null number matches no line
+                        const int d = doc(row.text(c.number));
                         liveHeader_[d] |= 1u << k;
-                        if (reported && !row.isNull(1)) periods_.header(kinds[k].kind, d, row.text(1), row.text(2));
+                        if (reported && !row.isNull(c.date)) periods_.header(kinds[k].kind, d, row.text(c.date), row.text(c.storage));
                     });
         }
         // Returns per requisition or loan line: live return lines, and what a clearing took.
@@ -127,26 +139,41 @@ public:
             return -1;
         };
         const DocKindInfo& gh = docKind(DocKind::GH);
+        struct {
+            int id = -1, number, count, del, sourceTable, sourceLine;
+        } g;
         db.scan(QStringLiteral("SELECT ID, theNum, theCount, theDel, JYT, JYID FROM %1 ORDER BY ID").arg(gh.linesTable), {},
                 [&](const Db::Row& row) {
-                    const int source = sourceOf(row, 4);
-                    if (source >= 0 && isZero(row, 3)) returned[source][row.integer(5)] += row.number(2);
+                    if (g.id < 0)
+                        g = {row.column("ID"_L1), row.column("theNum"_L1), row.column("theCount"_L1), row.column("theDel"_L1),
+                             row.column("JYT"_L1), row.column("JYID"_L1)};
+                    const int source = sourceOf(row, g.sourceTable);
+                    if (source >= 0 && isZero(row, g.del)) returned[source][row.integer(g.sourceLine)] += row.number(g.count);
                     if (source < 0)
                         sourceProblems << u("归还入库单 %1 明细 ID=%2：来源表“%3”不是借用或领用明细")
-                                              .arg(row.value(1).toString(), row.value(0).toString(), row.value(4).toString());
+                                              .arg(row.value(g.number).toString(), row.value(g.id).toString(),
+                                                   row.value(g.sourceTable).toString());
                 });
         if (cleared_) {
+            struct {
+                int table = -1, number, aid, sid, lines, ledger, sourceTable, sourceLine;
+            } c;
             db.scan(QStringLiteral("SELECT theTable, theNum, AID, SID, theLines, theLedger, JYT, JYID FROM UClean"), {},
                     [&](const Db::Row& row) {
-                        const std::string table = numberKey(row.text(0));
+                        if (c.table < 0)
+                            c = {row.column("theTable"_L1), row.column("theNum"_L1),   row.column("AID"_L1),
+                                 row.column("SID"_L1),      row.column("theLines"_L1), row.column("theLedger"_L1),
+                                 row.column("JYT"_L1),      row.column("JYID"_L1)};
+                        const std::string table = numberKey(row.text(c.table));
                         if (table == numberKey(gh.linesTable.toUtf8())) {
-                            const int source = sourceOf(row, 6);
-                            if (source >= 0) returned[source][row.integer(7)] += row.number(4);
+                            const int source = sourceOf(row, c.sourceTable);
+                            if (source >= 0) returned[source][row.integer(c.sourceLine)] += row.number(c.lines);
                             return;
                         }
                         for (int k = 0; k < n; ++k)
                             if (kinds[k].move != StockMove::None && table == numberKey(kinds[k].headerTable.toUtf8()))
-                                nets_.push_back({k, doc(row.text(1), row.isNull(1)), idOf(row, 2), idOf(row, 3), row.number(4), row.number(5)});
+                                nets_.push_back({k, doc(row.text(c.number), row.isNull(c.number)), idOf(row, c.aid), idOf(row, c.sid),
+                                                 row.number(c.lines), row.number(c.ledger)});
                     });
         }
         // Every kind's lines once: their stock effect, live lines without a
@@ -156,32 +183,43 @@ public:
             const bool moves = kind.move != StockMove::None;
             const bool transfer = kind.move == StockMove::Transfer;
             const int source = kind.returnable ? (kind.linesTable == returnTables_[0] ? 0 : 1) : -1;
-            // 0 ID, 1 theNum, 2 theDel, 3 theCount, 4 AID, 5 storage, 6 second storage or GHCount
-            QString columns = QStringLiteral("ID, theNum, theDel, theCount, AID, %1").arg(moves ? kind.lineStorageColumn : QStringLiteral("NULL"));
-            if (transfer) columns += QStringLiteral(", ") + kind.lineStorage2Column;
-            else if (kind.returnable) columns += QStringLiteral(", GHCount");
-            else columns += QStringLiteral(", NULL");
-            // 7: the price the reports' totals value the line at (null: none of its own)
+            // The storage, the second storage (a transfer) or the returned
+            // quantity (a returnable kind), and the price the reports' totals
+            // value the line at (null: none of its own).
+            QString columns = QStringLiteral("ID, theNum, theDel, theCount, AID, %1 AS lineStorage")
+                                  .arg(moves ? kind.lineStorageColumn : QStringLiteral("NULL"));
+            if (transfer) columns += QStringLiteral(", %1 AS secondStorage, NULL AS returnedCount").arg(kind.lineStorage2Column);
+            else if (kind.returnable) columns += QStringLiteral(", NULL AS secondStorage, GHCount AS returnedCount");
+            else columns += QStringLiteral(", NULL AS secondStorage, NULL AS returnedCount");
             const bool reported = !PeriodTotals::codeOf(kind.kind).isEmpty();
             const bool ownPrice = reported && !PeriodTotals::perArticle(kind.kind) && !kind.priceColumn.isEmpty();
-            columns += QStringLiteral(", ") + (ownPrice ? kind.priceColumn : QStringLiteral("NULL"));
+            columns += QStringLiteral(", %1 AS linePrice").arg(ownPrice ? kind.priceColumn : QStringLiteral("NULL"));
             const double sign = kind.move == StockMove::Out || transfer ? -1 : 1;
+            struct {
+                int id = -1, number, del, count, aid, storage, storage2, returned, price;
+            } c;
             db.scan(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns, kind.linesTable), {}, [&](const Db::Row& row) {
-                const bool live = isZero(row, 2);
-                const int d = doc(row.text(1), row.isNull(1));
-                if (live && reported && !row.isNull(1))
-                    periods_.line(kind.kind, d, row.isNull(4) ? -1 : row.integer(4), row.isNull(3) ? 0 : row.number(3),
-                                  !row.isNull(3), row.isNull(7) ? 0 : row.number(7), !row.isNull(7));
+                if (c.id < 0)
+                    c = {row.column("ID"_L1),          row.column("theNum"_L1),        row.column("theDel"_L1),
+                         row.column("theCount"_L1),    row.column("AID"_L1),           row.column("lineStorage"_L1),
+                         row.column("secondStorage"_L1), row.column("returnedCount"_L1), row.column("linePrice"_L1)};
+                const bool live = isZero(row, c.del);
+                const int d = doc(row.text(c.number), row.isNull(c.number));
+                if (live && reported && !row.isNull(c.number))
+                    periods_.line(kind.kind, d, row.isNull(c.aid) ? -1 : row.integer(c.aid),
+                                  row.isNull(c.count) ? 0 : row.number(c.count), !row.isNull(c.count),
+                                  row.isNull(c.price) ? 0 : row.number(c.price), !row.isNull(c.price));
                 if (live && !(liveHeader_[d] & (1u << k)))
-                    headerProblems[k] << u("%1 %2 明细 ID=%3：有效明细没有有效的单据头").arg(kind.caption, row.value(1).toString(), row.value(0).toString());
+                    headerProblems[k] << u("%1 %2 明细 ID=%3：有效明细没有有效的单据头")
+                                             .arg(kind.caption, row.value(c.number).toString(), row.value(c.id).toString());
                 if (live && moves) {
-                    const double count = row.number(3);
-                    nets_.push_back({k, d, idOf(row, 4), idOf(row, 5), sign * count, 0});
-                    if (transfer) nets_.push_back({k, d, idOf(row, 4), idOf(row, 6), count, 0});
+                    const double count = row.number(c.count);
+                    nets_.push_back({k, d, idOf(row, c.aid), idOf(row, c.storage), sign * count, 0});
+                    if (transfer) nets_.push_back({k, d, idOf(row, c.aid), idOf(row, c.storage2), count, 0});
                 }
                 if (source >= 0) {
-                    const double given = row.number(3), back = row.number(6);
-                    const auto r = returned[source].find(row.integer(0));
+                    const double given = row.number(c.count), back = row.number(c.returned);
+                    const auto r = returned[source].find(row.integer(c.id));
                     const double lines = Money::round4(r == returned[source].end() ? 0 : r->second);
                     if (back < -0.00005 || back > given + 0.00005 || std::abs(back - lines) >= 0.0001) {
                         QStringList what;
@@ -189,7 +227,8 @@ public:
                         if (back > given && !Money::equal(back, given)) what << u("已归还数大于数量 %1").arg(Money::text(given));
                         if (!Money::equal(back, lines)) what << u("有效归还明细合计 %1").arg(Money::text(lines));
                         returnProblems[k] << u("%1 %2 明细 ID=%3：已归还数 %4，%5")
-                                                 .arg(kind.caption, row.value(1).toString(), row.value(0).toString(), Money::text(back), what.join(u("，")));
+                                                 .arg(kind.caption, row.value(c.number).toString(), row.value(c.id).toString(),
+                                                      Money::text(back), what.join(u("，")));
                     }
                 }
             });
@@ -266,6 +305,11 @@ private:
         return d;
     }
 
+    // Where the ledger's columns are in the rows ledgerRow is handed (found at the first).
+    struct LedgerColumns {
+        int aid, sid, in, out, type, number = -1;
+    };
+    LedgerColumns ledger_;
     bool cleared_;
     const QString returnTables_[2] = {docKind(DocKind::LY).linesTable, docKind(DocKind::JY).linesTable};
     std::unordered_map<std::string, int> types_;
@@ -280,9 +324,11 @@ private:
 void requestCounters(Db& db, QStringList& problems) {
     QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum, theCG, theLY, theJY FROM USQ_Bill "
                                           "WHERE theCG < -0.00005 OR theLY < -0.00005 OR theJY < -0.00005 ORDER BY ID"));
+    const int id = Db::column(q, "ID"_L1), number = Db::column(q, "theNum"_L1), bought = Db::column(q, "theCG"_L1),
+              taken = Db::column(q, "theLY"_L1), lent = Db::column(q, "theJY"_L1);
     while (q.next())
         problems << u("物品申请单 %1 明细 ID=%2：采购数 %3，领用数 %4，借用数 %5，不能小于0")
-                        .arg(q.value(1).toString(), q.value(0).toString(), m(q.value(2)), m(q.value(3)), m(q.value(4)));
+                        .arg(q.value(number).toString(), q.value(id).toString(), m(q.value(bought)), m(q.value(taken)), m(q.value(lent)));
 }
 
 } // namespace

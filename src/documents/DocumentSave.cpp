@@ -264,7 +264,7 @@ private:
         if (empty(d_.supplierName)) refuse(u("商家名称 不能为空！请录入 商家名称！"), DocField::Supplier);
         return WriteRetry::run(db_, [&] {
             Transaction tx(db_);
-            const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID LIMIT 1"), {d_.supplierName});
+            const QVariant found = db_.scalar(dialectOf(db_).firstRow(QStringLiteral("SELECT ID FROM UMerchant WHERE MName = ? ORDER BY ID")), {d_.supplierName});
             if (found.isValid()) {
                 supplierId_ = found.toLongLong();
             } else {
@@ -317,16 +317,18 @@ private:
             if (!isReturnSource(table) || !src || empty(l.d->sourceLineId))
                 refuse(l.text() + u(" 的借用来源不正确，请重新选择！"), DocField::Lines, l.d->row, 1);
             const qlonglong lineId = idOf(l.d->sourceLineId);
-            // A statement prepared once per connection (one round trip a line on a server).
+            // A statement prepared once per connection (one round trip a line
+            // on a server), its values in the statement's order.
+            enum SourceColumn { SourceAID, SourceSID, SourceCount, SourceReturned };
             QVariantList source;
             db_.bulkRows(QStringLiteral("SELECT b.AID, b.SID, b.theCount, b.GHCount FROM %1 b WHERE b.ID = ? AND b.theDel = 0 "
                                         "AND EXISTS (SELECT 1 FROM %2 h WHERE h.theNum = b.theNum AND h.theDel = 0)")
                              .arg(src->linesTable, src->headerTable),
                          {lineId}, [&](const QVariantList& row) { source = row; });
             const QString over = l.text() + u(" 的归还数大于借用数！");
-            if (source.isEmpty() || source[0].toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
-            l.sid = source[1].toLongLong();
-            const double outstanding = Money::round4(source[2].toDouble() - source[3].toDouble());
+            if (source.isEmpty() || source[SourceAID].toLongLong() != l.aid) refuse(over, DocField::Lines, l.d->row, 6);
+            l.sid = source[SourceSID].toLongLong();
+            const double outstanding = Money::round4(source[SourceCount].toDouble() - source[SourceReturned].toDouble());
             double& r = returned[{src->linesTable, lineId}];
             r = Money::round4(r + l.qty);
             if (r > outstanding && !Money::equal(r, outstanding)) refuse(over, DocField::Lines, l.d->row, 6);
@@ -348,7 +350,7 @@ private:
             QStringList marks;
             for (int i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
             db_.bulkRows(QStringLiteral("SELECT ID FROM UArticle WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), ids,
-                         [&](const QVariantList& row) { existing.insert(row[0].toLongLong()); });
+                         [&](const QVariantList& row) { existing.insert(row.constFirst().toLongLong()); });
             ids.clear();
         };
         for (qlonglong id : named) {
@@ -362,7 +364,7 @@ private:
                     refuse(u("第%1行 %2 的物品已被删除，请重新选择！").arg(l.d->row).arg(l.text().trimmed()), DocField::Lines, l.d->row, 1);
                 continue;
             }
-            if (db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? LIMIT 1"), {l.d->code.trimmed()}).isValid()) continue;
+            if (db_.scalar(dialectOf(db_).firstRow(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ?")), {l.d->code.trimmed()}).isValid()) continue;
             if (empty(l.d->name)) refuse(l.d->code + u(" 物品名称 不能为空！"), DocField::Lines, l.d->row, 2);
         }
     }
@@ -433,7 +435,7 @@ private:
     // A purchase line typed by code: the article of that code, or a new one.
     qlonglong purchaseArticle(const Line& l) {
         const DraftLine& d = *l.d;
-        const QVariant found = db_.scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? ORDER BY ID LIMIT 1"), {d.code.trimmed()});
+        const QVariant found = db_.scalar(dialectOf(db_).firstRow(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? ORDER BY ID")), {d.code.trimmed()});
         if (found.isValid()) return found.toLongLong();
         db_.exec(QStringLiteral("INSERT INTO UArticle(AName, AStandard, AUnit, APrice, thePY, theNum, theDate, FJCount) "
                                 "VALUES(?, ?, ?, ?, ?, ?, ?, 0)"),
@@ -576,7 +578,8 @@ bool stockShort(Db& db, qlonglong articleId, qlonglong storageId, double taken, 
 
 QString shortageText(Db& db, qlonglong articleId, qlonglong storageId, const QString& ending) {
     QSqlQuery q = db.query(QStringLiteral("SELECT theNum, AName FROM UArticle WHERE ID = ?"), {articleId});
-    const QString text = q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString::number(articleId);
+    const QString text = q.next() ? q.value(QStringLiteral("theNum")).toString() + QLatin1Char(' ') + q.value(QStringLiteral("AName")).toString()
+                                  : QString::number(articleId);
     q.finish();
     const QVariant stock = db.scalar(QStringLiteral("SELECT WCount FROM UWare WHERE AID = ? AND SID = ?"), {articleId, storageId});
     return text + ending + QStringLiteral("可用库存：%1").arg(Money::text(Money::round4(stock.isValid() ? stock.toDouble() : 0)));
@@ -586,7 +589,7 @@ QString unusedNumber(TfrmDM& dm, const QString& headerTable) {
     const qint64 day = dm.rowsOfLoginDate(headerTable);
     for (qint64 k = 1;; ++k) {
         const QString number = TfrmDM::numberOf(day + k);
-        if (!dm.db().scalar(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ? LIMIT 1").arg(headerTable), {number}).isValid())
+        if (!dm.db().scalar(dialectOf(dm.db()).firstRow(QStringLiteral("SELECT 1 FROM %1 WHERE theNum = ?").arg(headerTable)), {number}).isValid())
             return number;
     }
 }

@@ -83,8 +83,8 @@ bool changeStockRow(qlonglong id, double q) {
             refuse(QStringLiteral("该库存记录已不存在，未作修改！"));
             return false;
         }
-        const qlonglong aid = r.value(0).toLongLong(), sid = r.value(1).toLongLong();
-        const double c = Money::round4(r.value(2).toDouble());
+        const qlonglong aid = r.value(QStringLiteral("AID")).toLongLong(), sid = r.value(QStringLiteral("SID")).toLongLong();
+        const double c = Money::round4(r.value(QStringLiteral("WCount")).toDouble());
         r.finish();
         // Set from the stock as it was read: the ledger row tells the difference.
         db.exec(QStringLiteral("update UWare Set WCount=? Where ID=? and abs(WCount-?) < 0.00005"), {q, id, c});
@@ -108,17 +108,18 @@ bool changeLineCount(const CountKind& k, qlonglong id, double q) {
         Transaction tx(db);
         const QString returned = k.hasReturns ? QStringLiteral("GHCount") : QStringLiteral("0");
         const QString storage = k.direction != 0 ? QStringLiteral("SID") : QStringLiteral("0");
-        QSqlQuery r = db.query(QStringLiteral("select AID, %1, theCount, %2, theNum from %3 where ID=? and theDel=0")
+        QSqlQuery r = db.query(QStringLiteral("select AID, %1 AS lineStorage, theCount, %2 AS returnedCount, theNum from %3 "
+                                              "where ID=? and theDel=0")
                                    .arg(storage, returned, table),
                                {id});
         if (!r.next()) {
             refuse(lineGone());
             return false;
         }
-        const QString aid = r.value(0).toString(), sid = r.value(1).toString();
-        const double o = Money::round4(r.value(2).toDouble());
-        const double gh = Money::round4(r.value(3).toDouble());
-        const QString num = r.value(4).toString();
+        const QString aid = r.value(QStringLiteral("AID")).toString(), sid = r.value(QStringLiteral("lineStorage")).toString();
+        const double o = Money::round4(r.value(QStringLiteral("theCount")).toDouble());
+        const double gh = Money::round4(r.value(QStringLiteral("returnedCount")).toDouble());
+        const QString num = r.value(QStringLiteral("theNum")).toString();
         r.finish();
         if (k.hasReturns && q < gh && !Money::equal(q, gh)) {
             refuse(QStringLiteral("修改后的数量不能小于已归还数量 %1！").arg(Money::text(gh)));

@@ -67,9 +67,9 @@ bool cancelLine(const Member& m, const QString& lineId) {
             showMessage(lineGone());
             return false;
         }
-        const qlonglong aid = idOf(r.value(0).toString());
-        const double q = Money::round4(r.value(1).toDouble());
-        const QString num = r.value(2).toString();
+        const qlonglong aid = idOf(r.value(QStringLiteral("AID")).toString());
+        const double q = Money::round4(r.value(QStringLiteral("theCount")).toDouble());
+        const QString num = r.value(QStringLiteral("theNum")).toString();
         const QString type = m.cancelType();
         // The line is cancelled as it was read: live, and for a line that lends,
         // with nothing returned against it. Another write that changed it since
@@ -86,7 +86,7 @@ bool cancelLine(const Member& m, const QString& lineId) {
         };
         switch (m.cancel()) {
         case CancelKind::StockIn: {
-            const QString sid = r.value(3).toString();
+            const QString sid = r.value(QStringLiteral("SID")).toString();
             r.finish();
             if (refusedForStock(db, aid, sid, q)) return false;
             markCancelled();
@@ -94,8 +94,8 @@ bool cancelLine(const Member& m, const QString& lineId) {
             break;
         }
         case CancelKind::StockOut: {
-            const QString sid = r.value(3).toString();
-            const double returned = m.hasReturns() ? Money::round4(r.value(4).toDouble()) : 0.0;
+            const QString sid = r.value(QStringLiteral("SID")).toString();
+            const double returned = m.hasReturns() ? Money::round4(r.value(QStringLiteral("GHCount")).toDouble()) : 0.0;
             r.finish();
             if (returned > 0) {
                 showMessage(m.returnsRefusal.arg(Money::text(returned)));
@@ -106,9 +106,9 @@ bool cancelLine(const Member& m, const QString& lineId) {
             break;
         }
         case CancelKind::Return: {
-            const QString sid = r.value(3).toString();
-            const qlonglong source = r.value(4).toLongLong();
-            const QString table = sourceTable(r.value(5).toString());
+            const QString sid = r.value(QStringLiteral("SID")).toString();
+            const qlonglong source = r.value(QStringLiteral("JYID")).toLongLong();
+            const QString table = sourceTable(r.value(QStringLiteral("JYT")).toString());
             r.finish();
             if (refusedForStock(db, aid, sid, q)) return false;
             markCancelled();
@@ -120,7 +120,7 @@ bool cancelLine(const Member& m, const QString& lineId) {
             break;
         }
         case CancelKind::Transfer: {
-            const QString from = r.value(3).toString(), to = r.value(4).toString();
+            const QString from = r.value(QStringLiteral("DBID")).toString(), to = r.value(QStringLiteral("RKID")).toString();
             r.finish();
             if (refusedForStock(db, aid, to, q)) return false;
             markCancelled();

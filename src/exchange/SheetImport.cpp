@@ -192,7 +192,7 @@ void insertArticles(Db& db, const std::vector<Article>& list, const std::vector<
             rowOfCode.insert(ArticleCodes::key(a.code), newRows[i]);
         }
         // The engine hands the new rows back in an order of its own: each is known by its code.
-        db.bulkRows(sql + dialectOf(db).returning({QStringLiteral("ID"), QStringLiteral("theNum")}), params, [&](const QVariantList& row) {
+        db.bulkRows(dialectOf(db).returning(sql, {QStringLiteral("ID"), QStringLiteral("theNum")}), params, [&](const QVariantList& row) {
             const int r = rowOfCode.value(ArticleCodes::key(row[1].toString()), -1);
             if (r < 0) throw DbError(QStringLiteral("新物品的编码不符：%1").arg(row[1].toString()));
             articleOf[static_cast<size_t>(r)] = row[0].toLongLong();

@@ -59,8 +59,7 @@ QString tempBeside(const QString& file, const char* what) { return TempFiles::be
 // The last ID each table's autonumber handed out, by the table's name in lower case.
 QHash<QString, qint64> autonumbersOf(Db& db) {
     QHash<QString, qint64> last;
-    QSqlQuery q = db.query(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-    while (q.next()) last.insert(q.value(0).toString().toLower(), q.value(1).toLongLong());
+    for (const Db::Autonumber& a : db.autonumbers()) last.insert(a.table.toLower(), a.last.toLongLong());
     return last;
 }
 
@@ -72,12 +71,7 @@ void keepAutonumbersAbove(Db& db, const QHash<QString, qint64>& floor) {
         const QHash<QString, qint64> now = autonumbersOf(db);
         for (auto it = floor.cbegin(); it != floor.cend(); ++it) {
             if (it.value() <= now.value(it.key(), 0)) continue;
-            if (now.contains(it.key()))
-                db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = ?"), {it.value(), it.key()});
-            else  // No ID handed out in the restored file: the table's row, under the table's own spelling.
-                db.exec(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) "
-                                       "SELECT name, ? FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"),
-                        {it.value(), it.key()});
+            db.raiseAutonumber(it.key(), it.value());
         }
         tx.commit();
     });
@@ -268,22 +262,19 @@ void restoreFile(Db& db, const QString& opened, const QString& file) {
         // larger of the copy's and the live database's. The copy's state gets
         // a mark of its own, and the live file's page size.
         const QHash<QString, qint64> handedOut = autonumbersOf(db);
-        const int pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
-        const qint64 liveMark = db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+        const int pageSize = dialectOf(db).pageSize(db);
+        const qint64 liveMark = dialectOf(db).databaseMark(db);
         {
             Db c;
             c.openExisting(tmp, Schema::checkOpenable, [](Db& d) { Schema::upgrade(d); });
             // What the next opening (of the upgraded file) would refuse.
             Schema::checkOpenable(c);
             keepAutonumbersAbove(c, handedOut);
-            if (liveMark != 0) c.exec(QStringLiteral("PRAGMA application_id = %1").arg(liveMark));
+            if (liveMark != 0) dialectOf(c).setDatabaseMark(c, liveMark);
             c.exec(dialectOf(c).logStamp(c, true));
             dialectOf(c).writeBackLog(c);
-            c.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-            if (c.scalar(QStringLiteral("PRAGMA page_size")).toInt() != pageSize) {
-                c.exec(QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
-                c.exec(QStringLiteral("VACUUM"));
-            }
+            dialectOf(c).keepNoLog(c);
+            if (dialectOf(c).pageSize(c) != pageSize) dialectOf(c).changePageSize(c, pageSize);
             c.close();
         }
     } catch (const DbError& e) {

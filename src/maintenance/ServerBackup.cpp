@@ -81,7 +81,7 @@ void writeFile(QSqlDatabase& server, const ServerConfig& where, const QString& n
     Db copy;
     copy.createNew(newFile);
     // One self-contained file, as the embedded backup writes it.
-    copy.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    dialectOf(copy).keepNoLog(copy);
     copy.begin();
     ServerCopy::createFileTables(copy);
     ServerCopy::copyRows(ServerCopy::End::ofServer(server), ServerCopy::End::ofFile(copy));

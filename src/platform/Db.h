@@ -122,6 +122,34 @@ public:
     bool hasTable(const QString& name);
     // Names of the database's indexes (read each time).
     QStringList indexes();
+
+    // ---- the catalogue: what the database keeps of its own objects --------
+    // (read each time; platform/Catalogue.cpp)
+    struct StoredObject {
+        QString type;        // "table", "index", "view", "trigger"
+        QString name;
+        QVariant statement;  // what made it, as the database keeps it; null where it keeps none (a server)
+    };
+    // The database's tables, views, indexes and triggers, in an order of the
+    // engine's; not the engine's own (its tables of autonumbers and
+    // statistics, the index it makes for a key).
+    QList<StoredObject> storedObjects();
+    // The statement the database keeps of a table's creation, as it now is
+    // ("" where it keeps none, as on a server).
+    QString tableStatement(const QString& table);
+    // The autonumbers: the last ID a table's key handed out, never given
+    // again. On a file; a server's are the schema's sequences.
+    struct Autonumber {
+        QString table;
+        QVariant last;  // as stored: a damaged file may hold anything there
+    };
+    QList<Autonumber> autonumbers();
+    // The table's (its name ignoring case); 0 when it handed out none.
+    qint64 autonumber(const QString& table);
+    // Raises the table's autonumber to last; never lowers it.
+    void raiseAutonumber(const QString& table, qint64 last);
+    // Sets it to last (0: as if it had handed out none).
+    void setAutonumber(const QString& table, qint64 last);
     // Writes the whole database open on this connection into the one open on
     // target (a file each), through the engine, under target's write lock
     // and through its log: a program that has target open reads the new data
@@ -153,6 +181,11 @@ public:
         // The value as UTF-8 text ("" for null).
         QByteArrayView text(int i) const;
         QVariant value(int i) const;
+        // The place of the column named name (ignoring case, as a server
+        // hands unquoted names back in lower case): looked up once per
+        // statement, at its first row, and the rows then read by place.
+        // DbError when the result has no such column.
+        int column(QLatin1StringView name) const;
 
     private:
         friend class Db;
@@ -174,6 +207,10 @@ public:
     void scan(const QString& sql, const QVariantList& params, const std::function<void(const Row& row)>& each);
     // "(?,?,?),(?,?,?)": the VALUES of a statement inserting rows rows of columns values each.
     static QString placeholders(int columns, int rows);
+    // The place of a select's column named name (ignoring case), for reading
+    // its rows by place: looked up once per statement, not per row. DbError
+    // when the result has no such column.
+    static int column(const QSqlQuery& q, QLatin1StringView name);
     // Typed text matched anywhere in a column, every character as itself:
     // "%" + text + "%" with a backslash before each backslash, "%" and "_".
     // The statement names the escape after the mark: "(AName LIKE ? ESCAPE '\\')".

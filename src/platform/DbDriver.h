@@ -52,6 +52,12 @@ public:
     // The names of the database's own tables, and of its indexes.
     virtual QStringList readTables() = 0;
     virtual QStringList readIndexes() = 0;
+    // The catalogue (see Db::storedObjects and the rest; platform/Catalogue.cpp).
+    virtual QList<Db::StoredObject> storedObjects() = 0;
+    virtual QString tableStatement(const QString& table) { Q_UNUSED(table); return {}; }
+    // An engine without autonumbers of their own refuses with DbError.
+    virtual QList<Db::Autonumber> autonumbers();
+    virtual void setAutonumber(const QString& table, qint64 last, bool raiseOnly);
     // See Db::copyInto; an engine that cannot refuses with DbError.
     virtual void copyInto(Db& target);
     virtual qint64 lastInsertId() = 0;

@@ -39,6 +39,10 @@ public:
     void scan(const QString& sql, const QVariantList& params, const std::function<void(const Db::Row& row)>& each) override;
     QStringList readTables() override;
     QStringList readIndexes() override;
+    QList<Db::StoredObject> storedObjects() override;
+    QString tableStatement(const QString& table) override;
+    QList<Db::Autonumber> autonumbers() override;
+    void setAutonumber(const QString& table, qint64 last, bool raiseOnly) override;
     void copyInto(Db& target) override;
     qint64 lastInsertId() override;
     int changes() const override;

@@ -217,6 +217,13 @@ QString PostgresDialect::returning(const QStringList& columns) const {
     return QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
 }
 
+QString PostgresDialect::returning(const QString& write, const QStringList& columns) const { return write + returning(columns); }
+
+QStringList PostgresDialect::beginSnapshot() const {
+    // A repeatable-read transaction takes its snapshot with its first statement.
+    return {QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), QStringLiteral("SELECT 1")};
+}
+
 QString PostgresDialect::beginWrite() const { return QStringLiteral("BEGIN"); }
 QString PostgresDialect::commit() const { return QStringLiteral("COMMIT"); }
 QString PostgresDialect::rollback() const { return QStringLiteral("ROLLBACK"); }

@@ -34,6 +34,8 @@ public:
                    const QStringList& conflictColumns, const QString& assignments) const override;
     QString excluded(const QString& column) const override;
     QString returning(const QStringList& columns) const override;
+    QString returning(const QString& write, const QStringList& columns) const override;
+    QStringList beginSnapshot() const override;
 
     QString beginWrite() const override;
     QString commit() const override;

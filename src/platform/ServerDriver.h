@@ -29,6 +29,7 @@ public:
     void scan(const QString& sql, const QVariantList& params, const std::function<void(const Db::Row& row)>& each) override;
     QStringList readTables() override;
     QStringList readIndexes() override;
+    QList<Db::StoredObject> storedObjects() override;
     qint64 lastInsertId() override;
     int changes() const override { return changes_; }
     void beginOutermost() override;

@@ -99,10 +99,14 @@ public:
                            const QStringList& conflictColumns, const QString& assignments) const = 0;
     virtual QString excluded(const QString& column) const = 0;  // "excluded.WCount"
 
-    // The clause appended to a select (after its ORDER BY) that keeps limit
-    // rows of its result from offset on (0: the first):
-    // " LIMIT 500 OFFSET 1000".
-    virtual QString limitRows(qint64 limit, qint64 offset = 0) const;
+    // The select (a whole statement, usually ending with its ORDER BY) that
+    // keeps limit rows of select's result from offset on (0: the first). The
+    // engine puts the clause where it wants it (SQLite and the server after
+    // the ORDER BY: "... ORDER BY ID LIMIT 500 OFFSET 1000"; another engine
+    // may want it after SELECT or as FETCH FIRST).
+    virtual QString limited(const QString& select, qint64 limit, qint64 offset = 0) const;
+    // The select keeping only the first row of select's result.
+    QString firstRow(const QString& select) const { return limited(select, 1); }
     // A select yielding the rows of sql (a select ending with an ORDER BY) in
     // sql's own order, each with its place in that order (1, 2, ...) as one
     // more column named position.
@@ -118,8 +122,14 @@ public:
     // when it has none or a LIMIT follows it); *terms: where its terms start.
     static qsizetype closingOrderBy(const QString& sql, qsizetype* terms = nullptr);
 
-    // The clause appended to an INSERT, UPDATE or upsert so that it yields
-    // the written rows' columns (" RETURNING ID, theNum").
+    // The write (a whole INSERT, UPDATE or upsert() statement) yielding the
+    // columns of the rows it wrote; the engine puts the clause where it wants
+    // it (SQLite and the server at the end: "INSERT ... VALUES(?,?)
+    // RETURNING ID, theNum").
+    virtual QString returning(const QString& write, const QStringList& columns) const = 0;
+    // The clause of an engine that writes it at the end (" RETURNING ID,
+    // theNum"), for a statement put together before its engine is known;
+    // returning(write, columns) places it wherever the engine wants it.
     virtual QString returning(const QStringList& columns) const = 0;
 
     // Transaction control: a write transaction taken at once (so two writers
@@ -209,6 +219,23 @@ public:
     // Writes the connection's log back into the database file, so the file
     // alone holds everything committed (before the file is replaced).
     virtual void writeBackLog(Db& db) const = 0;
+
+    // From now on the file keeps no log beside it: each commit writes the
+    // file itself, which is then whole on its own (a copy to be moved or
+    // kept). Nothing where the engine keeps no file.
+    virtual void keepNoLog(Db& db) const { Q_UNUSED(db); }
+    // The size of the file's pages in bytes (0 where there is no file), and
+    // the file rewritten with pages of another size (it must keep no log).
+    virtual int pageSize(Db& db) const { Q_UNUSED(db); return 0; }
+    virtual void changePageSize(Db& db, int bytes) const { Q_UNUSED(db); Q_UNUSED(bytes); }
+    // The mark that tells the file's database from others (see logStamp):
+    // 0 when it has none, and setting it.
+    virtual qint64 databaseMark(Db& db) const { Q_UNUSED(db); return 0; }
+    virtual void setDatabaseMark(Db& db, qint64 mark) const { Q_UNUSED(db); Q_UNUSED(mark); }
+
+    // The statements beginning a read transaction that holds its snapshot at
+    // once (every table as it stood at that moment), run one by one.
+    virtual QStringList beginSnapshot() const = 0;
 
     // The files an engine keeps beside a database file while it is open
     // ("-wal", "-shm", "-journal").

@@ -70,8 +70,8 @@ QString SqliteDialect::columnDefinition(const ColumnDef& c) const {
     return s;
 }
 
-QString SqlDialect::limitRows(qint64 limit, qint64 offset) const {
-    return offset > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset) : QStringLiteral(" LIMIT %1").arg(limit);
+QString SqlDialect::limited(const QString& select, qint64 limit, qint64 offset) const {
+    return select + (offset > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset) : QStringLiteral(" LIMIT %1").arg(limit));
 }
 
 QString SqlDialect::numberedRows(const QString& sql, const QString& position) const {
@@ -194,6 +194,8 @@ QString SqliteDialect::excluded(const QString& column) const { return QStringLit
 QString SqliteDialect::returning(const QStringList& columns) const {
     return QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
 }
+
+QString SqliteDialect::returning(const QString& write, const QStringList& columns) const { return write + returning(columns); }
 
 QString SqliteDialect::beginWrite() const { return QStringLiteral("BEGIN IMMEDIATE"); }
 QString SqliteDialect::commit() const { return QStringLiteral("COMMIT"); }
@@ -337,6 +339,27 @@ bool SqliteDialect::cannotWrite(Db& db) const {
 void SqliteDialect::writeBackLog(Db& db) const {
     if (auto* h = static_cast<sqlite3*>(db.handle()))
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+void SqliteDialect::keepNoLog(Db& db) const { db.exec(QStringLiteral("PRAGMA journal_mode = DELETE")); }
+
+int SqliteDialect::pageSize(Db& db) const { return db.scalar(QStringLiteral("PRAGMA page_size")).toInt(); }
+
+void SqliteDialect::changePageSize(Db& db, int bytes) const {
+    // The new size takes effect when the file is written anew.
+    db.exec(QStringLiteral("PRAGMA page_size = %1").arg(bytes));
+    db.exec(QStringLiteral("VACUUM"));
+}
+
+qint64 SqliteDialect::databaseMark(Db& db) const { return db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong(); }
+
+void SqliteDialect::setDatabaseMark(Db& db, qint64 mark) const {
+    db.exec(QStringLiteral("PRAGMA application_id = %1").arg(mark));
+}
+
+QStringList SqliteDialect::beginSnapshot() const {
+    // A transaction takes its snapshot with its first read.
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT count(*) FROM sqlite_master")};
 }
 
 QStringList SqliteDialect::companionSuffixes() const {

@@ -20,6 +20,13 @@ public:
                    const QStringList& conflictColumns, const QString& assignments) const override;
     QString excluded(const QString& column) const override;
     QString returning(const QStringList& columns) const override;
+    QString returning(const QString& write, const QStringList& columns) const override;
+    void keepNoLog(Db& db) const override;
+    int pageSize(Db& db) const override;
+    void changePageSize(Db& db, int bytes) const override;
+    qint64 databaseMark(Db& db) const override;
+    void setDatabaseMark(Db& db, qint64 mark) const override;
+    QStringList beginSnapshot() const override;
     QString orderedFirstBy(const QString& sql, const QString& field, bool text, bool ascending) const override;
 
     // A text column ignores ASCII case (COLLATE NOCASE) and refuses a longer

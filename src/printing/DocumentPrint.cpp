@@ -3,6 +3,7 @@
 #include "app/DocKinds.h"
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
+#include "platform/SqlDialect.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
 
@@ -96,15 +97,15 @@ const QString kUnderscores = QStringLiteral("_____________________");  // 21
 // ---- reading ------------------------------------------------------------------
 
 // The table names come from the kinds table, never from the caller's text.
-QString headerSql(const KindSpec& k) {
+QString headerSql(Db& db, const KindSpec& k) {
     const DocKindInfo& info = docKind(k.kind);
     const QString h = info.headerTable;
     if (!info.supplierColumn.isEmpty())
-        return QStringLiteral("SELECT H.*, M.MName AS MName, coalesce(S.SName, H.SName) AS StorageName FROM %1 H "
-                              "LEFT JOIN UMerchant M ON M.ID = H.MID LEFT JOIN SStorage S ON S.ID = H.SID "
-                              "WHERE H.theNum = ? ORDER BY H.ID LIMIT 1")
-            .arg(h);
-    return QStringLiteral("SELECT H.* FROM %1 H WHERE H.theNum = ? ORDER BY H.ID LIMIT 1").arg(h);
+        return dialectOf(db).firstRow(QStringLiteral("SELECT H.*, M.MName AS MName, coalesce(S.SName, H.SName) AS StorageName FROM %1 H "
+                                                    "LEFT JOIN UMerchant M ON M.ID = H.MID LEFT JOIN SStorage S ON S.ID = H.SID "
+                                                    "WHERE H.theNum = ? ORDER BY H.ID")
+                                         .arg(h));
+    return dialectOf(db).firstRow(QStringLiteral("SELECT H.* FROM %1 H WHERE H.theNum = ? ORDER BY H.ID").arg(h));
 }
 
 // A loan's lines show when they are due back ("应还日期").
@@ -146,10 +147,10 @@ QString serviceName(const QString& headerTable) {
     return k ? QLatin1String(k->service) : QString();
 }
 
-QString PrintUnit(Db& db) { return db.scalar(QStringLiteral("SELECT UName FROM SUnit ORDER BY ID LIMIT 1")).toString(); }
+QString PrintUnit(Db& db) { return db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT UName FROM SUnit ORDER BY ID"))).toString(); }
 
 QString PrintDJ(Db& db, const QString& key) {
-    return db.scalar(QStringLiteral("SELECT theName FROM SDJ WHERE theT = ? ORDER BY ID LIMIT 1"), {key}).toString();
+    return db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT theName FROM SDJ WHERE theT = ? ORDER BY ID")), {key}).toString();
 }
 
 Document read(Db& db, const QString& headerTable, const QString& number) {
@@ -161,7 +162,7 @@ Document read(Db& db, const QString& headerTable, const QString& number) {
     d.dueDates = dueDates(k);
 
     QSqlRecord header;
-    QSqlQuery hq = db.query(headerSql(k), {number});
+    QSqlQuery hq = db.query(headerSql(db, k), {number});
     if (hq.next()) {
         header = hq.record();
         d.found = true;

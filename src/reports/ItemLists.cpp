@@ -343,9 +343,9 @@ Statement firstRowsStatement(const Member& m, const std::vector<ReportFilters::V
     // order need, then the wide rows of those lines only.
     Statement b = body(m, filters, status, today, m.firstScreenByCopy);
     const QString where = b.sql.mid(QStringLiteral(" from ").size() + m.from.size());
-    const QString keys = QStringLiteral("select %1.ID from ").arg(m.bill) +
-                         ReportFilters::withoutUnusedJoins(m.from, where + m.orderBy) + where + m.orderBy +
-                         QStringLiteral(" LIMIT %1").arg(rows);
+    const QString keys = sqlDialect().limited(QStringLiteral("select %1.ID from ").arg(m.bill) +
+                                                  ReportFilters::withoutUnusedJoins(m.from, where + m.orderBy) + where + m.orderBy,
+                                              rows);
     const QString inOrder = sqlDialect().rowsInKeyOrder(m.bill, m.from, keys);
     if (!inOrder.isEmpty()) return {QStringLiteral("select ") + m.columns + QStringLiteral(" from ") + inOrder, b.params};
     return {QStringLiteral("select ") + m.columns + QStringLiteral(" from ") + m.from +

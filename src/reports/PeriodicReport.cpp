@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace PeriodicReport {
 
 namespace {
@@ -215,7 +217,8 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
         // The documents, quantities and (lines at their own price) amounts of
         // each period and kind: the period totals kept with every booking.
         QVariantList params{spanNumber(s), low, high};
-        QString sql = QStringLiteral("SELECT myDate, theKind, sum(theDocs), sum(theCount), sum(theAmount), sum(theAmountRest) FROM UBBSum "
+        QString sql = QStringLiteral("SELECT myDate, theKind, sum(theDocs) AS docs, sum(theCount) AS quantity, sum(theAmount) AS amount, "
+                                     "sum(theAmountRest) AS amountRest FROM UBBSum "
                                      "WHERE theSpan = ? AND myDate >= ? AND myDate < ?");
         if (!storage.isEmpty()) {
             // Requests and returns count every storage.
@@ -229,29 +232,35 @@ std::vector<Row> compute(Db& db, Span s, const QDate& from, const QDate& to, con
             params << storage;
         }
         QSqlQuery q = db.query(sql + QStringLiteral(" GROUP BY myDate, theKind"), params);
-        while (q.next()) {
-            const auto it = index.constFind(q.value(0).toString());
-            const auto kind = kindIndex.constFind(q.value(1).toString().toUpper());
-            if (it == index.constEnd() || kind == kindIndex.constEnd()) continue;
-            Row& r = rows[*it];
-            r.figures[*kind * 3] = q.value(2).toDouble();
-            r.figures[*kind * 3 + 1] = number(q.value(3));
-            // The amount to four decimals, and its digits beyond them (times 10000).
-            if (!kKinds[*kind].articlePrice)
-                r.figures[*kind * 3 + 2] = Money::round4(number(q.value(4)) + number(q.value(5)) / 10000.0);
+        {
+            const int date = Db::column(q, "myDate"_L1), kindCode = Db::column(q, "theKind"_L1), docs = Db::column(q, "docs"_L1),
+                      quantity = Db::column(q, "quantity"_L1), amount = Db::column(q, "amount"_L1),
+                      rest = Db::column(q, "amountRest"_L1);
+            while (q.next()) {
+                const auto it = index.constFind(q.value(date).toString());
+                const auto kind = kindIndex.constFind(q.value(kindCode).toString().toUpper());
+                if (it == index.constEnd() || kind == kindIndex.constEnd()) continue;
+                Row& r = rows[*it];
+                r.figures[*kind * 3] = q.value(docs).toDouble();
+                r.figures[*kind * 3 + 1] = number(q.value(quantity));
+                // The amount to four decimals, and its digits beyond them (times 10000).
+                if (!kKinds[*kind].articlePrice)
+                    r.figures[*kind * 3 + 2] = Money::round4(number(q.value(amount)) + number(q.value(rest)) / 10000.0);
+            }
         }
         tick();
         // Requests and returns: their quantities per article at the article's price.
-        q = db.query(QStringLiteral("SELECT UBBSum.myDate, UBBSum.theKind, sum(UBBSum.theCount*UArticle.APrice) FROM UBBSum "
+        q = db.query(QStringLiteral("SELECT UBBSum.myDate, UBBSum.theKind, sum(UBBSum.theCount*UArticle.APrice) AS amount FROM UBBSum "
                                     "INNER JOIN UArticle ON UBBSum.AID = UArticle.ID "
                                     "WHERE UBBSum.theSpan = ? AND UBBSum.myDate >= ? AND UBBSum.myDate < ? "
                                     "GROUP BY UBBSum.myDate, UBBSum.theKind"),
-                     {spanNumber(s) + PeriodTotals::ArticleSpan, low, high});
+                    {spanNumber(s) + PeriodTotals::ArticleSpan, low, high});
+        const int date = Db::column(q, "myDate"_L1), kindCode = Db::column(q, "theKind"_L1), amount = Db::column(q, "amount"_L1);
         while (q.next()) {
-            const auto it = index.constFind(q.value(0).toString());
-            const auto kind = kindIndex.constFind(q.value(1).toString().toUpper());
+            const auto it = index.constFind(q.value(date).toString());
+            const auto kind = kindIndex.constFind(q.value(kindCode).toString().toUpper());
             if (it == index.constEnd() || kind == kindIndex.constEnd() || !kKinds[*kind].articlePrice) continue;
-            rows[*it].figures[*kind * 3 + 2] = number(q.value(2));
+            rows[*it].figures[*kind * 3 + 2] = number(q.value(amount));
         }
         tick();
     }
@@ -349,20 +358,25 @@ std::vector<Row> computePerPeriod(Db& db, Span s, const QDate& from, const QDate
                 params << storage;
             }
             const QString byDate = QStringLiteral(" GROUP BY %1.myDate").arg(h);
-            QSqlQuery q = db.query(QStringLiteral("SELECT %1.myDate, COUNT(%1.ID) FROM %1 WHERE (%1.theDel = 0)").arg(h) +
+            QSqlQuery q = db.query(QStringLiteral("SELECT %1.myDate, COUNT(%1.ID) AS docs FROM %1 WHERE (%1.theDel = 0)").arg(h) +
                                        liveLinesCondition(kind) + cond + byDate,
                                    params);
-            while (q.next())
-                if (inPeriod(q.value(0))) r.figures[k * 3] += q.value(1).toDouble();
-            q = db.query(QStringLiteral("SELECT %1.myDate, sum(%4.theCount), sum(%2) FROM %3 WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
+            {
+                const int date = Db::column(q, "myDate"_L1), docs = Db::column(q, "docs"_L1);
+                while (q.next())
+                    if (inPeriod(q.value(date))) r.figures[k * 3] += q.value(docs).toDouble();
+            }
+            q = db.query(QStringLiteral("SELECT %1.myDate, sum(%4.theCount) AS quantity, sum(%2) AS amount FROM %3 "
+                                        "WHERE (%1.theDel = 0) AND (%4.theDel = 0)")
                                  .arg(h, lineAmount(kind), linesFrom(kind), docKind(kind.kind).linesTable) +
                              cond + byDate,
                          params);
             double count = 0, amount = 0;
+            const int date = Db::column(q, "myDate"_L1), quantity = Db::column(q, "quantity"_L1), value = Db::column(q, "amount"_L1);
             while (q.next()) {
-                if (!inPeriod(q.value(0))) continue;
-                count += q.value(1).toDouble();
-                amount += q.value(2).toDouble();
+                if (!inPeriod(q.value(date))) continue;
+                count += q.value(quantity).toDouble();
+                amount += q.value(value).toDouble();
             }
             r.figures[k * 3 + 1] = Money::round4(count);
             r.figures[k * 3 + 2] = Money::round4(amount);

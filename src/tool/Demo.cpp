@@ -50,7 +50,7 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 QString demoStocktake(TfrmDM& dm) {
     Db& db = dm.db();
     Stocktake::StartOptions o;
-    o.storageId = db.scalar(QStringLiteral("SELECT ID FROM SStorage ORDER BY ID LIMIT 1")).toString();
+    o.storageId = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT ID FROM SStorage ORDER BY ID"))).toString();
     o.place = u(kPlaces[0]);
     o.handler = u("张伟");
     o.approver = u("王芳");

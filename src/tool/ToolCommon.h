@@ -8,6 +8,7 @@
 #include "app/ServerUpgrade.h"
 #include "app/TfrmDM.h"
 #include "platform/AppPaths.h"
+#include "platform/SqlDialect.h"
 #include "platform/ServerConfig.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -97,7 +98,7 @@ inline void openDb(Db& db, const QString& dir, bool readOnly) {
 // today's date, with every storage and the negative-stock setting of the file.
 inline void actAsAdministrator(Db& db) {
     Session& s = session();
-    s.UserName = db.scalar(QStringLiteral("SELECT UName FROM SUser ORDER BY ID LIMIT 1")).toString();
+    s.UserName = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT UName FROM SUser ORDER BY ID"))).toString();
     s.LoginDate = Clock::todayText();
     s.UserStorageNames.clear();
     s.AllowNegativeStock = db.scalar(QStringLiteral("SELECT theFKC FROM SMRX WHERE ID = 1")).toInt() != 0;

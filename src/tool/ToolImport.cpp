@@ -8,6 +8,7 @@
 #include "tool/ToolImport.h"
 #include "tool/ToolCommon.h"
 #include "platform/AppPaths.h"
+#include "platform/SqlDialect.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -55,7 +56,7 @@ int toolImport(const QStringList& argsIn) {
 
         SheetImport::ArticleOptions options;
         if (!storage.isEmpty()) {
-            const QVariant id = db.scalar(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID LIMIT 1"), {storage});
+            const QVariant id = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID")), {storage});
             if (!id.isValid()) {
                 err << QStringLiteral("没有名为 %1 的仓库。\n没有导入任何数据。\n").arg(storage);
                 return 1;

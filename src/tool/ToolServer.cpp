@@ -5,6 +5,7 @@
 #include "app/ServerCopy.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
+#include "platform/SqlDialect.h"
 #include "platform/ServerConfig.h"
 
 #include <QDir>
@@ -57,7 +58,9 @@ void openSource(Side& s, const QString& arg) {
                           .arg(Schema::version(*s.db)).arg(Schema::latestVersion()).arg(s.label()));
     // A read transaction: every table from the same moment.
     QSqlQuery q(s.db->raw());
-    if (!q.exec(QStringLiteral("BEGIN")) || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    bool begun = true;
+    for (const QString& st : dialectOf(*s.db).beginSnapshot()) begun = begun && q.exec(st);
+    if (!begun)
         throw DbError(QStringLiteral("无法读取数据库文件：%1").arg(s.label()));
     // Values the other engine could not take exactly are refused before anything is written.
     const QStringList values = Schema::textInNumberColumns(*s.db, 5) + Schema::valueProblems(*s.db, 5);

@@ -11,6 +11,7 @@
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
+#include "platform/SqlDialect.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -97,7 +98,7 @@ int toolStocktake(const QStringList& argsIn) {
         Tool::openData(dm, dir);
         Db& db = dm.db();
         Tool::actAsAdministrator(db);
-        const QVariant sid = db.scalar(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID LIMIT 1"), {storage});
+        const QVariant sid = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT ID FROM SStorage WHERE SName = ? ORDER BY ID")), {storage});
         if (!sid.isValid()) {
             err << QStringLiteral("没有名为 %1 的仓库！\n").arg(storage);
             return 1;

@@ -114,7 +114,7 @@ int add(TfrmDM& dm, const QString& name, const QString& password, const QStringL
     // Every storage and menu code named must exist, each granted once.
     QStringList storages, codes;
     for (const QString& s : storageArgs) {
-        const QVariant stored = db.scalar(QStringLiteral("SELECT SName FROM SStorage WHERE SName = ? ORDER BY ID LIMIT 1"), {s});
+        const QVariant stored = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT SName FROM SStorage WHERE SName = ? ORDER BY ID")), {s});
         if (!stored.isValid()) return refuse(QStringLiteral("没有名为 %1 的仓库。").arg(s));
         if (!storages.contains(stored.toString(), Qt::CaseInsensitive)) storages << stored.toString();
     }

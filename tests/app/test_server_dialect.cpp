@@ -245,6 +245,58 @@ TEST_F(ServerDialect, ScanReadsEveryValueAsOnTheFile) {
     }
 }
 
+// The statements composed through each engine's dialect keep the same rows,
+// hand back the same written rows, and read the same columns by name.
+TEST_F(ServerDialect, LimitsAndWritesHandingRowsBackComposeAlike) {
+    for (Db* db : {&file, &server}) {
+        const SqlDialect& d = dialectOf(*db);
+        const std::string engine = d.name().toStdString();
+        auto ids = [&](const QString& sql, const QVariantList& params = {}) {
+            QStringList out;
+            QSqlQuery q = db->query(sql, params);
+            while (q.next()) out << q.value(0).toString();
+            return out.join(u',');
+        };
+        EXPECT_EQ(ids(d.limited(QStringLiteral("SELECT ID FROM names ORDER BY ID"), 3, 20)), s("21,22,23")) << engine;
+        EXPECT_EQ(ids(d.limited(QStringLiteral("SELECT ID FROM names WHERE ID > ? ORDER BY ID DESC"), 2), {3}), s("25,24")) << engine;
+        EXPECT_EQ(ids(d.firstRow(QStringLiteral("SELECT n FROM names WHERE ID > ? ORDER BY ID")), {1}), s("alpha")) << engine;
+
+        QStringList back;
+        db->bulkRows(d.returning(QStringLiteral("UPDATE names SET q = q + 1.5 WHERE ID IN (?, ?)"), {QStringLiteral("ID"), QStringLiteral("q")}),
+                     {2, 3}, [&](const QVariantList& r) { back << r[0].toString() + u'=' + QString::number(r[1].toDouble()); });
+        back.sort();
+        EXPECT_EQ(back, (QStringList{s("2=1.5"), s("3=1.5")})) << engine;
+
+        // Columns by name: the server gives unquoted names in small letters.
+        const QString sql = QStringLiteral("SELECT n, ID, q AS theQuantity FROM names WHERE ID = ?");
+        QSqlQuery q = db->query(sql, {3});
+        ASSERT_TRUE(q.next()) << engine;
+        EXPECT_EQ(q.value(Db::column(q, QLatin1StringView("THEQUANTITY"))).toDouble(), 1.5) << engine;
+        EXPECT_EQ(q.value(Db::column(q, QLatin1StringView("n"))).toString(), s("张")) << engine;
+        EXPECT_THROW(Db::column(q, QLatin1StringView("AID")), DbError) << engine;
+        q.finish();
+        QString scanned;
+        db->scan(sql, {2}, [&](const Db::Row& row) {
+            scanned = QString::number(row.integer(row.column(QLatin1StringView("id")))) + u'|' +
+                      QString::number(row.number(row.column(QLatin1StringView("theQuantity"))));
+        });
+        EXPECT_EQ(scanned, s("2|1.5")) << engine;
+    }
+}
+
+TEST_F(ServerDialect, TheCatalogueListsTheDatabasesOwnObjects) {
+    server.exec(QStringLiteral("CREATE INDEX names_n ON names(n)"));
+    server.exec(QStringLiteral("CREATE VIEW some_names AS SELECT n FROM names"));
+    QStringList objects;
+    for (const Db::StoredObject& o : server.storedObjects())
+        objects << o.type + u' ' + o.name + (o.statement.isNull() ? QString() : s(" with its statement"));
+    // Not the server's own index of the primary key.
+    EXPECT_EQ(objects, (QStringList{s("table names"), s("view some_names"), s("index names_n")}));
+    EXPECT_EQ(server.tableStatement(QStringLiteral("names")), QString());
+    // Its autonumbers are the schema's sequences, not the catalogue's.
+    EXPECT_THROW(server.autonumbers(), DbError);
+}
+
 } // namespace
 
 // Result column names read the same on both engines: the server folds every

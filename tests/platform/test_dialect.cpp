@@ -78,6 +78,12 @@ TEST_F(Dialect, StatementPiecesGiveTheEnginesResults) {
         {"likeAny", QStringLiteral("SELECT k FROM t WHERE ") + d.likeAny({QStringLiteral("name"), QStringLiteral("code")}) +
                         QStringLiteral(" ORDER BY k"),
          {QStringLiteral("ab%"), QStringLiteral("w%")}, "3;4;5"},
+        // Rows kept from a place on, whatever clause the engine puts where.
+        {"limited", d.limited(QStringLiteral("SELECT k FROM t ORDER BY k"), 2, 1), {}, "2;3"},
+        {"limited from the first", d.limited(QStringLiteral("SELECT k FROM t WHERE k > ? ORDER BY k DESC"), 2), {1}, "5;4"},
+        {"limited past the end", d.limited(QStringLiteral("SELECT k FROM t ORDER BY k"), 10, 4), {}, "5"},
+        {"firstRow", d.firstRow(QStringLiteral("SELECT name FROM t WHERE v >= ? ORDER BY v DESC, k")), {1.5}, "王五"},
+        {"firstRow of none", d.firstRow(QStringLiteral("SELECT name FROM t WHERE k > 9 ORDER BY k")), {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.construct);
@@ -95,6 +101,35 @@ TEST_F(Dialect, UpsertAddsToTheRowItConflictsWithAndHandsItBack) {
     back.sort();
     EXPECT_EQ(back, (QStringList{QStringLiteral("1=1.6"), QStringLiteral("9=2.5")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("6"));
+}
+
+TEST_F(Dialect, AWriteHandsBackTheColumnsOfTheRowsItWrote) {
+    const struct {
+        const char* what;
+        QString sql;
+        QVariantList params;
+        const char* expected;  // the rows handed back, sorted
+    } cases[] = {
+        {"insert", d.returning(QStringLiteral("INSERT INTO t(k, name) VALUES(?, ?), (?, ?)"), {QStringLiteral("k"), QStringLiteral("name")}),
+         {7, QStringLiteral("七"), 8, QStringLiteral("八")}, "7=七;8=八"},
+        {"update", d.returning(QStringLiteral("UPDATE t SET v = v * 2 WHERE k IN (?, ?)"), {QStringLiteral("k"), QStringLiteral("v")}),
+         {1, 5}, "1=3;5=8"},
+        {"upsert", d.returning(d.upsert(QStringLiteral("t"), {QStringLiteral("k"), QStringLiteral("v")}, Db::placeholders(2, 1),
+                                        {QStringLiteral("k")}, QStringLiteral("v = ") + d.excluded(QStringLiteral("v"))),
+                               {QStringLiteral("k"), QStringLiteral("v")}),
+         {3, 0.5}, "3=0.5"},
+        {"none written", d.returning(QStringLiteral("UPDATE t SET v = 1 WHERE k > 100"), {QStringLiteral("k")}), {}, ""},
+    };
+    for (const auto& c : cases) {
+        QStringList back;
+        db.bulkRows(c.sql, c.params, [&](const QVariantList& r) {
+            QStringList cols;
+            for (const QVariant& v : r) cols << v.toString();
+            back << cols.join(QLatin1Char('='));
+        });
+        back.sort();
+        EXPECT_EQ(back.join(QLatin1Char(';')), QString::fromUtf8(c.expected)) << c.what;
+    }
 }
 
 TEST_F(Dialect, TransactionsAndSavepoints) {

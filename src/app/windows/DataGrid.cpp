@@ -71,7 +71,7 @@ bool readRow(QSqlQuery& q, int columns, QVector<QVariant>* row) {
 }
 
 // The statement without its closing ORDER BY (for counting its rows), or as
-// it stands when it has none or a LIMIT follows it.
+// it stands when it has none or a limit on its rows follows it.
 QString withoutClosingOrder(const QString& sql) {
     const qsizetype order = SqlDialect::closingOrderBy(sql);
     return order < 0 ? sql : sql.left(order);
@@ -268,7 +268,7 @@ private:
             // (at least a few blocks): an ordered statement costs a top-N
             // sort, and reading down a long result starts afresh a few times.
             const qint64 limit = qMin<qint64>(total_ - from, start - from + want + qMax<qint64>(kReadAheadRows, from));
-            cursor_ = db_->query(sql_ + dialectOf(*db_).limitRows(qMax<qint64>(limit, start - from + want), from), params_);
+            cursor_ = db_->query(dialectOf(*db_).limited(sql_, qMax<qint64>(limit, start - from + want), from), params_);
             cursorOpen_ = true;
             cursorAt_ = from;
             cursorEnd_ = from + limit;
@@ -502,7 +502,7 @@ void DataGrid::setQuery(Db& db, const QString& sql, const QVariantList& params) 
 }
 
 void DataGrid::setLargeQuery(const QString& sql, const QVariantList& params) {
-    setLargeQuery(sql, params, sql + QStringLiteral(" LIMIT %1").arg(kFirstRows + 1), params);
+    setLargeQuery(sql, params, dialectOf(DM().db()).limited(sql, kFirstRows + 1), params);
 }
 
 void DataGrid::setLargeQuery(const QString& sql, const QVariantList& params, const QString& firstRowsSql,
@@ -704,9 +704,8 @@ bool DataGrid::locate(const QString& field, const QVariant& v) {
         bool numeric = isNumber(v);
         const double number = numeric ? v.toDouble() : v.toString().toDouble(&numeric);
         params << (numeric ? QVariant(number) : QVariant(v.toString())) << v.toString();
-        const QVariant at = db_->scalar(QStringLiteral("SELECT grid_position FROM (%1) AS grid_found WHERE %2 ORDER BY grid_position")
-                                                .arg(d.numberedRows(source_->statement(), QStringLiteral("grid_position")), condition) +
-                                            d.limitRows(1),
+        const QVariant at = db_->scalar(d.firstRow(QStringLiteral("SELECT grid_position FROM (%1) AS grid_found WHERE %2 ORDER BY grid_position")
+                                                       .arg(d.numberedRows(source_->statement(), QStringLiteral("grid_position")), condition)),
                                         params);
         if (!at.isValid() || at.isNull()) return false;
         setCurrentRow(at.toInt() - 1);

@@ -71,7 +71,7 @@ public:
     // The same on another connection.
     void setQuery(Db& db, const QString& sql, const QVariantList& params = {});
     // The same for a large result on the data module's connection: only the
-    // first 500 rows are read now (the statement gets a LIMIT, so a sorted
+    // first 500 rows are read now (the statement is limited to them, so a sorted
     // result costs a top-N sort, not a sort of everything). The statement
     // must end with an ORDER BY that puts every row in the same place each
     // time it runs (end it with a unique key), because the other rows are
