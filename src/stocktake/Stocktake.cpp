@@ -8,12 +8,14 @@
 #include "platform/Db.h"
 #include "platform/Money.h"
 #include "platform/Report.h"
+#include "platform/SqlDialect.h"
 #include "platform/WriteRetry.h"
 #include "stocktake/StocktakeSql.h"
 
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -56,8 +58,8 @@ struct Article {
 // The article of a code (the code column ignores ASCII case); id 0 when none.
 Article articleByCode(Db& db, const QString& code) {
     Article a;
-    QSqlQuery q = db.query(QStringLiteral("SELECT ID, theNum, AName, AStandard, AUnit, PName FROM UArticle WHERE theNum = ? "
-                                          "ORDER BY ID LIMIT 1"),
+    QSqlQuery q = db.query(dialectOf(db).firstRow(QStringLiteral("SELECT ID, theNum, AName, AStandard, AUnit, PName FROM UArticle WHERE theNum = ? "
+                                          "ORDER BY ID")),
                            {code.trimmed()});
     if (q.next()) {
         a.id = q.value(0).toLongLong();
@@ -84,8 +86,8 @@ bool holdOpen(Db& db, const QString& number) {
 // article, or "": two open counts of one article would both book its
 // difference.
 QString otherOpen(Db& db, const QString& number, const QString& storageId, qlonglong articleId) {
-    return db.scalar(QStringLiteral("SELECT h.theNum FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
-                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? AND b.AID = ? ORDER BY h.theNum LIMIT 1"),
+    return db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT h.theNum FROM UPD h JOIN UPD_Bill b ON b.theNum = h.theNum "
+                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? AND b.AID = ? ORDER BY h.theNum")),
                      {storageId.toLongLong(), statusCounting(), number, articleId})
         .toString();
 }
@@ -301,11 +303,11 @@ Outcome start(TfrmDM& dm, const StartOptions& o) {
         out.lines = db.changes();
         // No article may be in two open counts of the storage at once; the
         // message names the first such article by code, on every engine.
-        QSqlQuery overlap = db.query(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
+        QSqlQuery overlap = db.query(dialectOf(db).firstRow(QStringLiteral("SELECT h.theNum, a.theNum, a.AName FROM UPD h "
                                                     "JOIN UPD_Bill o ON o.theNum = h.theNum "
                                                     "JOIN UPD_Bill b ON b.theNum = ? AND b.AID = o.AID "
                                                     "LEFT JOIN UArticle a ON a.ID = o.AID "
-                                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum, a.theNum, o.AID LIMIT 1"),
+                                                    "WHERE h.SID = ? AND h.theStatus = ? AND h.theNum <> ? ORDER BY h.theNum, a.theNum, o.AID")),
                                      {out.number, o.storageId.toLongLong(), statusCounting(), out.number});
         if (overlap.next())
             return refused(u("物品 %1 %2 正在盘点单 %3 中盘点，请先过账或作废该盘点单！")
@@ -320,9 +322,9 @@ Outcome start(TfrmDM& dm, const StartOptions& o) {
 
 Header header(Db& db, const QString& number) {
     Header h;
-    QSqlQuery q = db.query(QStringLiteral("SELECT theNum, myDate, theUser, theBGPro, thePZPro, Remark, SID, SName, AType, PName, "
+    QSqlQuery q = db.query(dialectOf(db).firstRow(QStringLiteral("SELECT theNum, myDate, theUser, theBGPro, thePZPro, Remark, SID, SName, AType, PName, "
                                           "theZero, theBlind, theZeroUn, theStatus, theMark, theBS, theBY, thePostDate "
-                                          "FROM UPD WHERE theNum = ? ORDER BY ID LIMIT 1"),
+                                          "FROM UPD WHERE theNum = ? ORDER BY ID")),
                            {number.trimmed()});
     if (!q.next()) return h;
     h.found = true;
@@ -433,11 +435,13 @@ std::vector<Candidate> find(Db& db, const QString& number, const QString& text, 
     if (t.isEmpty()) return out;
     const QString like = StocktakeSql::prefixValue(t);
     QSqlQuery q = db.query(
-        QStringLiteral("SELECT a.ID, a.theNum, a.AName, a.AStandard, a.AUnit, "
-                       "CASE WHEN EXISTS (SELECT 1 FROM UPD_Bill b WHERE b.theNum = ? AND b.AID = a.ID) THEN 1 ELSE 0 END AS inside "
-                       "FROM UArticle a WHERE %1 OR %2 ORDER BY inside DESC, a.theNum LIMIT ?")
-            .arg(StocktakeSql::prefixMatch(QStringLiteral("a.theNum")), StocktakeSql::prefixMatch(QStringLiteral("a.thePY"))),
-        {number, like, like, limit});
+        dialectOf(db).limited(
+            QStringLiteral("SELECT a.ID, a.theNum, a.AName, a.AStandard, a.AUnit, "
+                           "CASE WHEN EXISTS (SELECT 1 FROM UPD_Bill b WHERE b.theNum = ? AND b.AID = a.ID) THEN 1 ELSE 0 END AS inside "
+                           "FROM UArticle a WHERE %1 OR %2 ORDER BY inside DESC, a.theNum")
+                .arg(StocktakeSql::prefixMatch(QStringLiteral("a.theNum")), StocktakeSql::prefixMatch(QStringLiteral("a.thePY"))),
+            std::max(limit, 0)),
+        {number, like, like});
     while (q.next()) {
         Candidate c;
         c.articleId = q.value(0).toLongLong();

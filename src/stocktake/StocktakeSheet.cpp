@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Money.h"
+#include "platform/SqlDialect.h"
 #include "stocktake/Stocktake.h"
 #include "stocktake/StocktakeSql.h"
 
@@ -52,7 +53,7 @@ void headings(Reports::Band& head, const std::vector<Column>& cols, double y, co
 Reports::Report countSheet(Db& db, const QString& number) {
     using Reports::Report;
     const Header h = header(db, number);
-    const QString unit = db.scalar(QStringLiteral("SELECT UName FROM SUnit ORDER BY ID LIMIT 1")).toString();
+    const QString unit = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT UName FROM SUnit ORDER BY ID"))).toString();
     Report r;
     r.title = unit + QStringLiteral("库存盘点表");
     const double width = r.bodyWidth();
@@ -128,7 +129,7 @@ Reports::Report differenceReport(Db& db, const QString& number, bool zeroUncount
     o.onlyDifferences = true;
     o.zeroUncounted = zeroUncounted;
     const Differences d = differences(db, number, o);
-    const QString unit = db.scalar(QStringLiteral("SELECT UName FROM SUnit ORDER BY ID LIMIT 1")).toString();
+    const QString unit = db.scalar(dialectOf(db).firstRow(QStringLiteral("SELECT UName FROM SUnit ORDER BY ID"))).toString();
     Report r;
     r.title = unit + QStringLiteral("盘点差异表");
     const double width = r.bodyWidth();

@@ -1,8 +1,8 @@
 #pragma once
 // The few pieces of the stocktake's statements that are the engine's own,
 // kept in one place and written by the SQL dialect (platform/SqlDialect.h):
-// everything else is standard SQL (CASE WHEN, coalesce, LIMIT, ||) that a
-// database server reads as it stands.
+// everything else is standard SQL (CASE WHEN, coalesce, ||) that a database
+// server reads as it stands. First rows are the dialect's too (firstRow, limited).
 
 #include "platform/SqlDialect.h"
 

@@ -8,6 +8,7 @@
 #include "platform/Guard.h"
 #include "platform/Money.h"
 #include "platform/SheetReader.h"
+#include "platform/SqlDialect.h"
 #include "platform/Ui.h"
 #include "stocktake/DifferenceModel.h"
 #include "stocktake/Stocktake.h"
@@ -466,7 +467,7 @@ void TfrmPD::EditCodeEnter() {
     const QString text = EditCode->text().trimmed();
     if (text.isEmpty() || !open_) return;
     // A whole code counts at once (a scanner ends the code with Enter).
-    const auto exact = DM().db().scalar(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ? LIMIT 1"), {text});
+    const auto exact = DM().db().scalar(dialectOf(DM().db()).firstRow(QStringLiteral("SELECT ID FROM UArticle WHERE theNum = ?")), {text});
     if (exact.isValid()) {
         if (EditQty->text().trimmed().isEmpty()) enter(text, QString(), false);
         else enter(text, EditQty->text(), true);
