@@ -1,5 +1,6 @@
 #include "app/ServerObjects.h"
 
+#include "app/ServerAudit.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/PostgresDialect.h"
@@ -38,7 +39,7 @@ QString comparable(QString definition) {
 const QSet<QString>& ourTriggers() {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const QString& st : ServerSchema::headCopyStatements())
+        for (const QString& st : ServerSchema::headCopyStatements() + ServerAudit::triggerStatements())
             if (st.startsWith(QLatin1String("CREATE TRIGGER "))) s.insert(comparable(st));
         return s;
     }();
@@ -49,7 +50,7 @@ const QSet<QString>& ourTriggers() {
 namespace {
 // Each trigger of the schema: name, table, whether ours by its definition, enabled.
 struct Trigger {
-    QString name, table;
+    QString name, table, definition;  // the definition as compared
     bool ours = false, enabled = false;
 };
 QList<Trigger> triggers(QSqlDatabase& db) {
@@ -59,9 +60,10 @@ QList<Trigger> triggers(QSqlDatabase& db) {
                                                            "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                                            "WHERE n.nspname = current_schema() AND NOT t.tgisinternal "
                                                            "ORDER BY t.tgname, c.relname"));
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString(), ourTriggers().contains(comparable(q.value(2).toString())),
-                    q.value(3).toBool()});
+    while (q.next()) {
+        const QString definition = comparable(q.value(2).toString());
+        out.append({q.value(0).toString(), q.value(1).toString(), definition, ourTriggers().contains(definition), q.value(3).toBool()});
+    }
     return out;
 }
 } // namespace
@@ -79,6 +81,7 @@ QStringList foreignFunctions(Db& db) {
         static const QRegularExpression nameOf(QStringLiteral("FUNCTION (\\w+)\\("));
         QStringList statements = PostgresDialect::gbkKeyFunctions();
         statements << ServerSchema::headCopyStatements();
+        statements << ServerAudit::functionStatements();
         for (const QString& st : statements) {
             const auto m = nameOf.match(st);
             if (m.hasMatch() && st.startsWith(QLatin1String("CREATE"))) names.insert(m.captured(1).toLower());
@@ -102,10 +105,13 @@ QStringList foreignFunctions(Db& db) {
     return out;
 }
 
-int ownTriggers(QSqlDatabase& db) {
+int ownTriggers(QSqlDatabase& db, const QStringList& statements) {
+    QSet<QString> of;
+    for (const QString& st : statements)
+        if (st.startsWith(QLatin1String("CREATE TRIGGER "))) of.insert(comparable(st));
     int n = 0;
     for (const Trigger& t : triggers(db))
-        if (t.ours && t.enabled) ++n;
+        if (t.ours && t.enabled && of.contains(t.definition)) ++n;
     return n;
 }
 

@@ -18,7 +18,8 @@ QStringList foreignTriggers(Db& db);
 // extension's ("函数 NAME(ARGS)"), and any schema but the program's on the
 // connection's path ("模式 NAME"). Reads only.
 QStringList foreignFunctions(Db& db);
-// How many of the program's own triggers the schema has, enabled.
-int ownTriggers(QSqlDatabase& db);
+// How many of the triggers the statements create the schema has, enabled,
+// each as the statement makes it.
+int ownTriggers(QSqlDatabase& db, const QStringList& statements);
 
 } // namespace ServerObjects

@@ -312,6 +312,7 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages = warning"));
+    tellUser(db);
     return db;
 }
 

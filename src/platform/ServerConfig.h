@@ -75,6 +75,16 @@ bool lostBy(const QString& sqlState);
 // Chinese message naming host and database ("无法连接数据库服务器 …");
 // the connection is then removed again.
 QSqlDatabase open(const ServerConfig& config, const QString& connectionName);
+// The program user this process works for (the login's, or the one a tool
+// command books as): every connection opened afterwards states it to the
+// server, and so does tellUser for one already open. Empty: nobody yet.
+void stateUser(const QString& name);
+QString statedUser();
+// States the user on an open connection: application_name becomes
+// "kelvora USER@HOST" (plain "kelvora" while nobody is stated) and the
+// session's setting kelvora.user the user's name; the server's record of
+// changes names the user from them. Outside a transaction.
+void tellUser(QSqlDatabase& db);
 // Closes and removes the named connection.
 void close(const QString& connectionName);
 // Runs one statement with positional parameters ('?'); a statement the
