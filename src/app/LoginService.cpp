@@ -58,7 +58,7 @@ Result attempt(const QString& name, const QString& password, QStringList* grants
 
     readStorages(db, id.toLongLong());
     // The server's record of changes names the user from here on.
-    ServerConnection::stateUser(name);
+    ServerConnection::stateUser(name, id);
     if (db.isServer() && db.transactionDepth() == 0) ServerConnection::tellUser(db.raw());
     return Result::Ok;
 }

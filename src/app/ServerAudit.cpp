@@ -13,15 +13,19 @@ namespace ServerAudit {
 namespace {
 
 // The record's columns as the server keeps them. The defaults are what a
-// row is given when the trigger function writes it: the time of the
-// transaction (one save, one time), the login role of the session.
+// row is given when the trigger function writes it: the time of the change,
+// the transaction, the login role of the session. A row is known by its
+// transaction and its place in it (n): no sequence is drawn from, so the
+// session's last drawn value (lastval(), the ID of the row it has just
+// inserted) stays the program's own.
 struct AuditColumn {
     const char* name;
     const char* definition;
 };
 const AuditColumn kColumns[] = {
-    {"id", "bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"},
-    {"at", "timestamptz NOT NULL DEFAULT now()"},
+    {"at", "timestamptz NOT NULL DEFAULT clock_timestamp()"},
+    {"xact", "xid8 NOT NULL DEFAULT pg_current_xact_id()"},
+    {"n", "integer NOT NULL"},
     {"program_user", "text NOT NULL DEFAULT ''"},
     {"server_role", "text NOT NULL DEFAULT session_user"},
     {"client_addr", "text"},
@@ -33,6 +37,8 @@ const AuditColumn kColumns[] = {
     {"new_values", "jsonb"},
 };
 
+// The place of the transaction's last row in the record (reset with each transaction).
+const QString kCounter = QStringLiteral("kelvora.audit_n");
 const QString kRowFunction = QStringLiteral("kelvora_audit_row");
 const QString kRefuseFunction = QStringLiteral("kelvora_audit_refuse");
 const QString kTrigger = QStringLiteral("kelvora_audit");
@@ -82,10 +88,10 @@ QStringList tableStatements() {
     for (const AuditColumn& c : kColumns) columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.definition));
     const QString t = table();
     return {
-        QStringLiteral("CREATE TABLE %1 (%2)").arg(t, columns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE TABLE %1 (%2, PRIMARY KEY (xact, n))").arg(t, columns.join(QStringLiteral(", "))),
         // The window pages by time; check finds a row's last change by its key.
-        QStringLiteral("CREATE INDEX %1_at ON %1(at, id)").arg(t),
-        QStringLiteral("CREATE INDEX %1_key ON %1(table_name, row_key, id)").arg(t),
+        QStringLiteral("CREATE INDEX %1_at ON %1(at)").arg(t),
+        QStringLiteral("CREATE INDEX %1_key ON %1(table_name, row_key, at)").arg(t),
         // Only the owner (the trigger function runs as the owner) writes it.
         QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(t),
     };
@@ -100,7 +106,8 @@ QStringList functionStatements() {
         QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS text LANGUAGE sql STABLE "
                        "SET search_path FROM CURRENT AS $f$\n"
                        "SELECT coalesce(nullif(current_setting('kelvora.user', true), ''),\n"
-                       "                substring(current_setting('application_name') from '^kelvora (.+)@[^@]*$'), '')\n"
+                       "                (SELECT UName FROM SUser WHERE ID::text = substring(current_setting('application_name') from '^kelvora ([0-9]+)@')),\n"
+                       "                '')\n"
                        "$f$")
             .arg(userFunction()),
         // One row per change. The function runs as the owner, so a role that
@@ -113,6 +120,7 @@ QStringList functionStatements() {
                        "DECLARE\n"
                        "  o jsonb;\n"
                        "  n jsonb;\n"
+                       "  k integer;\n"
                        "BEGIN\n"
                        "  IF current_setting('%2', true) = 'on'\n"
                        "     AND pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER') THEN\n"
@@ -121,12 +129,14 @@ QStringList functionStatements() {
                        "  IF TG_OP <> 'INSERT' THEN o := to_jsonb(OLD) - coalesce(TG_ARGV, '{}'::text[]); END IF;\n"
                        "  IF TG_OP <> 'DELETE' THEN n := to_jsonb(NEW) - coalesce(TG_ARGV, '{}'::text[]); END IF;\n"
                        "  IF o = n THEN RETURN NULL; END IF;\n"
-                       "  INSERT INTO %3(program_user, client_addr, application, table_name, row_key, action, old_values, new_values)\n"
-                       "  VALUES (%4(), host(inet_client_addr()), coalesce(current_setting('application_name', true), ''),\n"
+                       "  k := coalesce(nullif(current_setting('%5', true), '')::integer, 0) + 1;\n"
+                       "  PERFORM set_config('%5', k::text, true);\n"
+                       "  INSERT INTO %3(n, program_user, client_addr, application, table_name, row_key, action, old_values, new_values)\n"
+                       "  VALUES (k, %4(), host(inet_client_addr()), coalesce(current_setting('application_name', true), ''),\n"
                        "          TG_TABLE_NAME, (coalesce(n, o)->>'id')::bigint, TG_OP, o, n);\n"
                        "  RETURN NULL;\n"
                        "END\n$f$")
-            .arg(kRowFunction, ServerSchema::bulkLoadSetting(), t, userFunction()),
+            .arg(kRowFunction, ServerSchema::bulkLoadSetting(), t, userFunction(), kCounter),
         // The record is only ever appended to.
         QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
                        "BEGIN\n"
@@ -166,13 +176,16 @@ void install(QSqlDatabase& db) {
 void markLoad(QSqlDatabase& db) {
     QStringList names;
     for (const TableDef* t : audited()) names << t->name.toLower();
-    // Written by the owner (the session that loads): the trigger function's
-    // defaults name the session's user and role.
-    ServerConnection::run(db, QStringLiteral("INSERT INTO %1(program_user, client_addr, application, table_name, action) "
-                                             "SELECT %2(), host(inet_client_addr()), coalesce(current_setting('application_name', true), ''), "
-                                             "t, 'LOAD' FROM unnest(string_to_array(?, ',')) t")
+    // Written by the owner (the session that loads), after the
+    // transaction's rows so far.
+    QSqlQuery base = ServerConnection::run(db, QStringLiteral("SELECT coalesce(nullif(current_setting(?, true), '')::integer, 0)"), {kCounter});
+    const int from = base.next() ? base.value(0).toInt() : 0;
+    ServerConnection::run(db, QStringLiteral("INSERT INTO %1(n, program_user, client_addr, application, table_name, action) "
+                                             "SELECT ? + o, %2(), host(inet_client_addr()), coalesce(current_setting('application_name', true), ''), "
+                                             "t, 'LOAD' FROM unnest(string_to_array(?, ',')) WITH ORDINALITY AS u(t, o)")
                                   .arg(table(), userFunction()),
-                          {names.join(QLatin1Char(','))});
+                          {from, names.join(QLatin1Char(','))});
+    ServerConnection::run(db, QStringLiteral("SELECT set_config(?, ?, true)"), {kCounter, QString::number(from + names.size())});
 }
 
 QStringList unattributed(QSqlDatabase& db) {
@@ -188,14 +201,14 @@ QStringList unattributed(QSqlDatabase& db) {
         // by the mark, when the row was last written no later than the mark.
         // (A row's xmin is the transaction that wrote it last.)
         QSqlQuery q = ServerConnection::run(
-            db, QStringLiteral("WITH mark AS (SELECT id, age(xmin) AS age FROM %1 WHERE table_name = ? AND action = 'LOAD' "
-                               "  ORDER BY id DESC LIMIT 1) "
+            db, QStringLiteral("WITH mark AS (SELECT at, age(xmin) AS age FROM %1 WHERE table_name = ? AND row_key IS NULL AND action = 'LOAD' "
+                               "  ORDER BY at DESC LIMIT 1) "
                                "SELECT t.id FROM %2 t LEFT JOIN mark m ON true "
-                               "LEFT JOIN LATERAL (SELECT a.id, a.action, a.new_values FROM %1 a WHERE a.table_name = ? AND a.row_key = t.id "
-                               "  ORDER BY a.id DESC LIMIT 1) l ON true "
-                               "WHERE CASE WHEN l.id IS NOT NULL AND (m.id IS NULL OR l.id > m.id) "
+                               "LEFT JOIN LATERAL (SELECT a.at, a.action, a.new_values FROM %1 a WHERE a.table_name = ? AND a.row_key = t.id "
+                               "  ORDER BY a.at DESC, a.n DESC LIMIT 1) l ON true "
+                               "WHERE CASE WHEN l.at IS NOT NULL AND (m.at IS NULL OR l.at > m.at) "
                                "  THEN l.action = 'DELETE' OR l.new_values IS DISTINCT FROM (%3) "
-                               "  ELSE m.id IS NULL OR age(t.xmin) < m.age END "
+                               "  ELSE m.at IS NULL OR age(t.xmin) < m.age END "
                                "ORDER BY t.id")
                     .arg(table(), name, values),
             {lower, lower});
@@ -223,7 +236,7 @@ QString actionText(const QString& action) {
 
 namespace {
 const QString kSelect = QStringLiteral(
-    "SELECT id, to_char(at, 'YYYY-MM-DD HH24:MI:SS'), program_user, server_role, coalesce(client_addr, ''), application, "
+    "SELECT xact::text, n, to_char(at, 'YYYY-MM-DD HH24:MI:SS'), program_user, server_role, coalesce(client_addr, ''), application, "
     "table_name, coalesce(row_key, 0), action, coalesce(old_values::text, ''), coalesce(new_values::text, '') FROM ");
 
 QString whereOf(const Filter& f, QVariantList& params) {
@@ -249,30 +262,31 @@ QString whereOf(const Filter& f, QVariantList& params) {
 
 Entry entryOf(const QSqlQuery& q) {
     Entry e;
-    e.id = q.value(0).toLongLong();
-    e.at = q.value(1).toString();
-    e.user = q.value(2).toString();
-    e.role = q.value(3).toString();
-    e.client = q.value(4).toString();
-    e.application = q.value(5).toString();
-    e.table = q.value(6).toString();
-    e.key = q.value(7).toLongLong();
-    e.action = q.value(8).toString();
-    e.oldValues = q.value(9).toString();
-    e.newValues = q.value(10).toString();
+    e.xact = q.value(0).toString();
+    e.n = q.value(1).toInt();
+    e.at = q.value(2).toString();
+    e.user = q.value(3).toString();
+    e.role = q.value(4).toString();
+    e.client = q.value(5).toString();
+    e.application = q.value(6).toString();
+    e.table = q.value(7).toString();
+    e.key = q.value(8).toLongLong();
+    e.action = q.value(9).toString();
+    e.oldValues = q.value(10).toString();
+    e.newValues = q.value(11).toString();
     return e;
 }
 } // namespace
 
-QList<Entry> page(Db& db, const Filter& filter, qint64 before, int limit) {
+QList<Entry> page(Db& db, const Filter& filter, const Entry* olderThan, int limit) {
     QVariantList params;
     QString where = whereOf(filter, params);
-    if (before > 0) {
+    if (olderThan) {
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "));
-        where += QStringLiteral("(at, id) < (SELECT at, id FROM %1 WHERE id = ?)").arg(table());
-        params << before;
+        where += QStringLiteral("(at, xact, n) < (SELECT at, xact, n FROM %1 WHERE xact = CAST(? AS xid8) AND n = ?)").arg(table());
+        params << olderThan->xact << olderThan->n;
     }
-    QSqlQuery q = db.query(kSelect + table() + where + QStringLiteral(" ORDER BY at DESC, id DESC LIMIT %1").arg(limit), params);
+    QSqlQuery q = db.query(kSelect + table() + where + QStringLiteral(" ORDER BY at DESC, xact DESC, n DESC LIMIT %1").arg(limit), params);
     QList<Entry> out;
     while (q.next()) out << entryOf(q);
     return out;
@@ -281,7 +295,7 @@ QList<Entry> page(Db& db, const Filter& filter, qint64 before, int limit) {
 void each(Db& db, const Filter& filter, const std::function<void(const Entry&)>& each) {
     QVariantList params;
     const QString where = whereOf(filter, params);
-    QSqlQuery q = db.query(kSelect + table() + where + QStringLiteral(" ORDER BY at, id"), params);
+    QSqlQuery q = db.query(kSelect + table() + where + QStringLiteral(" ORDER BY at, xact, n"), params);
     while (q.next()) each(entryOf(q));
 }
 

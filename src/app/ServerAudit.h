@@ -31,8 +31,8 @@ namespace ServerAudit {
 QString table();
 // The function naming the program user of a change. It is the one place that
 // says who a session works for: the user the session states
-// (ServerConnection::stateUser: the setting kelvora.user, else the user in
-// application_name "kelvora USER@HOST").
+// (ServerConnection::stateUser: the setting kelvora.user, else the user whose
+// ID is in application_name "kelvora ID@HOST").
 QString userFunction();
 
 // The statements making the record's table, its indexes, functions and
@@ -68,7 +68,8 @@ struct Filter {
     QString table;  // the table's name (ignoring case)
 };
 struct Entry {
-    qint64 id = 0;
+    QString xact;  // the transaction, and the row's place in it
+    int n = 0;
     QString at;  // "yyyy-MM-dd hh:mm:ss" in the server's time zone
     QString user, role, client, application, table, action;
     qint64 key = 0;
@@ -78,8 +79,8 @@ struct Entry {
 // "删除", "载入").
 QString actionText(const QString& action);
 // Up to limit entries of the filter, newest first, older than the entry
-// `before` (0: from the newest): one page, read through the index on time.
-QList<Entry> page(Db& db, const Filter& filter, qint64 before, int limit);
+// olderThan (null: from the newest): one page, read through the index on time.
+QList<Entry> page(Db& db, const Filter& filter, const Entry* olderThan, int limit);
 // Every entry of the filter, oldest first, handed to each one by one.
 void each(Db& db, const Filter& filter, const std::function<void(const Entry&)>& each);
 // The program's users and the audited tables, for the filter's lists.

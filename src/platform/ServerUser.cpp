@@ -6,22 +6,25 @@
 namespace ServerConnection {
 
 namespace {
-QString& stated() {
-    static QString name;
-    return name;
+struct Stated {
+    QString name, id;
+};
+Stated& stated() {
+    static Stated s;
+    return s;
 }
 } // namespace
 
-void stateUser(const QString& name) { stated() = name; }
+void stateUser(const QString& name, const QString& id) { stated() = {name, id}; }
 
-QString statedUser() { return stated(); }
+QString statedUser() { return stated().name; }
 
 void tellUser(QSqlDatabase& db) {
-    const QString user = stated();
+    const QString user = stated().name;
     // The server keeps 63 bytes of application_name: the host is cut, never the user.
     QString application = QStringLiteral("kelvora");
-    if (!user.isEmpty()) {
-        application += QLatin1Char(' ') + user + QLatin1Char('@');
+    if (!stated().id.isEmpty()) {
+        application += QLatin1Char(' ') + stated().id + QLatin1Char('@');
         QByteArray host = QSysInfo::machineHostName().toUtf8();
         const qsizetype room = 63 - application.toUtf8().size();
         if (host.size() > room) host.truncate(std::max<qsizetype>(room, 0));

@@ -229,9 +229,9 @@ int main(int argc, char** argv) {
         }
         Db::setBusyLimitMs(ms);
     }
-    // The tool's commands book as the administrator: the server's record of
-    // changes names him.
-    ServerConnection::stateUser(QStringLiteral("系统管理员"));
+    // The tool's commands book as the administrator (the first user): the
+    // server's record of changes names him.
+    ServerConnection::stateUser(QStringLiteral("系统管理员"), QStringLiteral("1"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();

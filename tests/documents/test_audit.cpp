@@ -47,12 +47,12 @@ protected:
         d.lines.push_back(SavedDocuments::line(article, quantity, 2));
         return SavedDocuments::save(*dm, d);
     }
-    // The record's rows after `after`: "table action user", in order.
+    // The record's rows after its first `after`: "table action user", in order.
     QString recordedSince(qint64 after) {
-        return rowsText(s("select table_name, action, program_user from kelvora_audit where id > ? order by id"), {after}, s(" "),
+        return rowsText(s("select table_name, action, program_user from kelvora_audit order by at, xact, n offset ?"), {after}, s(" "),
                         s(","));
     }
-    qint64 lastRecord() { return scalar(s("select coalesce(max(id), 0) from kelvora_audit")).toLongLong(); }
+    qint64 lastRecord() { return scalar(s("select count(*) from kelvora_audit")).toLongLong(); }
     qlonglong article = 0;
 };
 
@@ -93,10 +93,11 @@ TEST_F(Audit, EverySaveCancellationAndEditIsRecordedWithTheProgramUser) {
                          "where table_name = 'uarticle' and action = 'UPDATE'")),
               s("QZB|1"));
     EXPECT_EQ(rowsText(s("select (old_values->>'wcount')::numeric, (new_values->>'wcount')::numeric from kelvora_audit "
-                         "where table_name = 'uware' order by id")),
+                         "where table_name = 'uware' order by at, xact, n")),
               s("|3,3|0"));
+    const QString id = scalar(s("select ID from SUser where UName = '李四'")).toString();
     EXPECT_EQ(rowsText(s("select distinct application, server_role = session_user from kelvora_audit where program_user = '李四'")),
-              s("kelvora 李四@") + QSysInfo::machineHostName() + s("|1"));
+              s("kelvora %1@%2|1").arg(id, QSysInfo::machineHostName()));
     // Everything the program did is accounted for.
     EXPECT_EQ(ServerAudit::unattributed(dm->db().raw()), QStringList());
 }
@@ -209,7 +210,7 @@ TEST_F(Audit, TheToolPrintsTheRecordOfTheDays) {
     QStringList cells = lines.at(1).split('\t');
     ASSERT_EQ(cells.size(), 10) << lines.at(1).toStdString();
     EXPECT_EQ(QDateTime::fromString(cells.takeFirst(), s("yyyy-MM-dd hh:mm:ss")).date().isValid(), true);
-    EXPECT_EQ(cells, (QStringList{s("李四"), role, QString(), s("kelvora 李四@") + QSysInfo::machineHostName(), s("uware"),
+    EXPECT_EQ(cells, (QStringList{s("李四"), role, QString(), s("kelvora %1@%2").arg(scalar(s("select ID from SUser where UName = '李四'")).toString(), QSysInfo::machineHostName()), s("uware"),
                                   QString::number(stock), s("新增"), QString(),
                                   s("{\"id\": %1, \"aid\": %2, \"sid\": 1, \"wcount\": 3.0000}").arg(stock).arg(article)}));
     EXPECT_EQ(lines.at(2), QString());

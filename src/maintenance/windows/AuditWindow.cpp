@@ -25,7 +25,7 @@ AuditModel::AuditModel(QObject* parent) : QAbstractTableModel(parent) {}
 void AuditModel::setFilter(const ServerAudit::Filter& filter) {
     beginResetModel();
     filter_ = filter;
-    rows_ = ServerAudit::page(DM().db(), filter_, 0, kPage);
+    rows_ = ServerAudit::page(DM().db(), filter_, nullptr, kPage);
     more_ = rows_.size() == kPage;
     endResetModel();
 }
@@ -63,7 +63,7 @@ void AuditModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !more_ || rows_.isEmpty()) return;
     QList<ServerAudit::Entry> next;
     try {
-        next = ServerAudit::page(DM().db(), filter_, rows_.last().id, kPage);
+        next = ServerAudit::page(DM().db(), filter_, &rows_.last(), kPage);
     } catch (const DbError& e) {
         more_ = false;
         showError(e.text());

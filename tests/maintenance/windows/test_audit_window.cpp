@@ -62,7 +62,7 @@ TEST_F(AuditWindow, FiltersByDaysUserAndTableAndReadsPageByPage) {
     } cases[] = {
         {"the table's rows of today", today.addDays(-1), today.addDays(1), "", "UAType", 200, 251, "李四 uatype 新增"},
         {"one user's", today.addDays(-1), today.addDays(1), "李四", "UAType", 1, 1, "李四 uatype 新增"},
-        {"a user in another case of letters is the same user", today.addDays(-1), today.addDays(1), "李四", "uatype", 1, 1,
+        {"a table named in small letters", today.addDays(-1), today.addDays(1), "李四", "uatype", 1, 1,
          "李四 uatype 新增"},
         {"a user without changes", today.addDays(-1), today.addDays(1), "王五", "", 0, 0, ""},
         {"days before today", today.addDays(-30), today.addDays(-2), "", "", 0, 0, ""},
