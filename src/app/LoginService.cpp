@@ -4,7 +4,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 #include "platform/PasswordHash.h"
-#include "platform/ServerConfig.h"
+#include "platform/ServerUser.h"
 
 #include <QSqlQuery>
 

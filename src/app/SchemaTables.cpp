@@ -204,7 +204,6 @@ QList<TableDef> build() {
         ubb << integer((p + "1").constData()) << money((p + "2").constData()) << money((p + "3").constData());
     }
     s << table(QStringLiteral("UBB"), ubb);
-    s.last().audited = false;
     // The reports' period totals (PeriodTotals): what the daily, monthly and
     // yearly reports show, per period (theSpan 1 day, 2 month, 3 year; myDate
     // the period's key), report kind, storage and, for requests and returns,
@@ -219,7 +218,6 @@ QList<TableDef> build() {
                        QStringLiteral("AID")},
                       true)},
                9);
-    s.last().audited = false;
     // Stocktakes: the header, and one line per article of the snapshot (or
     // added while counting) with its expected and counted quantity.
     // theStatus is "盘点中", "已过账" or "已作废"; theMark is the last ledger

@@ -44,10 +44,18 @@ const QString kRefuseFunction = QStringLiteral("kelvora_audit_refuse");
 const QString kTrigger = QStringLiteral("kelvora_audit");
 const QString kRefuseTrigger = QStringLiteral("kelvora_audit_refuse");
 
+// Every table of the schema is recorded but those the program derives from
+// the others and makes again at will: the reports' work table and their
+// period totals.
+const QStringList& unrecorded() {
+    static const QStringList t = {QStringLiteral("UBB"), QStringLiteral("UBBSum")};
+    return t;
+}
+
 QList<const TableDef*> audited() {
     QList<const TableDef*> out;
     for (const TableDef& t : SchemaTables::tables())
-        if (t.audited) out << &t;
+        if (!unrecorded().contains(t.name, Qt::CaseInsensitive)) out << &t;
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ServerConfig.h"
 
 #include "platform/Db.h"
+#include "platform/ServerUser.h"
 #include "platform/TrustedPath.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/ServerConfig.h"
+#include "platform/ServerUser.h"
 
 #include <QSqlQuery>
 #include <QSysInfo>

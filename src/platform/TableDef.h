@@ -54,10 +54,6 @@ struct TableDef {
     QString linesOf;
     // The schema version that added the table (0: the first schema had it).
     int since = 0;
-    // Whether a server records every change of its rows (who, when, before
-    // and after): every table but those the program derives from others and
-    // makes again at will (the reports' work and totals tables).
-    bool audited = true;
 
     // The column of that name (ignoring case), or nullptr.
     const ColumnDef* column(const QString& name) const;

@@ -9,6 +9,7 @@
 #include "printing/QrTool.h"
 #include "platform/Db.h"
 #include "platform/ServerConfig.h"
+#include "platform/ServerUser.h"
 #include "platform/SqlDialect.h"
 #include "platform/Version.h"
 #include "tool/Demo.h"

@@ -11,7 +11,7 @@
 #include "app/ServerAudit.h"
 #include "documents/DatabaseCheck.h"
 #include "documents/QueryCancel.h"
-#include "master/ArticleEdit.h"
+#include "documents/LineEditors.h"
 #include "platform/Db.h"
 #include "platform/PasswordHash.h"
 
@@ -70,14 +70,15 @@ TEST_F(Audit, EverySaveCancellationAndEditIsRecordedWithTheProgramUser) {
         const char* recorded;
     } steps[] = {
         {"purchase saved", [&] { number = purchase(3); },
-         "uin_cg INSERT 李四,uin_cg_bill INSERT 李四,uware INSERT 李四,uwlist INSERT 李四"},
-        {"article's pinyin edited", [&] { ASSERT_TRUE(ArticleEdit::updatePinyin(QString::number(article), s("QZB")).ok()); },
-         "uarticle UPDATE 李四"},
-        {"line cancelled",
+         // The purchase's price becomes the article's price.
+         "uin_cg INSERT 李四,uarticle UPDATE 李四,uin_cg_bill INSERT 李四,uware INSERT 李四,uwlist INSERT 李四"},
+        {"line's remark edited",
          [&] {
              line = scalar(s("select ID from UIn_CG_Bill where theNum = ?"), {number}).toLongLong();
-             ASSERT_TRUE(Query::cancelLine(*Query::member(s("TfrmIn_CG_Q")), QString::number(line)));
+             ASSERT_TRUE(LineEdits::changeRemark(s("UIn_CG_Bill"), QString::number(line), s("急用")));
          },
+         "uin_cg_bill UPDATE 李四"},
+        {"line cancelled", [&] { ASSERT_TRUE(Query::cancelLine(*Query::member(s("TfrmIn_CG_Q")), QString::number(line))); },
          "uin_cg_bill UPDATE 李四,uware UPDATE 李四,uwlist INSERT 李四"},
         {"document cancelled", [&] { ASSERT_TRUE(Query::cancelDocument(*Query::member(s("TfrmIn_CG_Q")), number)); },
          "uin_cg UPDATE 李四"},
@@ -86,18 +87,18 @@ TEST_F(Audit, EverySaveCancellationAndEditIsRecordedWithTheProgramUser) {
         SCOPED_TRACE(st.name);
         const qint64 before = lastRecord();
         st.run();
-        EXPECT_EQ(recordedSince(before), s(st.recorded));
+        EXPECT_EQ(recordedSince(before).toStdString(), std::string(st.recorded));
     }
     // What a change was and where it came from.
-    EXPECT_EQ(rowsText(s("select new_values->>'thepy', old_values->>'thepy' <> 'QZB' from kelvora_audit "
-                         "where table_name = 'uarticle' and action = 'UPDATE'")),
-              s("QZB|1"));
-    EXPECT_EQ(rowsText(s("select (old_values->>'wcount')::numeric, (new_values->>'wcount')::numeric from kelvora_audit "
-                         "where table_name = 'uware' order by at, xact, n")),
-              s("|3,3|0"));
+    EXPECT_EQ(rowsText(s("select old_values->>'remark', new_values->>'remark', new_values->>'thedel' from kelvora_audit "
+                         "where table_name = 'uin_cg_bill' and action = 'UPDATE' order by at, xact, n")),
+              s("|急用|0,急用|急用|1"));
+    EXPECT_EQ(rowsText(s("select action, old_values->>'wcount', new_values->>'wcount' from kelvora_audit "
+                         "where table_name = 'uware' and action <> 'LOAD' order by at, xact, n")).toStdString(),
+              std::string("INSERT||3.0000,UPDATE|3.0000|0.0000"));
     const QString id = scalar(s("select ID from SUser where UName = '李四'")).toString();
     EXPECT_EQ(rowsText(s("select distinct application, server_role = session_user from kelvora_audit where program_user = '李四'")),
-              s("kelvora %1@%2|1").arg(id, QSysInfo::machineHostName()));
+              s("kelvora %1@%2|true").arg(id, QSysInfo::machineHostName()));
     // Everything the program did is accounted for.
     EXPECT_EQ(ServerAudit::unattributed(dm->db().raw()), QStringList());
 }
@@ -139,7 +140,8 @@ TEST_F(Audit, TheRecordIsOnlyEverAppendedTo) {
     other.exec(s("rollback"));
     other.exec(s("drop role %1").arg(role));
     EXPECT_EQ(lastRecord(), rows);
-    EXPECT_EQ(count(s("select 1 from kelvora_audit where program_user = '李四'")), 4);
+    // The purchase's header, line, stock and ledger rows and the article's new price.
+    EXPECT_EQ(count(s("select 1 from kelvora_audit where program_user = '李四'")), 5);
 }
 
 // A stock row or a ledger row written with the record's trigger switched off

@@ -60,7 +60,8 @@ TEST_F(AuditWindow, FiltersByDaysUserAndTableAndReadsPageByPage) {
         int all;         // rows once every page is read
         const char* newest;  // the first row's user, table and action
     } cases[] = {
-        {"the table's rows of today", today.addDays(-1), today.addDays(1), "", "UAType", 200, 251, "李四 uatype 新增"},
+        // 252: the 251 kinds and the mark of the new database's start.
+        {"the table's rows of today", today.addDays(-1), today.addDays(1), "", "UAType", 200, 252, "李四 uatype 新增"},
         {"one user's", today.addDays(-1), today.addDays(1), "李四", "UAType", 1, 1, "李四 uatype 新增"},
         {"a table named in small letters", today.addDays(-1), today.addDays(1), "李四", "uatype", 1, 1,
          "李四 uatype 新增"},
