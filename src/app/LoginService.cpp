@@ -4,6 +4,7 @@
 #include "app/TfrmDM.h"
 #include "platform/Clock.h"
 #include "platform/PasswordHash.h"
+#include "platform/ServerUser.h"
 
 #include <QSqlQuery>
 
@@ -56,6 +57,9 @@ Result attempt(const QString& name, const QString& password, QStringList* grants
     s.CanExport = e;
 
     readStorages(db, id.toLongLong());
+    // The server's record of changes names the user from here on.
+    ServerConnection::stateUser(name, id);
+    if (db.isServer() && db.transactionDepth() == 0) ServerConnection::tellUser(db.raw());
     return Result::Ok;
 }
 

@@ -19,6 +19,7 @@ std::vector<TopMenu> build() {
         modal("003", "数据备份 &B", "N7Click", "TfrmBackup"),
         modal("004", "数据恢复 &R", "R2Click", "TfrmRecover"),
         modal("005", "数据清空 &C", "N55Click", "TfrmClean"),
+        child("010", "操作日志 &L", "L1Click", "TfrmAuditLog"),
         sep("006"),
         modal("007", "更换背景 &J", "J1Click", "TfrmBImage"),
         sep("008"),

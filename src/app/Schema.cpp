@@ -4,6 +4,7 @@
 #include "app/MenuCatalogue.h"
 #include "app/PeriodTotals.h"
 #include "app/SchemaTables.h"
+#include "app/ServerAudit.h"
 #include "app/ServerSchema.h"
 #include "app/ServerObjects.h"
 #include "platform/Db.h"
@@ -197,6 +198,20 @@ const std::vector<Migration>& migrations() {
                  Schema::rebuildTable(db, QStringLiteral("SUser"));
              hashClearPasswords(db);
          }},
+        // A server records every change of the program's tables; what it
+        // holds at the upgrade is where the record starts. A file keeps no
+        // record (its permissions are its boundary). Both get the menu entry
+        // "操作日志", granted to the administrator (user 1); on a file it
+        // says that only the network edition keeps the record.
+        {11, QStringLiteral("changes recorded on the server"), [](Db& db) {
+             const QString code = QStringLiteral("010");
+             if (db.count(QStringLiteral("SELECT 1 FROM SMenu WHERE MNum = ?"), {code}) == 0)
+                 db.exec(QStringLiteral("INSERT INTO SMenu(MNum, MName) VALUES(?, ?)"), {code, QStringLiteral("操作日志")});
+             db.exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) SELECT ID, ? FROM SUser WHERE ID = 1 "
+                                    "AND NOT EXISTS (SELECT 1 FROM SLevel WHERE UID = 1 AND MNum = ?)"),
+                     {code, code});
+             if (db.isServer()) ServerAudit::install(db.raw());
+         }},
         // On a server, every object of the program in its own schema (an
         // earlier program made them in public) and the build that wrote the
         // database recorded beside its version. Nothing to do in a file.
@@ -388,6 +403,7 @@ const QSet<QString>& serverIndexes() {
     static const QSet<QString> t = [] {
         QSet<QString> h;
         for (const DocKindInfo& k : docKinds()) h.insert(ServerSchema::headCopyIndex(k.linesTable).toLower());
+        for (const QString& i : ServerAudit::indexNames()) h.insert(i);
         return h;
     }();
     return t;
@@ -407,7 +423,7 @@ QStringList foreignObjects(Db& db) {
             const QString& name = o.name;
             if (o.type == QLatin1String("view")) out << QStringLiteral("视图 %1").arg(name);
             else if (o.type == QLatin1String("table")) {
-                if (name != QLatin1String("kelvora_version") && !ourTables().contains(name.toLower())) out << QStringLiteral("表 %1").arg(name);
+                if (name != QLatin1String("kelvora_version") && name != ServerAudit::table() && !ourTables().contains(name.toLower())) out << QStringLiteral("表 %1").arg(name);
             } else if (!ourIndexes().contains(name.toLower()) && !serverIndexes().contains(name.toLower())) {
                 out << QStringLiteral("索引 %1").arg(name);
             }

@@ -1,4 +1,5 @@
 #include "app/ServerCopy.h"
+#include "app/ServerAudit.h"
 
 #include "app/Schema.h"
 #include "platform/Db.h"
@@ -254,6 +255,8 @@ void copyRows(const End& from, const End& to, const TableStep& step, const QHash
     }
     if (to.isServer()) {
         ServerSchema::fillHeadCopies(*to.server);
+        // The record of changes takes the load as one mark per table.
+        ServerAudit::markLoad(*to.server);
         beginBulkLoad(*to.server, false);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/ServerObjects.h"
 
+#include "app/ServerAudit.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/PostgresDialect.h"
@@ -40,7 +41,7 @@ QString comparable(QString definition) {
 const QSet<QString>& ourTriggers() {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const QString& st : ServerSchema::headCopyStatements())
+        for (const QString& st : ServerSchema::headCopyStatements() + ServerAudit::triggerStatements())
             if (st.startsWith(QLatin1String("CREATE TRIGGER "))) s.insert(comparable(st));
         return s;
     }();
@@ -51,7 +52,7 @@ const QSet<QString>& ourTriggers() {
 namespace {
 // Each trigger of the schema: name, table, whether ours by its definition, enabled.
 struct Trigger {
-    QString name, table;
+    QString name, table, definition;  // the definition as compared
     bool ours = false, enabled = false;
 };
 QList<Trigger> triggers(QSqlDatabase& db) {
@@ -61,9 +62,10 @@ QList<Trigger> triggers(QSqlDatabase& db) {
                                                            "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                                            "WHERE n.nspname = current_schema() AND NOT t.tgisinternal "
                                                            "ORDER BY t.tgname, c.relname"));
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString(), ourTriggers().contains(comparable(q.value(2).toString())),
-                    q.value(3).toBool()});
+    while (q.next()) {
+        const QString definition = comparable(q.value(2).toString());
+        out.append({q.value(0).toString(), q.value(1).toString(), definition, ourTriggers().contains(definition), q.value(3).toBool()});
+    }
     return out;
 }
 } // namespace
@@ -114,7 +116,7 @@ QString ourDefinition(const QString& statement, const QString& schema) {
                        QStringLiteral("language ") + m.captured(4).toLower(),
                        QStringLiteral("volatility ") + volatility,
                        QStringLiteral("strict ") + (options.contains(QLatin1String(" STRICT")) ? QLatin1String("true") : QLatin1String("false")),
-                       QStringLiteral("security definer false"),
+                       QStringLiteral("security definer ") + (options.contains(QLatin1String(" SECURITY DEFINER")) ? QLatin1String("true") : QLatin1String("false")),
                        QStringLiteral("leakproof false"),
                        QStringLiteral("parallel ") + parallel,
                        QStringLiteral("kind f"),
@@ -134,7 +136,7 @@ QString currentSchema(QSqlDatabase& db) {
 
 QStringList functionStatements() {
     QStringList out;
-    for (const QString& st : PostgresDialect::gbkKeyFunctions() + ServerSchema::headCopyStatements())
+    for (const QString& st : PostgresDialect::gbkKeyFunctions() + ServerSchema::headCopyStatements() + ServerAudit::functionStatements())
         if (st.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"))) out << st;
     return out;
 }
@@ -218,10 +220,13 @@ QStringList foreignFunctions(Db& db) {
     return out;
 }
 
-int ownTriggers(QSqlDatabase& db) {
+int ownTriggers(QSqlDatabase& db, const QStringList& statements) {
+    QSet<QString> of;
+    for (const QString& st : statements)
+        if (st.startsWith(QLatin1String("CREATE TRIGGER "))) of.insert(comparable(st));
     int n = 0;
     for (const Trigger& t : triggers(db))
-        if (t.ours && t.enabled) ++n;
+        if (t.ours && t.enabled && of.contains(t.definition)) ++n;
     return n;
 }
 

@@ -43,7 +43,8 @@ bool functionsCurrent(QSqlDatabase& db, const QStringList& statements);
 // connection's path ("模式 NAME"), and the program's schema when another
 // role than the owner of its tables owns it. Reads only.
 QStringList foreignFunctions(Db& db);
-// How many of the program's own triggers the schema has, enabled.
-int ownTriggers(QSqlDatabase& db);
+// How many of the triggers the statements create the schema has, enabled,
+// each as the statement makes it.
+int ownTriggers(QSqlDatabase& db, const QStringList& statements);
 
 } // namespace ServerObjects

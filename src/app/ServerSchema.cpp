@@ -1,6 +1,7 @@
 #include "app/ServerSchema.h"
 #include "app/ServerUpgrade.h"
 #include "app/ServerObjects.h"
+#include "app/ServerAudit.h"
 
 #include "app/DocKinds.h"
 #include "app/Schema.h"
@@ -276,6 +277,8 @@ bool functionsCurrent(QSqlDatabase& db, const QStringList& statements, const QRe
     return ServerObjects::functionsCurrent(db, statements);
 }
 
+} // namespace
+
 // Creates (or replaces) the key functions, inside the caller's transaction,
 // with the search path narrowed to the database's schema while they are
 // made: the stored key's function keeps that path, so that it finds the
@@ -290,6 +293,8 @@ void createInSchemaPath(QSqlDatabase& db, const QStringList& statements) {
     for (const QString& st : statements) ServerConnection::run(db, st);
     ServerConnection::run(db, QStringLiteral("SELECT set_config('search_path', ?, true)"), {path});
 }
+
+namespace {
 void createKeyFunctions(QSqlDatabase& db) { createInSchemaPath(db, PostgresDialect::gbkKeyFunctions()); }
 
 // The database's columns, and which of them are citext.
@@ -403,7 +408,7 @@ bool headCopiesCurrent(QSqlDatabase& db) {
             if (!have.has(k.linesTable, c)) return false;
     if (!functionsCurrent(db, headCopyFunctions(), nameOf)) return false;
     // Ours by their whole definitions (ServerObjects), not by their names.
-    if (ServerObjects::ownTriggers(db) != 2 * int(docKinds().size())) return false;
+    if (ServerObjects::ownTriggers(db, headCopyStatements()) != 2 * int(docKinds().size())) return false;
     QStringList indexes;
     for (const DocKindInfo& k : docKinds()) indexes << headCopyIndex(k.linesTable).toLower();
     QSqlQuery i = ServerConnection::run(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
@@ -509,6 +514,8 @@ void createSchema(QSqlDatabase& db, bool initialRows, const QString& unitName, b
     createKeyFunctions(db);
     for (const Table& t : tables()) ServerConnection::run(db, createTable(t));
     createInSchemaPath(db, headCopyStatements());
+    // The record of changes, before the first row (the initial rows are its first entries).
+    ServerAudit::install(db);
     if (withIndexes) createIndexes(db);
     ServerConnection::run(db, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL, build integer)").arg(versionTable()));
     ServerConnection::run(db, QStringLiteral("INSERT INTO %1(version) VALUES(?)").arg(versionTable()), {Schema::latestVersion()});

@@ -77,6 +77,12 @@ QStringList headCopyMismatches(QSqlDatabase& db);
 // they are made and filled in one transaction. Returns whether it changed anything.
 bool refreshHeadCopies(QSqlDatabase& db);
 
+// Runs the statements (functions, triggers) in the caller's transaction with
+// the search path narrowed to the database's schema, so that a function made
+// with "SET search_path FROM CURRENT" finds the program's objects wherever it
+// runs; the path is put back after them.
+void createInSchemaPath(QSqlDatabase& db, const QStringList& statements);
+
 // The server's statements for one table and for one index of the definition.
 QString createTable(const Table& table);
 QString createIndex(const IndexDef& index);

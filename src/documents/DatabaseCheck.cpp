@@ -3,6 +3,7 @@
 #include "app/DocKinds.h"
 #include "app/Integrity.h"
 #include "app/Schema.h"
+#include "app/ServerAudit.h"
 #include "app/ServerSchema.h"
 #include "documents/DocumentInvariants.h"
 #include "platform/Db.h"
@@ -74,6 +75,7 @@ QStringList run(Db& db, bool full, const std::function<QStringList(Db&)>& more) 
                 problems += DocumentInvariants::all(db);
                 problems += postedCountMismatches(db);
                 if (db.isServer()) problems += ServerSchema::headCopyMismatches(db.raw());
+                if (db.isServer()) problems += ServerAudit::unattributed(db.raw());
                 if (more) problems += more(db);
             } catch (const DbError& e) {
                 // A damaged file may not even let the data checks read it.

@@ -1,6 +1,7 @@
 #include "platform/ServerConfig.h"
 
 #include "platform/Db.h"
+#include "platform/ServerUser.h"
 #include "platform/TrustedPath.h"
 
 #include <QDir>
@@ -320,6 +321,7 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
                    .arg(programSchema(), earlierSchema())) &&
         q.next() && q.value(0).toBool())
         q.exec(QStringLiteral("SET search_path = ") + earlierSchema());
+    tellUser(db);
     return db;
 }
 

@@ -9,6 +9,7 @@
 #include "printing/QrTool.h"
 #include "platform/Db.h"
 #include "platform/ServerConfig.h"
+#include "platform/ServerUser.h"
 #include "platform/SqlDialect.h"
 #include "platform/Version.h"
 #include "tool/Demo.h"
@@ -20,6 +21,7 @@
 #include "tool/ToolServer.h"
 #include "tool/ToolStocktake.h"
 #include "tool/ToolUser.h"
+#include "tool/ToolAudit.h"
 #include "stocktake/Stocktake.h"
 
 #include <QCoreApplication>
@@ -58,6 +60,8 @@ void usage() {
              "                                        新建用户（检查同“用户管理”窗口），密码取自文件的第一行\n"
              "  kelvora-tool user passwd [DIR] NAME --password-file FILE   修改用户的密码\n"
              "  kelvora-tool user remove [DIR] NAME   删除用户（最后一个用户不能删除）\n"
+             "  kelvora-tool audit [DIR] --from YYYY-MM-DD --to YYYY-MM-DD [--user NAME] [--table NAME]\n"
+             "                                       列出网络版的操作日志（以制表符分隔）\n"
              "  kelvora-tool backup [DIR] FOLDER      把数据库备份为 FOLDER/<今天日期>.edb（程序运行时也可；\n"
              "                                        数据在服务器上时，把服务器上的数据库备份为同样的文件）\n"
              "  kelvora-tool restore [DIR] FILE       用备份文件 FILE 恢复数据库（数据在服务器上时恢复到服务器，\n"
@@ -226,6 +230,9 @@ int main(int argc, char** argv) {
         }
         Db::setBusyLimitMs(ms);
     }
+    // The tool's commands book as the administrator (the first user): the
+    // server's record of changes names him.
+    ServerConnection::stateUser(QStringLiteral("系统管理员"), QStringLiteral("1"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) { usage(); return 2; }
     const QString cmd = args.takeFirst();
@@ -242,6 +249,7 @@ int main(int argc, char** argv) {
     else if (cmd == QLatin1String("import")) rc = toolImport(args);
     else if (cmd == QLatin1String("stocktake")) rc = toolStocktake(args);
     else if (cmd == QLatin1String("user")) rc = toolUser(args);
+    else if (cmd == QLatin1String("audit")) rc = toolAudit(args);
     else if (cmd == QLatin1String("pinyin")) rc = pinyinToolMain(args);
     else if (cmd == QLatin1String("qr")) rc = qrToolMain(args);
     else if (cmd == QLatin1String("print")) rc = toolPrint(args);

@@ -221,6 +221,19 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
     for (const QString& c : server)
         if (c.contains(QLatin1String(".thehead"))) copies.insert(c);
     server -= copies;
+    // And the server's record of changes, which a file does not keep.
+    Shape record, recordColumns;
+    for (const QString& c : server)
+        if (c.startsWith(QLatin1String("kelvora_audit."))) {
+            record.insert(c);
+            recordColumns.insert(c.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('.'), 1));
+        }
+    server -= record;
+    Shape expected;
+    for (const char* c : {"at", "xact", "n", "program_user", "server_role", "client_addr", "application", "table_name", "row_key",
+                          "action", "old_values", "new_values"})
+        expected.insert(QString::fromLatin1(c));
+    EXPECT_EQ(recordColumns, expected);
     EXPECT_EQ(server, embedded);
     EXPECT_EQ(copies.size(), 18);
     EXPECT_TRUE(copies.contains(QStringLiteral("uout_ly_bill.theheaddate text")));
@@ -252,7 +265,9 @@ TEST_F(ServerSchemaOnServer, BothEnginesHaveTheSameTablesColumnsIndexesAndInitia
     for (const QString& i : serverIndexes)
         if (i.endsWith(QLatin1String("_bill_head"))) copyIndexes.insert(i);
     EXPECT_EQ(copyIndexes.size(), 9);
-    EXPECT_EQ(serverIndexes - copyIndexes, embeddedIndexes);
+    const QSet<QString> recordIndexes = {QStringLiteral("kelvora_audit_at"), QStringLiteral("kelvora_audit_key")};
+    EXPECT_TRUE(serverIndexes.contains(recordIndexes));
+    EXPECT_EQ(serverIndexes - copyIndexes - recordIndexes, embeddedIndexes);
     EXPECT_TRUE(serverIndexes.contains(QStringLiteral("uware_aid_sid")));
 
     for (const QString& t : {QStringLiteral("SUser"), QStringLiteral("SDJ"), QStringLiteral("SMRX"), QStringLiteral("SStorage"),

@@ -1,4 +1,5 @@
 #include "maintenance/windows/MaintenanceWindows.h"
+#include "maintenance/windows/AuditWindow.h"
 
 #include "app/Session.h"
 #include "app/TfrmDM.h"
@@ -214,4 +215,5 @@ void registerMaintenanceWindows() {
     modal("TfrmDept", [](QWidget* p) { return new TfrmDept(p); });
     modal("TfrmBImage", [](QWidget* p) { return new TfrmBImage(p); });
     modal("TfrmAbout", [](QWidget* p) { return new TfrmAbout(p); });
+    registerAuditWindow();
 }
