@@ -11,6 +11,7 @@
 #include "app/LoginService.h"
 #include "app/ServerAccounts.h"
 #include "app/ServerSchema.h"
+#include "app/ServerUpgrade.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "master/RegisterLogic.h"
@@ -293,4 +294,28 @@ TEST_F(ServerAccountsTest, WithoutCreateroleTheAdministratorIsToldWhatToDo) {
     }
     EXPECT_FALSE(ServerAccounts::present(pg->connection()));
     EXPECT_EQ(one(s("SELECT count(*) FROM SUser WHERE UPass IS NULL")), s("0"));
+}
+
+// The administrator's own account upgrades a database an earlier build left:
+// it acts as the tables' owner, so what the upgrade makes is the owner's.
+TEST_F(ServerAccountsTest, TheAdministratorsAccountUpgradesAsTheOwner) {
+    makeAccounts();
+    run(s("ALTER TABLE UOut_BS_Bill DROP COLUMN theHeadDate CASCADE"));
+    run(s("DROP FUNCTION kelvora_head_of_uout_bs_bill() CASCADE"));
+    run(s("ALTER TABLE kelvora_version DROP COLUMN build"));
+    dm->openFolder(dir.path());
+    ASSERT_EQ(LoginService::attempt(s("系统管理员"), s("Geheim7"), nullptr), LoginService::Result::Ok);
+    ASSERT_EQ(currentRole(), QStringLiteral("kvu_%1_1").arg(db));
+    ASSERT_TRUE(ServerUpgrade::behind(dm->db()));
+    ServerUpgrade::atLogin(dm->db(), s("1"));
+    EXPECT_FALSE(ServerUpgrade::behind(dm->db()));
+    EXPECT_EQ(one(s("SELECT count(*) FROM information_schema.columns WHERE table_name = 'uout_bs_bill' AND column_name = 'theheaddate'")),
+              s("1"));
+    EXPECT_EQ(one(s("SELECT pg_get_userbyid(proowner) FROM pg_proc WHERE proname = 'kelvora_head_of_uout_bs_bill'")), s("postgres"));
+    EXPECT_EQ(one(s("SELECT count(*) FROM pg_proc WHERE pronamespace = current_schema()::regnamespace "
+                    "AND pg_get_userbyid(proowner) <> 'postgres'")),
+              s("0"));
+    EXPECT_EQ(one(s("SELECT count(*) FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
+                    "AND pg_get_userbyid(relowner) <> 'postgres'")),
+              s("0"));
 }
