@@ -4,8 +4,9 @@
 #   tools/pg_cluster.sh start DIR   creates and starts it; prints its URI
 #   tools/pg_cluster.sh stop DIR    stops it and removes DIR
 # As root the server runs as the postgres user (it refuses to run as root).
-# Local connections are trusted, except for the role kelvora_pw, which must
-# give its password (so a wrong password can be tested).
+# Local connections are trusted, except for the role kelvora_pw and the
+# members of the group kelvora_scram, which must give their passwords (so a
+# wrong password can be tested, and the program users' own accounts).
 set -euo pipefail
 
 cmd=${1:-}
@@ -52,11 +53,14 @@ case "$cmd" in
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
     # The password role first: pg_hba takes the first line that matches.
-    printf 'local all kelvora_pw scram-sha-256\nlocal all all trust\n' | as_owner tee "$dir/data/pg_hba.conf" >/dev/null
+    printf 'local all kelvora_pw scram-sha-256\nlocal all +kelvora_scram scram-sha-256\nlocal all all trust\n' | as_owner tee "$dir/data/pg_hba.conf" >/dev/null
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
       -o "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port -c fsync=off -c full_page_writes=off" \
       start >/dev/null \
       || { cat "$dir/server.log" >&2; exit 1; }
+    as_owner "$bin/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt \
+      -c "CREATE ROLE kelvora_scram NOLOGIN" >/dev/null \
+      || { echo "pg_cluster: cannot create the role kelvora_scram" >&2; exit 1; }
     enc=$(printf '%s' "$dir" | sed 's|/|%2F|g')
     echo "postgresql://postgres@$enc:$port/postgres"
     ;;

@@ -13,7 +13,12 @@ enum class Result { NoUser, WrongPassword, Ok };
 // (which ignores ASCII case too, see PasswordHash). On success fixes UserName,
 // UserPass, LoginDate, UserID, the three rights and UserStorages, and returns
 // the user's granted menu codes in ascending order in *grants.
-Result attempt(const QString& name, const QString& password, QStringList* grants);
+// On a server database the password is checked by the server: the data
+// module connects again as the user's own role (ServerAccounts). A database
+// without accounts yet is logged in to by the stored hashes as before, until
+// the administrator logs in with a (non-empty) password: his login makes the
+// accounts, and he is told so in *notice.
+Result attempt(const QString& name, const QString& password, QStringList* grants, QString* notice = nullptr);
 
 // Loads the values the main window fixes when it is shown: the defaults of
 // SMRX, PictureFolder and UnitName.

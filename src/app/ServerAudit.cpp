@@ -110,10 +110,15 @@ QStringList indexNames() { return {table() + QStringLiteral("_at"), table() + QS
 QStringList functionStatements() {
     const QString t = table();
     return {
-        // Who a session works for, in one place.
+        // Who a session works for, in one place: the user whose own server
+        // account (made by the program for this database) is logged in, else
+        // the user the program states for its session.
         QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS text LANGUAGE sql STABLE "
                        "SET search_path FROM CURRENT AS $f$\n"
-                       "SELECT coalesce(nullif(current_setting('kelvora.user', true), ''),\n"
+                       "SELECT coalesce((SELECT u.UName FROM SUser u,\n"
+                       "                   (SELECT shobj_description(r.oid, 'pg_authid') AS mark FROM pg_roles r WHERE r.rolname = session_user) a\n"
+                       "                  WHERE a.mark LIKE 'kelvora %' AND session_user = 'kvu_' || substr(a.mark, 9) || '_' || u.ID),\n"
+                       "                nullif(current_setting('kelvora.user', true), ''),\n"
                        "                (SELECT UName FROM SUser WHERE ID::text = substring(current_setting('application_name') from '^kelvora ([0-9]+)@')),\n"
                        "                '')\n"
                        "$f$")

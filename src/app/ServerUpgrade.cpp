@@ -1,6 +1,7 @@
 #include "app/ServerUpgrade.h"
 
 #include "app/Schema.h"
+#include "app/ServerAccounts.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/ServerConfig.h"
@@ -63,11 +64,16 @@ bool run(Db& db, int own) {
         // Read again under the lock: another upgrader may have been first.
         checkBuild(db.raw(), own, db.serverConfig());
         if (behind(db)) {
+            // The administrator's own role acts as the tables' owner, so what
+            // the upgrade makes is the owner's and the users' rights follow.
+            const bool accounts = ServerAccounts::present(db.raw());
+            if (accounts) ServerAccounts::actAsOwner(db.raw());
             Schema::upgrade(db);
             ServerSchema::refreshFunctions(db.raw());
             ServerSchema::refreshColumnTypes(db.raw());
             ServerSchema::refreshHeadCopies(db.raw());
             recordBuild(db.raw(), own);
+            if (accounts) ServerAccounts::grantStaff(db.raw());
             changed = true;
         }
         tx.commit();

@@ -1,6 +1,7 @@
 #include "app/TfrmDM.h"
 
 #include "app/Schema.h"
+#include "app/ServerAccounts.h"
 #include "app/ServerSchema.h"
 #include "platform/SqlDialect.h"
 #include "platform/ServerConfig.h"
@@ -84,7 +85,8 @@ bool TfrmDM::folderUsesServer(const QString& programFolder) {
 }
 
 void TfrmDM::openFolder(const QString& programFolder) {
-    if (folderUsesServer(programFolder)) openServer(ServerConfig::readFile(ServerConfig::fileOf(programFolder)));
+    if (folderUsesServer(programFolder))
+        openServer(ServerAccounts::beforeLogin(ServerConfig::readFile(ServerConfig::fileOf(programFolder))));
     else open(QDir(programFolder).absoluteFilePath(QStringLiteral("Data/db.edb")));
 }
 

@@ -166,6 +166,7 @@ RegisterResult RegisterLogic::saveEdit(qlonglong id, const RegisterValues& typed
             return {false, spec_.editDuplicateMessage, e ? e->name : QString(), 0};
         }
         db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(spec_.table, sets.join(QLatin1Char(','))), params);
+        if (spec_.afterEdit) spec_.afterEdit(db, id);
         tx.commit();
         return {true, QString(), QString(), id};
     });
@@ -207,6 +208,7 @@ RegisterResult RegisterLogic::remove(const RegisterRow& row, const std::function
             r.message = late;
             return r;
         }
+        if (spec_.beforeDelete) spec_.beforeDelete(db, id.toLongLong());
         for (const QString& sql : spec_.alsoDelete) db.exec(sql, {id});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(spec_.table), {id});
         tx.commit();

@@ -127,6 +127,10 @@ struct RegisterSpec {
     std::function<void(TfrmRegister&)> afterNew;
     // Inside the insert's transaction, after the row is stored (the new ID).
     std::function<void(Db&, const RegisterValues&, qlonglong id)> afterInsert;
+    // Inside an edit's transaction, after the row is stored.
+    std::function<void(Db&, qlonglong id)> afterEdit;
+    // Inside a delete's transaction, before the row is deleted.
+    std::function<void(Db&, qlonglong id)> beforeDelete;
     // After the insert's transaction has committed (session values that follow the new row).
     std::function<void()> afterInsertCommitted;
 

@@ -1,9 +1,22 @@
 #include "master/UserRegister.h"
 
+#include "app/ServerAccounts.h"
+#include "platform/Db.h"
 #include "platform/PasswordHash.h"
 #include "platform/SqlDialect.h"
 
 namespace UserRegister {
+
+void storePassword(Db& db, qlonglong userId, const QString& password) {
+    // A server database whose users have no accounts yet keeps the hash
+    // until the administrator's login makes them.
+    if (db.isServer() && ServerAccounts::present(db.raw())) {
+        ServerAccounts::setPassword(db.raw(), userId, password);
+        db.exec(QStringLiteral("UPDATE SUser SET UPass = NULL WHERE ID = ?"), {userId});
+    } else {
+        db.exec(QStringLiteral("UPDATE SUser SET UPass = ? WHERE ID = ?"), {password.isEmpty() ? QString() : PasswordHash::hash(password), userId});
+    }
+}
 
 RegisterSpec spec() {
     const auto no = [] { return QVariant(QStringLiteral("否")); };
@@ -42,6 +55,16 @@ RegisterSpec spec() {
                       {QStringLiteral("theE"), no}};
     // A changed user gets the default password again.
     s.editValues = {{QStringLiteral("UPass"), [] { return QVariant(PasswordHash::hash(kDefaultPassword)); }}};
+    // On a server the account carries the password instead.
+    s.afterInsert = [](Db& db, const RegisterValues&, qlonglong id) {
+        if (db.isServer()) storePassword(db, id, kDefaultPassword);
+    };
+    s.afterEdit = [](Db& db, qlonglong id) {
+        if (db.isServer()) storePassword(db, id, kDefaultPassword);
+    };
+    s.beforeDelete = [](Db& db, qlonglong id) {
+        if (db.isServer()) ServerAccounts::removeUser(db.raw(), id);
+    };
     s.guards = {{QStringLiteral("select ID from SUser"), {}, DeleteGuard::Refuse::ExactlyOneRow,
                  QStringLiteral("用户只有一个了，不能删除！"), QString()}};
     return s;

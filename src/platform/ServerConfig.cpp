@@ -276,7 +276,7 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         const QString engine = db.lastError().databaseText() + db.lastError().driverText();
-        QString why;
+        QString why, code;
         if (engine.contains(QLatin1String("no pg_hba.conf entry")) && engine.contains(QLatin1String("no encryption")))
             why = QStringLiteral("服务器只接受加密连接（TLS），请在连接地址中写 sslmode=verify-full 和服务器的根证书 sslrootcert");
         else if (engine.contains(QLatin1String("no pg_hba.conf entry")))
@@ -292,7 +292,10 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
             why = QStringLiteral("找不到服务器的根证书文件（请在连接地址中写 sslrootcert，或改用不验证证书的 sslmode）");
         else if (engine.contains(QLatin1String("password authentication failed")) || engine.contains(QLatin1String("no password supplied"))
             || engine.contains(QLatin1String("fe_sendauth")))
+        {
             why = QStringLiteral("用户 %1 的密码不正确或未提供（密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中）").arg(c.user);
+            code = QString::fromLatin1(kPasswordRefused);
+        }
         else if (engine.contains(QLatin1String("does not exist")) && engine.contains(QLatin1String("database")))
             why = QStringLiteral("服务器上没有这个数据库");
         else if (engine.contains(QLatin1String("does not exist")) && engine.contains(QLatin1String("role")))
@@ -310,7 +313,7 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
             why = QStringLiteral("服务器拒绝了连接（%1）").arg(engine.simplified());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw refused(why);
+        throw DbError(refused(why).text(), code);
     }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages = warning"));

@@ -85,7 +85,9 @@ bool lostBy(const QString& sqlState);
 // Opens a QPSQL connection of that name to the server. A server that does
 // not answer, a refused login or a missing database throws DbError with a
 // Chinese message naming host and database ("无法连接数据库服务器 …");
-// the connection is then removed again.
+// the connection is then removed again. A password the server refuses (or
+// one it asked for and was not given) throws with the code kPasswordRefused.
+inline constexpr char kPasswordRefused[] = "28P01";
 QSqlDatabase open(const ServerConfig& config, const QString& connectionName);
 // Closes and removes the named connection.
 void close(const QString& connectionName);

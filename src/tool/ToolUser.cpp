@@ -2,13 +2,16 @@
 // user's name is required, at most 12 characters and not taken; the last
 // user is never removed. A password comes from a file (never from the
 // command line, which others can see), at most 12 characters as the password
-// windows take it, and is stored as its hash. Each command writes in one
+// windows take it, and is stored as its hash (on a server database with
+// accounts: as the user's account's password). Each command writes in one
 // transaction, or not at all. Lines of the list are tab-separated: name,
-// server account, storages (、), menu codes (,).
+// server account (the user's role on a server database, else empty),
+// storages (、), menu codes (,).
 
 #include "tool/ToolUser.h"
 #include "tool/ToolCommon.h"
 
+#include "app/ServerAccounts.h"
 #include "app/Session.h"
 #include "app/TfrmDM.h"
 #include "master/RegisterLogic.h"
@@ -91,6 +94,8 @@ qlonglong oneUserNamed(Db& db, const QString& name, QString* why) {
 
 int list(TfrmDM& dm) {
     Db& db = dm.db();
+    const bool accounts = db.isServer() && ServerAccounts::present(db.raw());
+    const QString database = db.isServer() ? db.serverConfig().database : QString();
     QSqlQuery q = db.query(QStringLiteral("SELECT ID, UName FROM SUser ORDER BY ") + sqlDialect().gbkOrder(QStringLiteral("UName")) +
                            QStringLiteral(", ID"));
     while (q.next()) {
@@ -101,8 +106,8 @@ int list(TfrmDM& dm) {
         while (w.next()) storages << w.value(0).toString();
         QSqlQuery m = db.query(QStringLiteral("SELECT MNum FROM SLevel WHERE UID = ? ORDER BY MNum"), {id});
         while (m.next()) codes << m.value(0).toString();
-        // This edition keeps no server account per user: the second field is empty.
-        out() << Tool::fields({q.value(1).toString(), QString(), storages.join(QStringLiteral("、")), codes.join(QLatin1Char(','))})
+        const QString role = accounts ? ServerAccounts::userRole(database, id) : QString();
+        out() << Tool::fields({q.value(1).toString(), role, storages.join(QStringLiteral("、")), codes.join(QLatin1Char(','))})
                      .join(QLatin1Char('\t'))
               << "\n";
     }
@@ -123,11 +128,10 @@ int add(TfrmDM& dm, const QString& name, const QString& password, const QStringL
             return refuse(QStringLiteral("没有编号为 %1 的菜单。").arg(c));
         if (!codes.contains(c)) codes << c;
     }
-    const QString hash = PasswordHash::hash(password);
     RegisterSpec spec = UserRegister::spec();
     // In the insert's transaction: the password and the grants go with the user.
     spec.afterInsert = [&](Db& d, const RegisterValues&, qlonglong id) {
-        d.exec(QStringLiteral("UPDATE SUser SET UPass = ? WHERE ID = ?"), {hash, id});
+        UserRegister::storePassword(d, id, password);
         for (const QString& s : storages) d.exec(QStringLiteral("INSERT INTO SLW(UID, SName) VALUES(?, ?)"), {id, s});
         for (const QString& c : codes) d.exec(QStringLiteral("INSERT INTO SLevel(UID, MNum) VALUES(?, ?)"), {id, c});
     };
@@ -143,11 +147,10 @@ int passwd(TfrmDM& dm, const QString& name, const QString& password) {
     QString why;
     const qlonglong id = oneUserNamed(db, name, &why);
     if (!why.isEmpty()) return refuse(why);
-    const QString hash = PasswordHash::hash(password);
     const bool stored = WriteRetry::run(db, [&] {
         Transaction tx(db);
-        db.exec(QStringLiteral("UPDATE SUser SET UPass = ? WHERE ID = ?"), {hash, id});
-        if (db.changes() == 0) return false;
+        if (db.count(QStringLiteral("SELECT ID FROM SUser WHERE ID = ?"), {id}) == 0) return false;
+        UserRegister::storePassword(db, id, password);
         tx.commit();
         return true;
     });

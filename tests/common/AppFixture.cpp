@@ -110,6 +110,7 @@ void AppFixture::TearDown() {
     if (!serverDatabase.isEmpty()) {
         try {
             onServerAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase));
+            PgTest::dropAccountsOf(serverDatabase);
         } catch (const DbError&) {
         }
         serverDatabase.clear();

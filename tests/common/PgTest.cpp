@@ -13,6 +13,20 @@ bool serverRun() { return qgetenv("KELVORA_TEST_ENGINE") == "server"; }
 
 namespace {
 QAtomicInt serial;
+void admin(const QString& sql);
+} // namespace
+
+namespace PgTest {
+void dropAccountsOf(const QString& database) {
+    // The test databases' names are plain, so the roles carry them as they are.
+    admin(QStringLiteral("DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles "
+                         "WHERE shobj_description(oid, 'pg_authid') = 'kelvora %1' LOOP "
+                         "EXECUTE format('DROP ROLE %I', r); END LOOP; END$$")
+              .arg(database));
+}
+} // namespace PgTest
+
+namespace {
 
 void admin(const QString& sql) {
     const ServerConfig base = ServerConfig::parse(qEnvironmentVariable("KELVORA_TEST_PG"));
@@ -45,6 +59,7 @@ PgTestDatabase::~PgTestDatabase() {
     }
     try {
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+        PgTest::dropAccountsOf(name_);
     } catch (const DbError&) {
     }
 }

@@ -17,6 +17,9 @@ bool required();
 // (KELVORA_TEST_ENGINE=server): the shared fixtures then put their
 // databases there.
 bool serverRun();
+// Drops the server accounts the program made for a database (roles belong
+// to the whole cluster, so they outlive it); call after the database is gone.
+void dropAccountsOf(const QString& database);
 } // namespace PgTest
 
 #define KELVORA_NEED_SERVER()                                                                   \

@@ -6,6 +6,7 @@
 #include "ToolProgram.h"
 #include "ToolRun.h"
 
+#include "app/ServerAccounts.h"
 #include "platform/PasswordHash.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,58 @@ TEST_F(UserTool, RefusalsSayWhyAndWriteNothing) {
         EXPECT_TRUE(r.err.startsWith(s("用法：kelvora-tool user list"))) << r.err.toStdString();
     }
     EXPECT_EQ(users(), before);
+}
+
+// On a server database whose users have their own accounts the commands carry
+// the accounts along: the list names each user's role, a new user's account
+// takes the password of the file (the server checks it, ASCII case folded),
+// passwd gives the account the new one, remove drops it; UPass stays empty.
+TEST_F(UserTool, OnAServerTheCommandsCarryTheAccounts) {
+    if (!data.onServer()) GTEST_SKIP() << "the server run's test";
+    Db db;
+    data.open(db);
+    const QString database = db.serverConfig().database;
+    {
+        Transaction tx(db);
+        ServerAccounts::create(db.raw(), 1, s("Geheim7"));
+        tx.commit();
+    }
+    db.exec(QStringLiteral("GRANT kelvora_scram TO kvs_%1").arg(database));
+    // Whether the server lets the user of that ID in with the password.
+    const auto admits = [&](qlonglong id, const QString& password) {
+        const QString name = s("kelvora-user-tool-probe");
+        try {
+            { QSqlDatabase c = ServerConnection::open(ServerAccounts::forUser(db.serverConfig(), id, password), name); }
+            ServerConnection::close(name);
+            return true;
+        } catch (const DbError&) {
+            return false;
+        }
+    };
+
+    const ToolRun added = user({s("add"), s("张三"), s("--password-file"), passwordFile("pw1", "Secret7\n"), s("--menu"), s("102")});
+    ASSERT_EQ(added.code, 0) << added.text().toStdString();
+    const qlonglong id = db.scalar(s("SELECT ID FROM SUser WHERE UName = '张三'")).toLongLong();
+    EXPECT_EQ(storedPassword("张三"), QString());
+    EXPECT_TRUE(admits(id, s("sECRET7")));
+    EXPECT_FALSE(admits(id, s("Secret")));
+
+    const ToolRun listed = user({s("list")});
+    ASSERT_EQ(listed.code, 0) << listed.text().toStdString();
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << listed.out.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("系统管理员\tkvu_%1_1\t").arg(database))) << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("张三\tkvu_%1_%2\t\t102").arg(database).arg(id));
+
+    const ToolRun changed = user({s("passwd"), s("张三"), s("--password-file"), passwordFile("pw2", "Neu-8\n")});
+    ASSERT_EQ(changed.code, 0) << changed.text().toStdString();
+    EXPECT_TRUE(admits(id, s("neu-8")));
+    EXPECT_FALSE(admits(id, s("Secret7")));
+
+    const ToolRun removed = user({s("remove"), s("张三")});
+    ASSERT_EQ(removed.code, 0) << removed.text().toStdString();
+    EXPECT_EQ(db.scalar(s("SELECT count(*) FROM pg_roles WHERE rolname = ?"), {QStringLiteral("kvu_%1_%2").arg(database).arg(id)}).toInt(), 0);
+    EXPECT_TRUE(admits(1, s("GEHEIM7")));
 }
 
 } // namespace

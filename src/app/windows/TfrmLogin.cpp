@@ -108,7 +108,8 @@ void TfrmLogin::BitBtn1Click() {
         return;
     }
     QStringList grants;
-    if (LoginService::attempt(name, Edit1->text(), &grants) != LoginService::Result::Ok) {
+    QString notice;
+    if (LoginService::attempt(name, Edit1->text(), &grants, &notice) != LoginService::Result::Ok) {
         showMessage(QStringLiteral("密码错误，请重新录入密码！"));
         Edit1->setFocus();
         return;
@@ -121,6 +122,7 @@ void TfrmLogin::BitBtn1Click() {
         showError(e.text());
         return;
     }
+    if (!notice.isEmpty()) showMessage(notice);
     main_->applyGrants(grants);
     hide();
     main_->showAfterLogin();

@@ -135,11 +135,18 @@ PasswordResult changePassword(TfrmDM& dm, const QString& oldPass, const QString&
         // The logged-in user's own row: two users may share a name.
         bool idOk = false;
         const qlonglong uid = session().UserID.toLongLong(&idOk);
-        const QString stored = PasswordHash::hash(newPass);
-        if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {stored, uid});
-        else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {stored, session().UserName});
-        // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
-        if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
+        if (db.isServer()) {
+            // The server's account keeps the password (the user's own role may change it).
+            if (!idOk || db.count(QStringLiteral("select ID from SUser Where ID=?"), {uid}) == 0)
+                return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
+            UserRegister::storePassword(db, uid, newPass);
+        } else {
+            const QString stored = PasswordHash::hash(newPass);
+            if (idOk) db.exec(QStringLiteral("Update SUser set UPass=? Where ID=?"), {stored, uid});
+            else db.exec(QStringLiteral("Update SUser set UPass=? Where UName=?"), {stored, session().UserName});
+            // The user's row may have been deleted meanwhile: then nothing was saved, and that is said.
+            if (db.changes() == 0) return {false, QStringLiteral("密码修改 失败：当前用户已不存在，密码没有保存！"), 0};
+        }
         tx.commit();
         session().UserPass = newPass;
         return {true, QStringLiteral("密码修改 保存成功！请重新登录软件！"), 0};
