@@ -1,5 +1,6 @@
 #include "app/ServerAccounts.h"
 
+#include "app/ServerAudit.h"
 #include "app/ServerSchema.h"
 #include "platform/Db.h"
 #include "platform/PasswordHash.h"
@@ -143,6 +144,10 @@ void grantStaff(QSqlDatabase& db) {
     ServerConnection::run(db, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, staff));
     ServerConnection::run(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, staff));
     ServerConnection::run(db, QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, staff));
+    // The record of changes is the owner's alone: the staff neither add to it
+    // nor read it (the administrator reads it as a member of the owner).
+    if (ServerAudit::installed(db))
+        ServerConnection::run(db, QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(ServerAudit::table(), staff));
 }
 
 void create(QSqlDatabase& db, qlonglong adminId, const QString& adminPassword) {
