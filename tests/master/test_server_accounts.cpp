@@ -259,6 +259,10 @@ TEST_F(ServerAccountsTest, TheAccountsMayDoOnlyTheirShareOnTheServer) {
         {"keeper: a role made", &keeper, s("CREATE ROLE kelvora_intruder"), "denied"},
         {"keeper: a right on his account", &keeper, QStringLiteral("ALTER ROLE kvu_%1_%2 CREATEROLE").arg(db).arg(storekeeper), "denied"},
         {"keeper: the owner's rights", &keeper, QStringLiteral("GRANT postgres TO kvu_%1_%2").arg(db).arg(storekeeper), "denied"},
+        {"keeper: a made-up row in the record of changes", &keeper,
+         s("INSERT INTO kelvora_audit(n, program_user, client_addr, application, table_name, row_key, action) "
+           "VALUES(1, 'x', '', '', 'UWare', 1, 'UPDATE')"), "denied"},
+        {"keeper: reading the record of changes", &keeper, s("SELECT * FROM kelvora_audit"), "denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
