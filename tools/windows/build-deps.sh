@@ -204,8 +204,15 @@ step_sqldrivers() {
 }
 
 # --- Qt SVG, into Qt's own prefix -------------------------------------------------
+# Optional: the program builds without it (its icon then comes from PNGs and
+# the QR code offers no SVG to the clipboard). The mirror has at times listed
+# the source without serving its files; the build goes on without it then.
 step_qtsvg() {
-  local key; key=$(dep_key qtsvg)
+  local key
+  if ! key=$(dep_key qtsvg 2>/dev/null); then
+    log "Qt SVG's source cannot be fetched: the Windows edition is built without Qt SVG"
+    return 0
+  fi
   done_stamp "$key" && return 0
   local src; src=$(fetch qt6-svg)
   local qt; qt=$(dep_prefix qtbase)

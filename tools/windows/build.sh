@@ -52,7 +52,7 @@ mkdir -p "$stage"
 qt=$KELVORA_QT_PREFIX
 gcclib=$(dirname "$($TRIPLE-g++-posix -print-libgcc-file-name)")
 dlls=(
-  "$qt"/bin/Qt6{Core,Gui,Widgets,Sql,PrintSupport,Svg}.dll
+  "$qt"/bin/Qt6{Core,Gui,Widgets,Sql,PrintSupport}.dll
   "$gcclib"/libstdc++-6.dll "$gcclib"/libgcc_s_seh-1.dll
   /usr/$TRIPLE/lib/libwinpthread-1.dll /usr/$TRIPLE/lib/zlib1.dll
 )
@@ -60,20 +60,25 @@ for p in $KELVORA_MINGW_PREFIXES; do
   case $p in "$qt"|*googletest*) continue ;; esac
   for d in "$p"/bin/*.dll; do [ -f "$d" ] && dlls+=("$d"); done
 done
+# Qt SVG where it was built (without it the icon comes from PNGs).
+[ -f "$qt/bin/Qt6Svg.dll" ] && dlls+=("$qt/bin/Qt6Svg.dll")
 for d in "${dlls[@]}"; do
   [ -f "$d" ] || { echo "windows: missing $d" >&2; exit 1; }
   cp "$d" "$stage/"
 done
 # The plugins Qt loads: the window system, the two database drivers, the
-# picture formats (SVG icons included), the native look.
+# picture formats, the native look; the SVG ones where Qt SVG was built.
 for pl in platforms/qwindows.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll \
           imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll imageformats/qsvg.dll \
           iconengines/qsvgicon.dll styles/qwindowsvistastyle.dll; do
   if [ -f "$qt/plugins/$pl" ]; then
     mkdir -p "$stage/$(dirname "$pl")"
     cp "$qt/plugins/$pl" "$stage/$pl"
-  elif [ "$pl" != imageformats/qgif.dll ] && [ "$pl" != imageformats/qico.dll ]; then
-    echo "windows: missing Qt plugin $pl" >&2; exit 1
+  else
+    case $pl in
+      imageformats/qgif.dll|imageformats/qico.dll|imageformats/qsvg.dll|iconengines/qsvgicon.dll) ;;
+      *) echo "windows: missing Qt plugin $pl" >&2; exit 1 ;;
+    esac
   fi
 done
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
