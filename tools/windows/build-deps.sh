@@ -176,9 +176,21 @@ step_libpq() {
   mark_done "$key"
 }
 
+# libpq's build installs the DLL and a static library but no import library;
+# with only libpq.a beside it MinGW's linker would take the static one (and
+# its OpenSSL). The import library is made from the DLL's exports.
+libpq_import_library() {
+  local p; p=$(dep_prefix libpq)
+  [ -f "$p/lib/libpq.dll.a" ] && return 0
+  (cd "$p/lib" && gendef - "$p/bin/libpq.dll" >libpq.def 2>/dev/null \
+    && $TRIPLE-dlltool -d libpq.def -D libpq.dll -l libpq.dll.a) \
+    || { echo "build-deps: cannot make libpq's import library" >&2; return 1; }
+}
+
 # --- Qt's SQLite and PostgreSQL drivers, into Qt's own plugin folder ---------------
 step_sqldrivers() {
   local key; key=$(dep_key sqldrivers)
+  libpq_import_library
   done_stamp "$key" && return 0
   local src; src=$(fetch qt6-base)
   local qt; qt=$(dep_prefix qtbase)
