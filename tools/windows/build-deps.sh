@@ -226,7 +226,11 @@ step_qtsvg() {
     return 0
   fi
   done_stamp "$key" && return 0
-  local src; src=$(fetch qt6-svg)
+  local src
+  if ! src=$(fetch qt6-svg); then
+    log "Qt SVG's source cannot be unpacked: the Windows edition is built without Qt SVG"
+    return 0
+  fi
   local qt; qt=$(dep_prefix qtbase)
   local b=$BUILDDIR/$key
   rm -rf "$b"; mkdir -p "$b"
