@@ -31,12 +31,13 @@ export PKG_CONFIG_PATH=
 LOGIC_TESTS=(test_platform test_app test_pinyin test_master test_exchange test_printing test_documents
              test_views test_reports test_maintenance test_stocktake test_tool)
 
+mkdir -p "$out"
 cmake -S "$REPO" -B "$out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_PREFIX_PATH="$(echo "$KELVORA_MINGW_PREFIXES" | tr ' ' ';')" \
-  -DKELVORA_BENCH=OFF -DKELVORA_TESTS=ON >"$out.configure.log" 2>&1 \
-  || { tail -40 "$out.configure.log" >&2; exit 1; }
+  -DKELVORA_BENCH=OFF -DKELVORA_TESTS=ON >"$out/configure.log" 2>&1 \
+  || { tail -40 "$out/configure.log" >&2; exit 1; }
 
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(kelvora kelvora-tool "${LOGIC_TESTS[@]}")
@@ -68,7 +69,8 @@ for d in "${dlls[@]}"; do
 done
 # The plugins Qt loads: the window system, the two database drivers, the
 # picture formats, the native look; the SVG ones where Qt SVG was built.
-for pl in platforms/qwindows.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll \
+# kelvora-tool.exe lays out its prints offscreen (never a window).
+for pl in platforms/qwindows.dll platforms/qoffscreen.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll \
           imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll imageformats/qsvg.dll \
           iconengines/qsvgicon.dll styles/qwindowsvistastyle.dll; do
   if [ -f "$qt/plugins/$pl" ]; then
