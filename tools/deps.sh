@@ -25,7 +25,7 @@ PKGS=(
 if [ "${1:-}" = windows ]; then
   PKGS+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-    libz-mingw-w64-dev nsis wine wine64 dpkg-dev tcl bc
+    libz-mingw-w64-dev nsis wine wine64 dpkg-dev tcl bc autoconf automake libtool patch
   )
 fi
 

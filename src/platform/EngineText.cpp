@@ -39,25 +39,4 @@ QString explained(const QString& engine, const QString& file) {
     return engine;
 }
 
-QString systemError(int error) {
-    const QString system = QString::fromLocal8Bit(std::strerror(error));
-    const char* told = nullptr;
-    switch (error) {
-    case EISDIR: told = "是一个文件夹，不是文件"; break;
-    case ENOSPC: told = "磁盘已满"; break;
-    case EDQUOT: told = "超出磁盘配额"; break;
-    case EFBIG: told = "文件太大，超出系统允许的大小"; break;
-    case EACCES:
-    case EPERM: told = "没有权限"; break;
-    case EROFS: told = "磁盘是只读的"; break;
-    case ENOENT: told = "文件或文件夹不存在"; break;
-    case ENOTDIR: told = "路径中有一部分不是文件夹"; break;
-    case EXDEV: told = "不能跨磁盘移动文件"; break;
-    case EBUSY: told = "文件正被使用"; break;
-    case EIO: told = "磁盘读写出错"; break;
-    default: break;
-    }
-    return told ? QStringLiteral("%1（%2）").arg(QString::fromUtf8(told), system) : system;
-}
-
 } // namespace EngineText

@@ -13,8 +13,4 @@ namespace EngineText {
 // none of the texts known here.
 QString explained(const QString& engine, const QString& file);
 
-// The system's error number as Chinese with the system's words after it:
-// "是一个文件夹，不是文件（Is a directory）".
-QString systemError(int error);
-
 } // namespace EngineText

@@ -30,7 +30,7 @@ namespace {
 // error tells a full disk, and the engine's text then says so.
 QString withFullDisk(sqlite3* h, const QString& engine) {
     const int system = sqlite3_system_errno(h);
-    if ((sqlite3_extended_errcode(h) & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT))
+    if ((sqlite3_extended_errcode(h) & 0xff) == SQLITE_IOERR && Os::diskFullError(system))
         return QStringLiteral("database or disk is full (%1)").arg(engine);
     return engine;
 }

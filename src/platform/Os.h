@@ -72,4 +72,9 @@ bool folderWritable(const QString& folder);
 // The user's own folder for lock files of this session.
 QString userRuntimeFolder();
 
+// Whether a system error number, as the database engine reports it for a
+// failed write (errno here, GetLastError() on Windows), says the disk or
+// the user's quota is full.
+bool diskFullError(int systemError);
+
 } // namespace Os

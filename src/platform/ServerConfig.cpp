@@ -16,11 +16,6 @@
 
 #include <libpq-fe.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 QString decoded(const QString& s) { return QUrl::fromPercentEncoding(s.toUtf8()); }
@@ -148,41 +143,28 @@ ServerConfig ServerConfig::readFile(const QString& file) {
     // ever), then taken only when it is a regular file of a few kilobytes:
     // a connection file is one line.
     constexpr qint64 largest = 16 * 1024;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(shown));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    QByteArray content;
+    qint64 size = 0;
+    QString unsafe;
+    switch (TrustedPath::readFile(file, largest, &content, &size, &unsafe)) {
+    case TrustedPath::ReadResult::Ok:
+        break;
+    case TrustedPath::ReadResult::CannotOpen:
+        throw DbError(QStringLiteral("无法读取服务器连接文件：%1").arg(shown));
+    case TrustedPath::ReadResult::NotRegular:
         throw DbError(QStringLiteral("服务器连接文件不是普通文件（是文件夹、设备或管道），不能读取：%1").arg(shown));
-    }
-    if (st.st_size > largest) {
-        ::close(fd);
-        throw DbError(QStringLiteral("服务器连接文件太大（%1 字节，连接文件只有一行），不是本程序的连接文件：%2").arg(st.st_size).arg(shown));
-    }
-    // The file names the server the password goes to: one that another
-    // account could change (it, or a folder above it) could send the
-    // program, and the password libpq hands over, anywhere.
-    const QString unsafe = TrustedPath::problem(file, &st);
-    if (!unsafe.isEmpty()) {
-        ::close(fd);
+    case TrustedPath::ReadResult::TooLarge:
+        if (size < 0)
+            throw DbError(QStringLiteral("服务器连接文件太大（连接文件只有一行），不是本程序的连接文件：%1").arg(shown));
+        throw DbError(QStringLiteral("服务器连接文件太大（%1 字节，连接文件只有一行），不是本程序的连接文件：%2").arg(size).arg(shown));
+    case TrustedPath::ReadResult::Untrusted:
+        // The file names the server the password goes to: one that another
+        // account could change (it, or a folder above it) could send the
+        // program, and the password libpq hands over, anywhere.
         throw DbError(QStringLiteral("服务器连接文件 %1 不可信：%2。别人能改动的连接文件可以把程序连到别处，程序不使用它。"
-                                     "请让这个文件和它所在的各级文件夹只属于本账户或 root、只有所有者能修改"
-                                     "（例如 chmod go-w），然后再试。")
-                          .arg(shown, unsafe));
+                                     "请让这个文件和它所在的各级文件夹%3，然后再试。")
+                          .arg(shown, unsafe, TrustedPath::remedy()));
     }
-    QByteArray content(largest + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-        if (got == content.size()) break;
-    }
-    ::close(fd);
-    if (got > largest)
-        throw DbError(QStringLiteral("服务器连接文件太大（连接文件只有一行），不是本程序的连接文件：%1").arg(shown));
-    content.truncate(got);
     QString uri;
     for (const QString& raw : QString::fromUtf8(content).split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
@@ -246,8 +228,8 @@ QSqlDatabase open(const ServerConfig& c, const QString& name) {
         // The root certificate decides which server is taken for the real one.
         const QString unsafe = TrustedPath::problem(cert);
         if (!unsafe.isEmpty())
-            throw refused(QStringLiteral("根证书文件 %1 不可信：%2。请让它和它所在的各级文件夹只属于本账户或 root、只有所有者能修改（例如 chmod go-w）")
-                              .arg(QDir::toNativeSeparators(cert), unsafe));
+            throw refused(QStringLiteral("根证书文件 %1 不可信：%2。请让它和它所在的各级文件夹%3")
+                              .arg(QDir::toNativeSeparators(cert), unsafe, TrustedPath::remedy()));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(c.host);

@@ -13,7 +13,15 @@
 // and a shared setting kept by root (/etc/kelvora/server.conf, linked from
 // each account's data folder) are trusted; a file or folder that another
 // account or a group may write is not.
+//
+// On Windows the rights are in the files' access lists: a file or folder
+// that Everyone, every signed-in user or every user of the PC (Users) may
+// change, or in which they may make, delete or replace files, is not
+// trusted. Owners are not compared there (Program Files belongs to the
+// system), and a deny entry is not weighed against an allow entry.
+// One implementation per system: os/trustedpath_posix.cpp, os/trustedpath_win32.cpp.
 
+#include <QByteArray>
 #include <QString>
 
 struct stat;
@@ -26,5 +34,18 @@ namespace TrustedPath {
 // reads), so that the checked file is the read one; null: the file is
 // looked up by its path.
 QString problem(const QString& file, const struct stat* opened = nullptr);
+
+// How to make a file trusted, the end of a refusal's sentence: "只属于本账户
+// 或 root、只有所有者能修改（例如 chmod go-w）" and its Windows counterpart.
+QString remedy();
+
+// Reads a file that decides where the program connects: opened without
+// waiting (a pipe of that name would wait for a writer for ever), taken only
+// when it is a regular file of at most largest bytes that problem() trusts
+// (checked on the file as opened where the system allows it). *size: the
+// size seen (-1 when the file grew past largest while read); *why: the
+// reason when Untrusted.
+enum class ReadResult { Ok, CannotOpen, NotRegular, TooLarge, Untrusted };
+ReadResult readFile(const QString& file, qint64 largest, QByteArray* content, qint64* size, QString* why);
 
 } // namespace TrustedPath

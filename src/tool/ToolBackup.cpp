@@ -41,7 +41,7 @@ int toolBackup(const QStringList& args) {
         err() << "备份失败：" << e.text() << "\n";
         return 1;
     }
-    out() << target << "\n";
+    out() << QDir::toNativeSeparators(target) << "\n";
     return 0;
 }
 

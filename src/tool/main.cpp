@@ -122,7 +122,7 @@ int init(QStringList args) {
         err() << e.text() << "\n";
         return 1;
     }
-    out() << "已创建数据库：" << file << "\n";
+    out() << "已创建数据库：" << QDir::toNativeSeparators(file) << "\n";
     return 0;
 }
 

@@ -1,9 +1,11 @@
 // The operating system's part: the same promises on Linux and on Windows.
 
+#include "OpenToEveryone.h"
 #include "TempFolder.h"
 #include "platform/Db.h"
 #include "platform/Os.h"
 #include "platform/TempFiles.h"
+#include "platform/TrustedPath.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,54 @@ TEST(Os, ReadSmallFileTakesOnlyARegularFileOfAFewKilobytes) {
     EXPECT_EQ(Os::readSmallFile(file, 8, &content, &size), Os::ReadResult::TooLarge);
     EXPECT_EQ(Os::readSmallFile(dir.path(), 64, &content, &size), Os::ReadResult::NotRegular);
     EXPECT_EQ(Os::readSmallFile(dir.file(QStringLiteral("无")), 64, &content, &size), Os::ReadResult::CannotOpen);
+}
+
+// A file that decides where the program connects is read only while no one
+// but its owner may change it or the folder holding it; the reason names
+// the file or folder at fault.
+TEST(Os, AConnectionFileOthersMayChangeIsNotRead) {
+    struct Case {
+        const char* name;
+        bool openFile, openFolder;
+        const char* blamed; // "file", "folder" or "" (read)
+    };
+    const Case cases[] = {
+        {"only the owner may change either", false, false, ""},
+        {"everyone may change the file", true, false, "file"},
+        {"everyone may put files into its folder", false, true, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const QString folder = dir.file(QStringLiteral("数据 文件夹"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/server.conf");
+        write(file, "postgresql://u@h/d\n");
+        if (c.openFile) {
+            ASSERT_TRUE(openToEveryone(file));
+        }
+        if (c.openFolder) {
+            ASSERT_TRUE(openToEveryone(folder));
+        }
+
+        QByteArray content;
+        qint64 size = 0;
+        QString why;
+        const TrustedPath::ReadResult result = TrustedPath::readFile(file, 1024, &content, &size, &why);
+        if (QByteArray(c.blamed).isEmpty()) {
+            EXPECT_EQ(result, TrustedPath::ReadResult::Ok) << why.toStdString();
+            EXPECT_EQ(content, QByteArray("postgresql://u@h/d\n"));
+            EXPECT_EQ(TrustedPath::problem(file), QString());
+            continue;
+        }
+        EXPECT_EQ(result, TrustedPath::ReadResult::Untrusted);
+        EXPECT_TRUE(content.isEmpty());
+        const QString blamed = QByteArray(c.blamed) == "file" ? QStringLiteral("文件 ") + QDir::toNativeSeparators(file)
+                                                              : QStringLiteral("文件夹 ") + QDir::toNativeSeparators(folder);
+        EXPECT_TRUE(why.startsWith(blamed + QStringLiteral(" 除所有者外"))) << why.toStdString();
+        EXPECT_TRUE(why.endsWith(QStringLiteral("也能修改"))) << why.toStdString();
+        EXPECT_EQ(TrustedPath::problem(file), why);
+    }
 }
 
 // A path to a share is told by its spelling alone on every system.

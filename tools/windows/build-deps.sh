@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds, for 64-bit Windows, the libraries the Windows edition links:
 # Qt (qtbase with the SQLite and PostgreSQL drivers, qtsvg), SQLite, OpenSSL,
-# libpq, minizip, libxlsxwriter, freexl and GoogleTest, each from Debian's
+# libpq, minizip, libxlsxwriter, freexl, libsodium and GoogleTest, each from Debian's
 # own source package (apt-get source), with Debian's MinGW-w64 compiler.
 # zlib comes ready built from Debian (libz-mingw-w64-dev).
 #
@@ -37,7 +37,22 @@ fetch() {
     dpkg-source -x "$SRCDIR/dl/$dsc" "$dir.part" >/dev/null 2>&1 || { rm -rf "$dir.part"; echo "build-deps: cannot unpack $dsc" >&2; return 1; }
     mv "$dir.part" "$dir"
   fi
+  apply_patches "$pkg" "$dir" || return 1
   echo "$dir"
+}
+
+# Our own patches to a source (tools/windows/patches/<package>-*.patch),
+# applied once each; a stamp in the source folder remembers which.
+apply_patches() {
+  local pkg=$1 dir=$2 f name
+  for f in "$here/patches/$pkg"-*.patch; do
+    [ -f "$f" ] || continue
+    name=$(basename "$f")
+    [ -f "$dir/.kelvora-patched-$name" ] && continue
+    log "patching $pkg: $name"
+    patch -d "$dir" -p1 --forward --batch <"$f" >&2 || { echo "build-deps: $name does not apply to $dir" >&2; return 1; }
+    touch "$dir/.kelvora-patched-$name"
+  done
 }
 
 done_stamp() { [ -f "$CACHE/stamps/$1.done" ]; }
@@ -60,9 +75,12 @@ step_qtbase() {
   log "configuring $key"
   # The SQL drivers are built on their own further on (they need SQLite and
   # libpq first); the host's Qt 6 tools of the same version (moc, rcc, uic)
-  # do the generating. No ELF version script: with MinGW's linker it would
-  # keep the private classes of the Windows parts (QtPrintSupport needs
-  # QtGui's DirectWrite font engine) out of the DLLs' exports.
+  # do the generating. Direct2D stays off (its platform plugin is not
+  # needed); QtGui then builds no DirectWrite font engine, and the patch
+  # patches/qt6-base-directwrite-needs-direct2d.patch makes the print engine and the
+  # Windows platform plugin agree, or QtPrintSupport fails to link on the
+  # engine's createHFONT. Fonts go through GDI, which prints and embeds
+  # the shipped font just the same.
   cmake -S "$src" -B "$b" "${CROSS_CMAKE[@]}" \
     -DCMAKE_INSTALL_PREFIX="$p" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -158,9 +176,21 @@ step_libpq() {
   mark_done "$key"
 }
 
+# libpq's build installs the DLL and a static library but no import library;
+# with only libpq.a beside it MinGW's linker would take the static one (and
+# its OpenSSL). The import library is made from the DLL's exports.
+libpq_import_library() {
+  local p; p=$(dep_prefix libpq)
+  [ -f "$p/lib/libpq.dll.a" ] && return 0
+  (cd "$p/lib" && gendef - "$p/bin/libpq.dll" >libpq.def 2>/dev/null \
+    && $TRIPLE-dlltool -d libpq.def -D libpq.dll -l libpq.dll.a) \
+    || { echo "build-deps: cannot make libpq's import library" >&2; return 1; }
+}
+
 # --- Qt's SQLite and PostgreSQL drivers, into Qt's own plugin folder ---------------
 step_sqldrivers() {
   local key; key=$(dep_key sqldrivers)
+  libpq_import_library
   done_stamp "$key" && return 0
   local src; src=$(fetch qt6-base)
   local qt; qt=$(dep_prefix qtbase)
@@ -186,10 +216,21 @@ step_sqldrivers() {
 }
 
 # --- Qt SVG, into Qt's own prefix -------------------------------------------------
+# Optional: the program builds without it (its icon then comes from PNGs and
+# the QR code offers no SVG to the clipboard). The mirror has at times listed
+# the source without serving its files; the build goes on without it then.
 step_qtsvg() {
-  local key; key=$(dep_key qtsvg)
+  local key
+  if ! key=$(dep_key qtsvg 2>/dev/null); then
+    log "Qt SVG's source cannot be fetched: the Windows edition is built without Qt SVG"
+    return 0
+  fi
   done_stamp "$key" && return 0
-  local src; src=$(fetch qt6-svg)
+  local src
+  if ! src=$(fetch qt6-svg); then
+    log "Qt SVG's source cannot be unpacked: the Windows edition is built without Qt SVG"
+    return 0
+  fi
   local qt; qt=$(dep_prefix qtbase)
   local b=$BUILDDIR/$key
   rm -rf "$b"; mkdir -p "$b"
@@ -293,6 +334,26 @@ step_freexl() {
   mark_done "$key"
 }
 
+# --- libsodium (the passwords' Argon2id hashes) -----------------------------------------
+step_sodium() {
+  local key; key=$(dep_key sodium)
+  done_stamp "$key" && return 0
+  local src; src=$(fetch libsodium)
+  local b=$BUILDDIR/$key p; p=$(dep_prefix sodium)
+  rm -rf "$b" "$p"; mkdir -p "$b"
+  log "building $key"
+  # Debian's source carries no generated configure script.
+  [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi) >"$CACHE/build/$key.log" 2>&1 \
+    || { tail -30 "$CACHE/build/$key.log" >&2; return 1; }
+  (cd "$b" && "$src/configure" --host=$TRIPLE --build=x86_64-linux-gnu --prefix="$p" \
+      --enable-shared --disable-static --disable-dependency-tracking \
+      CC=$TRIPLE-gcc-posix CFLAGS="-O2" \
+    && make -j "$jobs" && make install) >>"$CACHE/build/$key.log" 2>&1 \
+    || { tail -30 "$CACHE/build/$key.log" >&2; return 1; }
+  rm -rf "$b"
+  mark_done "$key"
+}
+
 # --- GoogleTest -----------------------------------------------------------------------
 step_googletest() {
   local key; key=$(dep_key googletest)
@@ -313,7 +374,7 @@ step_googletest() {
 ensure_toolchain
 ensure_deb_src
 
-all=(sqlite openssl libpq minizip xlsxwriter freexl googletest qtbase sqldrivers qtsvg)
+all=(sqlite openssl libpq minizip xlsxwriter freexl sodium googletest qtbase sqldrivers qtsvg)
 steps=("$@"); [ ${#steps[@]} -eq 0 ] && steps=("${all[@]}")
 start=$(date +%s)
 for s in "${steps[@]}"; do

@@ -31,12 +31,13 @@ export PKG_CONFIG_PATH=
 LOGIC_TESTS=(test_platform test_app test_pinyin test_master test_exchange test_printing test_documents
              test_views test_reports test_maintenance test_stocktake test_tool)
 
+mkdir -p "$out"
 cmake -S "$REPO" -B "$out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_PREFIX_PATH="$(echo "$KELVORA_MINGW_PREFIXES" | tr ' ' ';')" \
-  -DKELVORA_BENCH=OFF -DKELVORA_TESTS=ON >"$out.configure.log" 2>&1 \
-  || { tail -40 "$out.configure.log" >&2; exit 1; }
+  -DKELVORA_BENCH=OFF -DKELVORA_TESTS=ON >"$out/configure.log" 2>&1 \
+  || { tail -40 "$out/configure.log" >&2; exit 1; }
 
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(kelvora kelvora-tool "${LOGIC_TESTS[@]}")
@@ -52,7 +53,7 @@ mkdir -p "$stage"
 qt=$KELVORA_QT_PREFIX
 gcclib=$(dirname "$($TRIPLE-g++-posix -print-libgcc-file-name)")
 dlls=(
-  "$qt"/bin/Qt6{Core,Gui,Widgets,Sql,PrintSupport,Svg}.dll
+  "$qt"/bin/Qt6{Core,Gui,Widgets,Sql,PrintSupport}.dll
   "$gcclib"/libstdc++-6.dll "$gcclib"/libgcc_s_seh-1.dll
   /usr/$TRIPLE/lib/libwinpthread-1.dll /usr/$TRIPLE/lib/zlib1.dll
 )
@@ -60,20 +61,26 @@ for p in $KELVORA_MINGW_PREFIXES; do
   case $p in "$qt"|*googletest*) continue ;; esac
   for d in "$p"/bin/*.dll; do [ -f "$d" ] && dlls+=("$d"); done
 done
+# Qt SVG where it was built (without it the icon comes from PNGs).
+[ -f "$qt/bin/Qt6Svg.dll" ] && dlls+=("$qt/bin/Qt6Svg.dll")
 for d in "${dlls[@]}"; do
   [ -f "$d" ] || { echo "windows: missing $d" >&2; exit 1; }
   cp "$d" "$stage/"
 done
 # The plugins Qt loads: the window system, the two database drivers, the
-# picture formats (SVG icons included), the native look.
-for pl in platforms/qwindows.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll \
+# picture formats, the native look; the SVG ones where Qt SVG was built.
+# kelvora-tool.exe lays out its prints offscreen (never a window).
+for pl in platforms/qwindows.dll platforms/qoffscreen.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll \
           imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll imageformats/qsvg.dll \
           iconengines/qsvgicon.dll styles/qwindowsvistastyle.dll; do
   if [ -f "$qt/plugins/$pl" ]; then
     mkdir -p "$stage/$(dirname "$pl")"
     cp "$qt/plugins/$pl" "$stage/$pl"
-  elif [ "$pl" != imageformats/qgif.dll ] && [ "$pl" != imageformats/qico.dll ]; then
-    echo "windows: missing Qt plugin $pl" >&2; exit 1
+  else
+    case $pl in
+      imageformats/qgif.dll|imageformats/qico.dll|imageformats/qsvg.dll|iconengines/qsvgicon.dll) ;;
+      *) echo "windows: missing Qt plugin $pl" >&2; exit 1 ;;
+    esac
   fi
 done
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"

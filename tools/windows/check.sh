@@ -38,7 +38,12 @@ cleanup() {
 trap cleanup EXIT
 
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# Wine names files in the Unix locale's encoding: a UTF-8 one (zh_CN where
+# the machine has it), or the Chinese folder names come out garbled.
+if locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+else export LANG=C.UTF-8 LC_ALL=C.UTF-8; fi
+# One fixed clock for both builds, so the prints' times read the same.
+export KELVORA_TODAY=2026-12-14T12:00:00
 passed=0 failed=0
 ok() { passed=$((passed + 1)); echo "ok    $*"; }
 bad() { failed=$((failed + 1)); echo "FAIL  $*"; }
@@ -110,6 +115,7 @@ fi
 step "kelvora-tool.exe labels barcode" tool labels "$W" barcode --pdf "$W\\标签.pdf"
 "$ltool" labels "$ref" barcode --pdf "$ref/labels.pdf" >/dev/null 2>&1 || true
 pdf_same "labels" "$folder/标签.pdf" "$ref/labels.pdf"
+mkdir -p "$folder/备份"
 step "kelvora-tool.exe backup" tool backup "$W" "$W\\备份"
 backup=$(ls "$folder/备份/"*.edb 2>/dev/null | head -1 || true)
 if [ -n "$backup" ]; then

@@ -64,6 +64,7 @@ dep_key() {
     minizip)    echo "minizip-$(source_key zlib)-r3" ;;
     xlsxwriter) echo "$(source_key libxlsxwriter)-r1+$(dep_key minizip)" ;;
     freexl)     echo "$(source_key freexl)-r2" ;;
+    sodium)     echo "$(source_key libsodium)-r1" ;;
     googletest) echo "$(source_key googletest)-r1" ;;
     *) echo "windows: unknown dependency $1" >&2; return 1 ;;
   esac
@@ -73,7 +74,7 @@ dep_prefix() { echo "$CACHE/$(dep_key "$1")"; }
 # Writes $CACHE/env.sh: the prefixes for build.sh and package.sh.
 write_env() {
   local roots=() d
-  for d in qtbase sqlite openssl libpq minizip xlsxwriter freexl googletest; do
+  for d in qtbase sqlite openssl libpq minizip xlsxwriter freexl sodium googletest; do
     roots+=("$(dep_prefix "$d")")
   done
   {

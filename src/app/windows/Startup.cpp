@@ -1,5 +1,7 @@
 #include "app/windows/Startup.h"
 
+#include "app/windows/ProgramIcon.h"
+
 #include "platform/ShippedFonts.h"
 #include "platform/Ui.h"
 #include "platform/windows/QtUi.h"
@@ -7,9 +9,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -17,29 +16,6 @@
 
 #include <clocale>
 #include <string>
-
-// The icon's picture lives in a static library's resources, which only an
-// explicit call keeps in the program.
-static void loadIconResource() { Q_INIT_RESOURCE(kelvora); }
-
-namespace {
-// The program's icon: three stacked boxes on a blue tile, drawn from the same
-// picture the package installs into the desktop's icon theme.
-QIcon programIcon() {
-    loadIconResource();
-    QSvgRenderer svg(QStringLiteral(":/kelvora.svg"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        svg.render(&p);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
-} // namespace
 
 namespace Startup {
 

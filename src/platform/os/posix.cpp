@@ -1,8 +1,6 @@
 // The operating system's part on Linux (and other POSIX systems).
 #include "platform/Os.h"
 
-#include "platform/EngineText.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -11,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +17,33 @@
 #include <unistd.h>
 
 namespace Os {
+
+namespace {
+
+// The system's error number as Chinese with the system's words after it:
+// "是一个文件夹，不是文件（Is a directory）".
+QString systemError(int error) {
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    const char* told = nullptr;
+    switch (error) {
+    case EISDIR: told = "是一个文件夹，不是文件"; break;
+    case ENOSPC: told = "磁盘已满"; break;
+    case EDQUOT: told = "超出磁盘配额"; break;
+    case EFBIG: told = "文件太大，超出系统允许的大小"; break;
+    case EACCES:
+    case EPERM: told = "没有权限"; break;
+    case EROFS: told = "磁盘是只读的"; break;
+    case ENOENT: told = "文件或文件夹不存在"; break;
+    case ENOTDIR: told = "路径中有一部分不是文件夹"; break;
+    case EXDEV: told = "不能跨磁盘移动文件"; break;
+    case EBUSY: told = "文件正被使用"; break;
+    case EIO: told = "磁盘读写出错"; break;
+    default: break;
+    }
+    return told ? QStringLiteral("%1（%2）").arg(QString::fromUtf8(told), system) : system;
+}
+
+} // namespace
 
 bool processRuns(qint64 pid) {
     if (pid <= 0 || pid > 0x7fffffff) return false;
@@ -28,7 +54,7 @@ bool processRuns(qint64 pid) {
 bool replaceFile(const QString& from, const QString& to, QString* error) {
     // rename(2) replaces an existing file atomically.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        if (error) *error = EngineText::systemError(errno);
+        if (error) *error = systemError(errno);
         return false;
     }
     return true;
@@ -40,7 +66,7 @@ bool renameNoReplace(const QString& from, const QString& to, bool* existed, QStr
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int e = errno;
         if (existed) *existed = e == EEXIST;
-        if (error) *error = EngineText::systemError(e);
+        if (error) *error = systemError(e);
         return false;
     }
     ::unlink(QFile::encodeName(from).constData());
@@ -158,5 +184,7 @@ QString userRuntimeFolder() {
     QDir().mkpath(folder);
     return folder;
 }
+
+bool diskFullError(int systemError) { return systemError == ENOSPC || systemError == EDQUOT; }
 
 } // namespace Os

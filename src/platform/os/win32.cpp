@@ -184,4 +184,8 @@ QString userRuntimeFolder() {
     return folder;
 }
 
+bool diskFullError(int systemError) {
+    return systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL;
+}
+
 } // namespace Os

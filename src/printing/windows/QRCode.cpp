@@ -2,13 +2,11 @@
 
 #include "platform/Guard.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <exception>
@@ -274,23 +272,6 @@ void TQRCode::setPicture(const QImage& image) {
     update();
 }
 
-QByteArray TQRCode::VectorSvg() const {
-    if (m_picKind != PicVector) return {};
-    QByteArray svg;
-    QBuffer buffer(&svg);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator gen;
-    gen.setOutputDevice(&buffer);
-    gen.setSize(m_vectorSize);
-    gen.setViewBox(QRect(QPoint(0, 0), m_vectorSize));
-    gen.setResolution(96);
-    gen.setTitle(QStringLiteral("QR code"));
-    QPainter p(&gen);
-    p.drawPicture(0, 0, m_vector);
-    p.end();
-    return svg;
-}
-
 QImage TQRCode::RenderPicture() const {
     if (m_picKind == PicBitmap) return m_bitmap;
     if (m_picKind != PicVector || m_vectorSize.isEmpty()) return {};
@@ -331,7 +312,8 @@ void TQRCode::CopyToClipboard() {
     if (m_picKind == PicBitmap) {
         mime->setImageData(m_bitmap);
     } else if (m_picKind == PicVector) {
-        mime->setData(QStringLiteral("image/svg+xml"), VectorSvg());
+        const QByteArray svg = VectorSvg();
+        if (!svg.isEmpty()) mime->setData(QStringLiteral("image/svg+xml"), svg);
         mime->setImageData(RenderPicture());
     }
     clipboard->setMimeData(mime);

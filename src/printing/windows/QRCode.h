@@ -264,7 +264,8 @@ public:
     // The vector picture and its size (the drawing's size plus one pixel each way).
     const QPicture& VectorPicture() const { return m_vector; }
     QSize VectorSize() const { return m_vectorSize; }
-    // The vector picture as SVG (empty without one).
+    // The vector picture as SVG (empty without one, and in a build without
+    // Qt SVG, where the clipboard offers the picture as an image only).
     QByteArray VectorSvg() const;
     // The picture as an image whatever its kind (a null image when empty).
     QImage RenderPicture() const;

@@ -1,8 +1,9 @@
-/* iconv for the Windows build of freexl: converts text in a Windows code
-   page (or UTF-16LE) to UTF-8 with MultiByteToWideChar and
-   WideCharToMultiByte. Only UTF-8 as the target is supported. A whole input
-   is converted at once: either all of it fits, or nothing is written and
-   -1 is returned with errno set (E2BIG, EILSEQ). */
+/* iconv over the Windows code page calls (MultiByteToWideChar,
+   WideCharToMultiByte), for freexl (a code page or UTF-16LE to UTF-8) and
+   the program's GBK texts (UTF-16LE to GBK and back). The input is
+   converted one character at a time: a character the target has no form
+   for (or an invalid one) stops the conversion there with EILSEQ, inbuf
+   pointing at it, as GNU iconv does; a full output stops it with E2BIG. */
 #include "iconv.h"
 #include <windows.h>
 #include <errno.h>
@@ -12,7 +13,7 @@
 
 #define CP_UTF16LE 1200u
 
-struct converter { unsigned codepage; };
+struct converter { unsigned from, to; };
 
 static int same_name(const char *a, const char *b)
 {
@@ -43,7 +44,7 @@ static unsigned codepage_of(const char *name)
 iconv_t iconv_open(const char *tocode, const char *fromcode)
 {
     unsigned to = codepage_of(tocode), from = codepage_of(fromcode);
-    if (to != CP_UTF8 || from == 0) {
+    if (to == 0 || from == 0) {
         errno = EINVAL;
         return (iconv_t)-1;
     }
@@ -52,7 +53,8 @@ iconv_t iconv_open(const char *tocode, const char *fromcode)
         errno = ENOMEM;
         return (iconv_t)-1;
     }
-    c->codepage = from;
+    c->from = from;
+    c->to = to;
     return c;
 }
 
@@ -66,63 +68,84 @@ int iconv_close(iconv_t cd)
     return 0;
 }
 
+/* The next character of the input as UTF-16 (1 or 2 units in w): its
+   length in input bytes, or -1 when the input does not start with a valid
+   character. */
+static int next_char(unsigned cp, const char *in, size_t left, wchar_t w[2], int *units)
+{
+    if (cp == CP_UTF16LE) {
+        if (left < 2) return -1;
+        memcpy(&w[0], in, 2);
+        *units = 1;
+        if (w[0] >= 0xD800 && w[0] <= 0xDBFF) {
+            if (left < 4) return -1;
+            memcpy(&w[1], in + 2, 2);
+            *units = 2;
+            return 4;
+        }
+        return 2;
+    }
+    /* A character of a code page is one to four bytes. */
+    for (int len = 1; len <= 4 && (size_t)len <= left; ++len) {
+        int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, in, len, w, 2);
+        if (n > 0) {
+            *units = n;
+            return len;
+        }
+    }
+    return -1;
+}
+
+/* Writes one character (units of w) in the target: its length, -1 when the
+   target has no form for it, -2 when room is too small. */
+static int put_char(unsigned cp, const wchar_t *w, int units, char *out, size_t room)
+{
+    if (cp == CP_UTF16LE) {
+        if (room < (size_t)units * 2) return -2;
+        memcpy(out, w, (size_t)units * 2);
+        return units * 2;
+    }
+    char buf[8];
+    BOOL used = FALSE;
+    int n = cp == CP_UTF8 ? WideCharToMultiByte(CP_UTF8, 0, w, units, buf, (int)sizeof buf, NULL, NULL)
+                          : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w, units, buf, (int)sizeof buf, NULL, &used);
+    if (n <= 0 || used) return -1;
+    if ((size_t)n > room) return -2;
+    memcpy(out, buf, (size_t)n);
+    return n;
+}
+
 size_t iconv(iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_t *outbytesleft)
 {
     if (cd == (iconv_t)-1 || !cd) {
         errno = EBADF;
         return (size_t)-1;
     }
-    if (!inbuf || !*inbuf || !inbytesleft || *inbytesleft == 0)
+    if (!inbuf || !*inbuf || !inbytesleft)
         return 0; /* stateless: nothing to reset or flush */
     const struct converter *c = (const struct converter *)cd;
-    size_t inlen = *inbytesleft;
-    wchar_t *wide = NULL;
-    const wchar_t *src;
-    int wlen;
-    if (c->codepage == CP_UTF16LE) {
-        if (inlen % 2) {
-            errno = EINVAL;
-            return (size_t)-1;
-        }
-        wlen = (int)(inlen / 2);
-        wide = (wchar_t *)malloc(inlen);
-        if (!wide) {
-            errno = ENOMEM;
-            return (size_t)-1;
-        }
-        memcpy(wide, *inbuf, inlen);
-        src = wide;
-    } else {
-        wlen = MultiByteToWideChar(c->codepage, MB_ERR_INVALID_CHARS, *inbuf, (int)inlen, NULL, 0);
-        if (wlen <= 0) {
+    while (*inbytesleft > 0) {
+        wchar_t w[2];
+        int units = 0;
+        int len = next_char(c->from, *inbuf, *inbytesleft, w, &units);
+        if (len < 0) {
             errno = EILSEQ;
             return (size_t)-1;
         }
-        wide = (wchar_t *)malloc(sizeof(wchar_t) * (size_t)wlen);
-        if (!wide) {
-            errno = ENOMEM;
+        int n = put_char(c->to, w, units, *outbuf, *outbytesleft);
+        if (n == -2) {
+            errno = E2BIG;
             return (size_t)-1;
         }
-        MultiByteToWideChar(c->codepage, 0, *inbuf, (int)inlen, wide, wlen);
-        src = wide;
+        if (n < 0) {
+            errno = EILSEQ;
+            return (size_t)-1;
+        }
+        *inbuf += len;
+        *inbytesleft -= (size_t)len;
+        *outbuf += n;
+        *outbytesleft -= (size_t)n;
     }
-    int need = WideCharToMultiByte(CP_UTF8, 0, src, wlen, NULL, 0, NULL, NULL);
-    if (need <= 0) {
-        free(wide);
-        errno = EILSEQ;
-        return (size_t)-1;
-    }
-    if ((size_t)need > *outbytesleft) {
-        free(wide);
-        errno = E2BIG;
-        return (size_t)-1;
-    }
-    WideCharToMultiByte(CP_UTF8, 0, src, wlen, *outbuf, need, NULL, NULL);
-    free(wide);
-    *inbuf += inlen;
-    *inbytesleft = 0;
-    *outbuf += need;
-    *outbytesleft -= (size_t)need;
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,46 @@ QString problem(const QString& file, const struct stat* opened) {
     const QString target = QFileInfo(absolute).canonicalFilePath();
     if (why.isEmpty() && !target.isEmpty() && target != QDir::cleanPath(absolute)) why = foldersProblem(target);
     return why;
+}
+
+QString remedy() { return QStringLiteral("只属于本账户或 root、只有所有者能修改（例如 chmod go-w）"); }
+
+ReadResult readFile(const QString& file, qint64 largest, QByteArray* content, qint64* size, QString* why) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ReadResult::CannotOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::NotRegular;
+    }
+    if (size) *size = st.st_size;
+    if (st.st_size > largest) {
+        ::close(fd);
+        return ReadResult::TooLarge;
+    }
+    const QString unsafe = problem(file, &st);
+    if (!unsafe.isEmpty()) {
+        ::close(fd);
+        if (why) *why = unsafe;
+        return ReadResult::Untrusted;
+    }
+    QByteArray data(largest + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+        if (got == data.size()) break;
+    }
+    ::close(fd);
+    if (got > largest) {
+        if (size) *size = -1;
+        return ReadResult::TooLarge;
+    }
+    data.truncate(got);
+    *content = data;
+    return ReadResult::Ok;
 }
 
 } // namespace TrustedPath
