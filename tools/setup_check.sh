@@ -81,13 +81,13 @@ echo "include 'kelvora.conf'" | as_postgres tee -a "$work/pg/data/postgresql.con
 # the administrator's own socket (in this temporary folder) as the cluster's.
 as_postgres tee "$work/pg/data/pg_hba.conf" >/dev/null <<EOF
 local    all      all                    trust
-hostssl  kelvora  kc       127.0.0.1/32  scram-sha-256
+hostssl  kelvora  all      127.0.0.1/32  scram-sha-256
 EOF
 quiet as_postgres "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 start
 
 echo "== owner role and database"
 # createuser asks for the password twice; without a terminal (setsid) it reads them from standard input.
-printf '%s\n%s\n' "$pw" "$pw" | quiet as_postgres setsid -w "$bin/createuser" -h "$work/pg" -p "$port" -U postgres --pwprompt kc
+printf '%s\n%s\n' "$pw" "$pw" | quiet as_postgres setsid -w "$bin/createuser" -h "$work/pg" -p "$port" -U postgres --pwprompt --createrole kc
 quiet as_postgres "$bin/createdb" -h "$work/pg" -p "$port" -U postgres -O kc kelvora
 
 echo "== workstation"
