@@ -472,7 +472,7 @@ void moveIntoProgramSchema(QSqlDatabase& db) {
     ServerConnection::run(db, QStringLiteral("CREATE SCHEMA %1").arg(schema));
     // The program's tables, with their indexes, constraints, triggers and
     // identity sequences; anything else of the schema stays where it is.
-    QStringList moving{versionTable()};
+    QStringList moving{versionTable(), ServerAudit::table()};
     for (const Table& t : tables()) moving << t.name.toLower();
     QSqlQuery t = ServerConnection::run(db, QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = to_regnamespace(?) "
                                                            "AND c.relkind = 'r' AND c.relname = ANY(string_to_array(?, ','))"),

@@ -182,6 +182,11 @@ void keepInPublic(QSqlDatabase& db) {
         while (q.next()) out << q.value(0).toString();
         return out;
     };
+    // Version 10 kept no record of changes: its table, functions and triggers go.
+    ServerConnection::run(db, s("DROP TABLE kelvora.kelvora_audit"));
+    ServerConnection::run(db, s("DROP FUNCTION kelvora.kelvora_audit_row() CASCADE"));
+    ServerConnection::run(db, s("DROP FUNCTION kelvora.kelvora_audit_refuse() CASCADE"));
+    ServerConnection::run(db, s("DROP FUNCTION kelvora.kelvora_audit_user()"));
     for (const QString& t : all(s("SELECT relname FROM pg_class WHERE relnamespace = 'kelvora'::regnamespace AND relkind = 'r'")))
         ServerConnection::run(db, s("ALTER TABLE kelvora.%1 SET SCHEMA public").arg(t));
     for (const QString& f : all(s("SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' FROM pg_proc p "
@@ -265,11 +270,14 @@ TEST_F(ServerUpgradeTest, AnEarlierProgramsDatabaseInPublicMovesIntoTheProgramsS
     EXPECT_EQ(one(s("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'citext'")),
               s("kelvora"));
     EXPECT_EQ(one(s("SELECT version || ' ' || build FROM kelvora.kelvora_version")), s("14 %1").arg(own));
-    // The same rows, the version's row aside.
+    // The same rows, the version's row aside and the record of changes too
+    // (version 10 kept none: it starts at the upgrade).
     QStringList moved = rowsOf(pg->connection(), s("kelvora")).split(QLatin1Char('\n'));
     QStringList before = rows.split(QLatin1Char('\n'));
-    moved.removeIf([](const QString& l) { return l.startsWith(s("kelvora_version ")); });
-    before.removeIf([](const QString& l) { return l.startsWith(s("kelvora_version ")); });
+    const auto aside = [](const QString& l) { return l.startsWith(s("kelvora_version ")) || l.startsWith(s("kelvora_audit ")); };
+    moved.removeIf(aside);
+    before.removeIf(aside);
+    EXPECT_EQ(one(s("SELECT count(*) FROM kelvora.kelvora_audit WHERE action = 'LOAD' AND table_name = 'uarticle'")), s("1"));
     EXPECT_EQ(moved, before);
 
     // A workstation opening it now looks in the program's schema, and finds all as it should be.

@@ -280,6 +280,7 @@ TEST_F(ServerAccountsTest, WithoutCreateroleTheAdministratorIsToldWhatToDo) {
     const QString plain = QStringLiteral("kvx_%1").arg(db);
     run(QStringLiteral("CREATE ROLE %1 LOGIN").arg(plain));
     run(QStringLiteral("COMMENT ON ROLE %1 IS 'kelvora %2'").arg(plain, db));
+    run(QStringLiteral("GRANT USAGE ON SCHEMA kelvora TO %1").arg(plain));
     run(QStringLiteral("GRANT SELECT, UPDATE ON SUser, SLevel, SLW, kelvora_version TO %1").arg(plain));
     ServerConfig c = pg->config();
     c.user = plain;
@@ -306,7 +307,9 @@ TEST_F(ServerAccountsTest, TheAdministratorsAccountUpgradesAsTheOwner) {
     makeAccounts();
     run(s("ALTER TABLE UOut_BS_Bill DROP COLUMN theHeadDate CASCADE"));
     run(s("DROP FUNCTION kelvora_head_of_uout_bs_bill() CASCADE"));
+    // A database of version 11 kept no build beside its version.
     run(s("ALTER TABLE kelvora_version DROP COLUMN build"));
+    run(s("UPDATE kelvora_version SET version = 11"));
     dm->openFolder(dir.path());
     ASSERT_EQ(LoginService::attempt(s("系统管理员"), s("Geheim7"), nullptr), LoginService::Result::Ok);
     ASSERT_EQ(currentRole(), QStringLiteral("kvu_%1_1").arg(db));
