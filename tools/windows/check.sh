@@ -67,10 +67,15 @@ wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; echo "
 if want tests; then
   qt=$KELVORA_QT_PREFIX
   tests_env() {
-    WINEPATH="$(win "$stage");$(win "$qt/bin")" QT_PLUGIN_PATH="$(win "$qt/plugins")" QT_QPA_PLATFORM=offscreen "$@"
+    WINEPATH="$(win "$stage");$(win "$qt/bin")" QT_QPA_PLATFORM=offscreen "$@"
   }
   # The PDFs' fonts beside the test programs, as beside the installed program.
   rm -rf "$out/tests/fonts"; cp -r "$stage/fonts" "$out/tests/fonts"
+  # Qt finds its plugins (the offscreen platform above all) through a qt.conf
+  # beside the test programs, as the installed program does (Qt under Wine
+  # did not take QT_PLUGIN_PATH, and without the platform plugin every
+  # test program ended before its first test, saying nothing).
+  printf '[Paths]\nPrefix = ../stage\nPlugins = .\n' >"$out/tests/qt.conf"
   for t in test_platform test_app test_pinyin test_master test_exchange test_printing test_documents \
            test_views test_reports test_maintenance test_stocktake test_tool; do
     exe=$out/tests/$t.exe
@@ -191,7 +196,7 @@ if want install; then
       done
       return 1
     }
-    wine "C:\\Program Files\\Kelvora\\kelvora.exe" >"$work/app.log" 2>&1 & pids+=($!)
+    wine "C:\\Program Files\\Kelvora\\kelvora.exe" >"$work/app.log" 2>&1 & app=$!; pids+=($app)
     if login=$(wait_for "软件登录" 90); then
       ok "the installed kelvora.exe shows its login window"
       sleep 2
@@ -219,6 +224,7 @@ if want install; then
       bad "the installed kelvora.exe did not reach its login window: $(tr -d '\r' <"$work/app.log" | tail -5)"
     fi
     wineserver -k 2>/dev/null || true
+    wait "$app" 2>/dev/null || true  # ended with Wine, as meant
     sleep 1
     wineboot >/dev/null 2>&1 || true
 
