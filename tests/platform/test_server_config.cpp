@@ -149,7 +149,7 @@ TEST_F(ServerConfFile, APasswordInTheFileIsRefusedSayingWhereItGoes) {
                 EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件 %1 中写有密码，程序不使用它：连接文件中不能写密码。"
                                                    "请删去连接地址中用户名后的“:密码”，把密码写进本账户的 ~/.pgpass（或 PGPASSFILE 指定的文件），"
                                                    "每行“主机:端口:数据库:用户:密码”，再执行 chmod 600 ~/.pgpass，然后再试。")
-                                        .arg(f));
+                                        .arg(QDir::toNativeSeparators(f)));
             }
         }
     }
@@ -180,7 +180,7 @@ TEST_F(ServerConfFile, EmptyOrBadFilesNameTheFile) {
         FAIL();
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("缺少数据库名"))) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(bad)) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(bad))) << e.text().toStdString();
     }
     EXPECT_THROW(ServerConfig::readFile(dir.path() + QStringLiteral("/none.conf")), DbError);
 }
@@ -224,21 +224,8 @@ TEST_F(ServerConfFile, ARootCertificateInAFolderWithASemicolonIsRefusedNamingThe
     } catch (const DbError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("服务器连接地址无效：根证书文件的路径“%1/Data/root.crt”含有分号（;），数据库驱动无法使用它，"
                                            "请把证书放到路径中没有分号的文件夹。格式为 postgresql://用户@主机:端口/数据库名（文件 %2）")
-                                .arg(folder, file));
+                                .arg(folder, QDir::toNativeSeparators(file)));
     }
-}
-
-TEST(ServerConnection, AServerThatDoesNotAnswerIsNamedWithItsDatabase) {
-    TempFolder dir;
-    // A socket folder where no server listens.
-    const ServerConfig c = ServerConfig::parse(QStringLiteral("postgresql://kc@/lager?host=") + dir.path() + QStringLiteral("&port=5999"));
-    try {
-        ServerConnection::open(c, QStringLiteral("kelvora-test-nowhere"));
-        FAIL();
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
-    }
-    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-nowhere")));
 }
 
 // A login the administrator allows no more connections (or a server whose

@@ -1,10 +1,12 @@
 // The connection file's checks that are POSIX things: its owner and mode
-// bits, and a named pipe in its place read in a forked child.
+// bits, a named pipe in its place read in a forked child, and a server
+// reached through a Unix socket folder.
 
 #ifndef _WIN32
 // Linux only: file owners and modes are set with chown/chmod, the pipe is
 // made with mkfifo and read in a child made with fork() and ended by an
-// alarm; Windows has none of them. There the connection file is trusted by
+// alarm, and libpq takes a socket folder only as a path starting with "/";
+// Windows has none of them. There the connection file is trusted by
 // its access list, which tests/platform/test_os.cpp checks.
 
 #include "ServerConfFile.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +141,19 @@ TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("太大"))) << e.text().toStdString();
     }
+}
+
+TEST(ServerConnection, AServerThatDoesNotAnswerIsNamedWithItsDatabase) {
+    TempFolder dir;
+    // A socket folder where no server listens.
+    const ServerConfig c = ServerConfig::parse(QStringLiteral("postgresql://kc@/lager?host=") + dir.path() + QStringLiteral("&port=5999"));
+    try {
+        ServerConnection::open(c, QStringLiteral("kelvora-test-nowhere"));
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-nowhere")));
 }
 
 } // namespace
