@@ -76,6 +76,9 @@ if want tests; then
   # did not take QT_PLUGIN_PATH, and without the platform plugin every
   # test program ended before its first test, saying nothing).
   printf '[Paths]\nPrefix = ../stage\nPlugins = .\n' >"$out/tests/qt.conf"
+  # The same for the kelvora-tool.exe the tests start from the build (its
+  # database driver is a plugin).
+  printf '[Paths]\nPrefix = ../../stage\nPlugins = .\n' >"$out/src/tool/qt.conf"
   for t in test_platform test_app test_pinyin test_master test_exchange test_printing test_documents \
            test_views test_reports test_maintenance test_stocktake test_tool; do
     exe=$out/tests/$t.exe
