@@ -199,7 +199,9 @@ if want install; then
       done
       return 1
     }
-    wine "C:\\Program Files\\Kelvora\\kelvora.exe" >"$work/app.log" 2>&1 & app=$!; pids+=($app)
+    wine "C:\\Program Files\\Kelvora\\kelvora.exe" >"$work/app.log" 2>&1 &
+    # Ended with Wine below, as meant: not reported by the shell as killed.
+    pids+=($!); disown
     if login=$(wait_for "软件登录" 90); then
       ok "the installed kelvora.exe shows its login window"
       sleep 2
@@ -227,7 +229,6 @@ if want install; then
       bad "the installed kelvora.exe did not reach its login window: $(tr -d '\r' <"$work/app.log" | tail -5)"
     fi
     wineserver -k 2>/dev/null || true
-    wait "$app" 2>/dev/null || true  # ended with Wine, as meant
     sleep 1
     wineboot >/dev/null 2>&1 || true
 
