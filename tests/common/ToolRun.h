@@ -18,6 +18,9 @@ inline ToolRun runTool(const QStringList& args, int timeoutMs = 600000) {
     QProcess p;
     p.start(QStringLiteral(KELVORA_TOOL), args);
     p.waitForFinished(timeoutMs);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    // A Windows console program ends its lines with CR LF; the tests read
+    // lines as on Linux.
+    auto lines = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, lines(p.readAllStandardOutput()),
+            lines(p.readAllStandardError())};
 }

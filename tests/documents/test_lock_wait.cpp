@@ -288,6 +288,9 @@ TEST_F(LockWait, TheBusyStatesCancelEndsTheWaitAndNothingIsWritten) {
     EXPECT_TRUE(ui->messages.isEmpty());
 }
 
+#ifndef _WIN32
+// Linux only: the workstation is stopped and woken with SIGSTOP and
+// SIGCONT, which Windows has not.
 // A workstation's process stopped (SIGSTOP) in the middle of its save, as a
 // laptop that is suspended: the server ends its session after its idle
 // limit, the other workstation's same save, which waited for it, goes
@@ -322,6 +325,7 @@ TEST_F(LockWait, AStoppedWorkstationsLocksAreReleasedAndItsSaveFailsWhenItWakes)
     EXPECT_EQ(rowsText(s("select WCount from UWare where AID = ?"), {article}), s("4"));
     EXPECT_EQ(DocumentInvariants::all(dm->db()), QStringList());
 }
+#endif
 
 // Two purchases of the same two articles in opposite line order, each saved
 // by its own workstation: this one holds the first article's row and the

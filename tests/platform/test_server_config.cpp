@@ -2,6 +2,7 @@
 // connection tells the user.
 
 #include "PgTest.h"
+#include "ServerConfFile.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 
@@ -21,11 +22,7 @@
 #include <QUrl>
 
 #include <atomic>
-#include <csignal>
 #include <thread>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -128,22 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUri{"postgresql://kc@server/kelvora?sslrootcert=/srv/a%3Bb/root.crt", "含有分号（;）"}),
     [](const ::testing::TestParamInfo<BadUri>& info) { return std::to_string(info.index); });
 
-class ServerConfFile : public ::testing::Test {
-protected:
-    QString write(const QByteArray& text, QFileDevice::Permissions perms) {
-        const QString file = ServerConfig::fileOf(dir.path());
-        QDir().mkpath(dir.path() + QStringLiteral("/Data"));
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        f.close();
-        QFile::setPermissions(file, perms);
-        return file;
-    }
-    TempFolder dir;
-    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-};
-
 TEST_F(ServerConfFile, TheFirstLineThatIsNoCommentIsTheUri) {
     const QString f = write("# 服务器\n\n  postgresql://kc@server:5433/kelvora  \npostgresql://other@x/y\n",
                             owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
@@ -168,7 +149,7 @@ TEST_F(ServerConfFile, APasswordInTheFileIsRefusedSayingWhereItGoes) {
                 EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件 %1 中写有密码，程序不使用它：连接文件中不能写密码。"
                                                    "请删去连接地址中用户名后的“:密码”，把密码写进本账户的 ~/.pgpass（或 PGPASSFILE 指定的文件），"
                                                    "每行“主机:端口:数据库:用户:密码”，再执行 chmod 600 ~/.pgpass，然后再试。")
-                                        .arg(f));
+                                        .arg(QDir::toNativeSeparators(f)));
             }
         }
     }
@@ -182,78 +163,6 @@ TEST_F(ServerConfFile, APasswordInTheFileIsRefusedSayingWhereItGoes) {
             EXPECT_TRUE(e.text().contains(QStringLiteral("连接地址中不能写密码"))) << e.text().toStdString();
             EXPECT_FALSE(e.text().contains(QStringLiteral("geheim")));
         }
-    }
-}
-
-// The connection file and every folder above it must be owned by the
-// account running the program (here root, which runs the tests) or by root
-// and writable by no one else; a folder others may write counts only with
-// the sticky bit. A file reached through a link is checked where it lies too.
-TEST_F(ServerConfFile, AFileOrFolderAnotherAccountMayChangeIsRefusedNamingIt) {
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another account needs root";
-    const QString data = dir.path() + QStringLiteral("/Data");
-    const QString conf = ServerConfig::fileOf(dir.path());
-    const QByteArray line = "postgresql://kc@server/kelvora\n";
-    const mode_t fileMode = 0644, folderMode = 0755;
-    // A folder outside the data folder, to link to (a shared setting kept elsewhere).
-    TempFolder elsewhere;
-    const QString shared = elsewhere.path() + QStringLiteral("/kelvora");
-    struct Case {
-        const char* what;
-        mode_t file, folder;      // modes of server.conf and Data
-        uid_t fileOwner, folderOwner;
-        bool linked;              // server.conf is a link to shared/server.conf
-        mode_t sharedMode;        // the mode of the shared folder
-        const char* fault;        // "" when trusted, else the part of the message naming the fault
-    };
-    const QString dataShown = data;
-    const Case cases[] = {
-        {"owner only", fileMode, folderMode, 0, 0, false, 0, ""},
-        {"read-only for the owner", 0444, 0700, 0, 0, false, 0, ""},
-        {"a file the group may write", 0664, folderMode, 0, 0, false, 0, "文件 {conf} 除所有者外同组账户也能修改"},
-        {"a file anyone may write", 0666, folderMode, 0, 0, false, 0, "文件 {conf} 除所有者外其他账户也能修改"},
-        {"a file of another account", fileMode, folderMode, 4321, 0, false, 0, "文件 {conf} 属于另一个账户（用户号 4321），不属于运行本程序的账户或 root"},
-        {"a data folder the group may write", fileMode, 0775, 0, 0, false, 0, "文件夹 {data} 除所有者外同组账户也能修改"},
-        {"a data folder of another account", fileMode, folderMode, 0, 4321, false, 0, "文件夹 {data} 属于另一个账户（用户号 4321），不属于运行本程序的账户或 root"},
-        {"a data folder anyone may write, sticky", fileMode, 01777, 0, 0, false, 0, ""},
-        {"a data folder anyone may write", fileMode, 0777, 0, 0, false, 0, "文件夹 {data} 除所有者外其他账户也能修改"},
-        {"a link to a shared file kept safe", fileMode, folderMode, 0, 0, true, 0755, ""},
-        {"a link into a folder anyone may write", fileMode, folderMode, 0, 0, true, 0777, "文件夹 {shared} 除所有者外其他账户也能修改"},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        QFile::remove(conf);
-        QDir(shared).removeRecursively();
-        QDir().mkpath(data);
-        QString real = conf;
-        if (k.linked) {
-            QDir().mkpath(shared);
-            ::chmod(QFile::encodeName(shared).constData(), k.sharedMode);
-            real = shared + QStringLiteral("/server.conf");
-            ASSERT_TRUE(QFile::link(real, conf));
-        }
-        QFile f(real);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(line);
-        f.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), k.file), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(real).constData(), k.fileOwner, 0), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), k.folder), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), k.folderOwner, 0), 0);
-        QString fault = QString::fromUtf8(k.fault);
-        fault.replace(QStringLiteral("{conf}"), real).replace(QStringLiteral("{data}"), dataShown).replace(QStringLiteral("{shared}"), shared);
-        try {
-            const ServerConfig c = ServerConfig::readFile(conf);
-            EXPECT_TRUE(fault.isEmpty()) << "trusted";
-            EXPECT_EQ(c.where(), QStringLiteral("服务器 server:5432 上的数据库 kelvora"));
-        } catch (const DbError& e) {
-            EXPECT_FALSE(fault.isEmpty()) << e.text().toStdString();
-            EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件 %1 不可信：%2。别人能改动的连接文件可以把程序连到别处，程序不使用它。"
-                                               "请让这个文件和它所在的各级文件夹只属于本账户或 root、只有所有者能修改（例如 chmod go-w），然后再试。")
-                                    .arg(conf, fault));
-        }
-        ::chown(QFile::encodeName(data).constData(), 0, 0);
-        ::chmod(QFile::encodeName(data).constData(), folderMode);
     }
 }
 
@@ -271,7 +180,7 @@ TEST_F(ServerConfFile, EmptyOrBadFilesNameTheFile) {
         FAIL();
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("缺少数据库名"))) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(bad)) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(bad))) << e.text().toStdString();
     }
     EXPECT_THROW(ServerConfig::readFile(dir.path() + QStringLiteral("/none.conf")), DbError);
 }
@@ -315,21 +224,8 @@ TEST_F(ServerConfFile, ARootCertificateInAFolderWithASemicolonIsRefusedNamingThe
     } catch (const DbError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("服务器连接地址无效：根证书文件的路径“%1/Data/root.crt”含有分号（;），数据库驱动无法使用它，"
                                            "请把证书放到路径中没有分号的文件夹。格式为 postgresql://用户@主机:端口/数据库名（文件 %2）")
-                                .arg(folder, file));
+                                .arg(folder, QDir::toNativeSeparators(file)));
     }
-}
-
-TEST(ServerConnection, AServerThatDoesNotAnswerIsNamedWithItsDatabase) {
-    TempFolder dir;
-    // A socket folder where no server listens.
-    const ServerConfig c = ServerConfig::parse(QStringLiteral("postgresql://kc@/lager?host=") + dir.path() + QStringLiteral("&port=5999"));
-    try {
-        ServerConnection::open(c, QStringLiteral("kelvora-test-nowhere"));
-        FAIL();
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("无法连接数据库服务器 %1:5999 上的数据库 lager：服务器没有应答，请检查主机名、端口和网络。").arg(dir.path()));
-    }
-    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("kelvora-test-nowhere")));
 }
 
 // A login the administrator allows no more connections (or a server whose
@@ -525,51 +421,6 @@ TEST(ServerConnection, NoRefusedLoginRepeatsItsPassword) {
                               .replace(QStringLiteral("{port}"), QString::number(at.port))
                               .replace(QStringLiteral("{db}"), at.database));
     ServerConnection::run(pg.connection(), QStringLiteral("DROP ROLE kelvora_pw"));
-}
-
-// A connection file is read only when it is a regular file of a few
-// kilobytes: a pipe of its name is refused at once (reading it would wait
-// for a writer for ever), a huge file is refused unread.
-TEST_F(ServerConfFile, APipeOrAHugeFileIsRefusedUnread) {
-    QDir().mkpath(dir.path() + QStringLiteral("/Data"));
-    const QString pipe = ServerConfig::fileOf(dir.path());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    // In a child of its own: a reading that waits for ever ends with the alarm and fails the test.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::alarm(60);
-        try {
-            ServerConfig::readFile(pipe);
-        } catch (const DbError& e) {
-            ::_exit(e.text().contains(QStringLiteral("不是普通文件")) ? 0 : 2);
-        }
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    ASSERT_TRUE(QFile::remove(pipe));
-    // A folder of that name is no file either.
-    ASSERT_TRUE(QDir().mkpath(pipe));
-    try {
-        ServerConfig::readFile(pipe);
-        ADD_FAILURE() << "a folder was read as the connection file";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("服务器连接文件不是普通文件（是文件夹、设备或管道），不能读取：%1").arg(pipe));
-    }
-    ASSERT_TRUE(QDir().rmdir(pipe));
-
-    QByteArray huge;
-    while (huge.size() < 300 * 1024) huge += "# 注释注释注释注释注释注释注释注释注释注释\n";
-    huge += "postgresql://kc@server/kelvora\n";
-    const QString f = write(huge, owner);
-    try {
-        ServerConfig::readFile(f);
-        ADD_FAILURE() << "a connection file of 300 KB was read";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("太大"))) << e.text().toStdString();
-    }
 }
 
 // Two programs whose writes wait for each other on a server: the server
