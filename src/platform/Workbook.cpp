@@ -1,9 +1,12 @@
 #include "platform/Workbook.h"
 
+#include "platform/Os.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -124,7 +127,14 @@ void Workbook::save(const QString& file) const {
     if (!QDir().mkpath(fi.absolutePath()))
         throw WorkbookError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
 
-    const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
+    // The workbook is built beside its target under a name of its own and
+    // put in place whole, so a failing export leaves the file that was
+    // there. The library opens it through the C library's narrow calls: an
+    // ASCII name in the folder's narrow form (a folder named 张三 opens on
+    // Windows too).
+    const QString partName = QStringLiteral(".kelvora-%1.xlsx.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString part = QDir(fi.absolutePath()).filePath(partName);
+    const QByteArray path = Os::narrowFolderPath(fi.absolutePath()) + '/' + partName.toLatin1();
     // Rows are written in order and flushed to disk as they go (the
     // library's constant-memory mode), so a large export does not hold the
     // sheet twice. Merges over several rows need the library's cell table.
@@ -146,7 +156,7 @@ void Workbook::save(const QString& file) const {
                 QFile::remove(file);
             }
         }
-    } closer{wb, fi.absoluteFilePath()};
+    } closer{wb, part};
 
     const QByteArray sheet = sheetName_.toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.constData());
@@ -258,7 +268,12 @@ void Workbook::save(const QString& file) const {
     closer.armed = false;
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
-        QFile::remove(fi.absoluteFilePath());
+        QFile::remove(part);
         throw WorkbookError(QStringLiteral("无法写入Xls文件 %1：%2").arg(QDir::toNativeSeparators(fi.absoluteFilePath()), lxwText(e)));
+    }
+    QString error;
+    if (!Os::replaceFile(part, fi.absoluteFilePath(), &error)) {
+        QFile::remove(part);
+        throw WorkbookError(QStringLiteral("无法写入Xls文件 %1：%2").arg(QDir::toNativeSeparators(fi.absoluteFilePath()), error));
     }
 }

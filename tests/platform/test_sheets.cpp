@@ -6,6 +6,7 @@
 #include "platform/SheetReader.h"
 #include "platform/Workbook.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -134,6 +135,31 @@ TEST(Workbook, WrittenCellsReadBack) {
     EXPECT_EQ(ws.text(2, 2), s("12.5"));
     EXPECT_TRUE(ws.at(2, 2)->number);
     EXPECT_EQ(ws.text(2, 3), s("a & <b> \"c\""));
+}
+
+// A save builds the workbook beside its target and puts it in place whole:
+// one that fails half way (here on a footer longer than the format takes)
+// leaves the file that was there and nothing beside it, in a folder named
+// in Chinese too.
+TEST(Workbook, AFailingSaveLeavesTheFileThatWasThere) {
+    TempFolder tmp;
+    const QString file = tmp.file(s("张三 的导出/book.xlsx"));
+    Workbook good;
+    good.setText(0, 0, s("原来的"));
+    good.save(file);
+
+    Workbook bad;
+    bad.setText(0, 0, s("新的"));
+    bad.setCentreFooter(QString(300, QLatin1Char('x')));
+    EXPECT_THROW(bad.save(file), WorkbookError);
+    EXPECT_EQ(SheetReader::readWorksheet(file).text(0, 0), s("原来的"));
+    EXPECT_EQ(QDir(tmp.file(s("张三 的导出"))).entryList(QDir::Files | QDir::Hidden), QStringList{s("book.xlsx")});
+
+    Workbook again;
+    again.setText(0, 0, s("新的"));
+    again.save(file);
+    EXPECT_EQ(SheetReader::readWorksheet(file).text(0, 0), s("新的"));
+    EXPECT_EQ(QDir(tmp.file(s("张三 的导出"))).entryList(QDir::Files | QDir::Hidden), QStringList{s("book.xlsx")});
 }
 
 TEST(Workbook, UnwritableFileIsReported) {

@@ -187,4 +187,6 @@ QString userRuntimeFolder() {
 
 bool diskFullError(int systemError) { return systemError == ENOSPC || systemError == EDQUOT; }
 
+QByteArray narrowFolderPath(const QString& folder) { return QFile::encodeName(folder); }
+
 } // namespace Os

@@ -11,6 +11,8 @@
 #include <aclapi.h>
 #include <io.h>
 
+#include <string>
+
 namespace Os {
 
 namespace {
@@ -186,6 +188,20 @@ QString userRuntimeFolder() {
 
 bool diskFullError(int systemError) {
     return systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL;
+}
+
+QByteArray narrowFolderPath(const QString& folder) {
+    const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
+    const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (size > 0) {
+        std::wstring shortForm(size, L'\0');
+        const DWORD written = GetShortPathNameW(wide.c_str(), shortForm.data(), size);
+        if (written > 0 && written < size) {
+            shortForm.resize(written);
+            return QString::fromStdWString(shortForm).toLocal8Bit();
+        }
+    }
+    return QDir::toNativeSeparators(folder).toLocal8Bit();
 }
 
 } // namespace Os
