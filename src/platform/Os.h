@@ -77,11 +77,11 @@ QString userRuntimeFolder();
 // the user's quota is full.
 bool diskFullError(int systemError);
 
-// An existing folder's path as a library that opens files through the C
-// library's narrow calls takes it: the file name encoding here; on Windows,
-// where those calls take the system's code page, the folder's short form,
-// so a folder named in characters outside that code page (C:\Users\张三)
-// still opens. Names made inside it must be ASCII.
-QByteArray narrowFolderPath(const QString& folder);
+// An existing file's or folder's path as a library that opens files through
+// the C library's narrow calls takes it: the file name encoding here; on
+// Windows, where those calls take the system's code page, its short form, so
+// a path with characters outside that code page (C:\Users\张三) still opens.
+// Names a library makes inside such a folder must be ASCII.
+QByteArray narrowPath(const QString& existing);
 
 } // namespace Os

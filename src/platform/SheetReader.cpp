@@ -1,5 +1,7 @@
 #include "platform/SheetReader.h"
 
+#include "platform/Os.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -329,7 +331,7 @@ QString kept(const QString& text, int keep) {
 class ZipFile {
 public:
     explicit ZipFile(const QString& file) : file_(file) {
-        zip_ = unzOpen64(QFile::encodeName(file).constData());
+        zip_ = unzOpen64(Os::narrowPath(file).constData());
         if (!zip_) damaged(file);
     }
     ~ZipFile() {
@@ -975,7 +977,7 @@ QString longestTextCell(const QString& file) {
 class XlsFile {
 public:
     explicit XlsFile(const QString& file) : file_(file) {
-        const int rc = freexl_open(QFile::encodeName(file).constData(), &h_);
+        const int rc = freexl_open(Os::narrowPath(file).constData(), &h_);
         if (rc != FREEXL_OK) {
             if (h_) freexl_close(h_);
             h_ = nullptr;

@@ -134,7 +134,7 @@ void Workbook::save(const QString& file) const {
     // Windows too).
     const QString partName = QStringLiteral(".kelvora-%1.xlsx.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     const QString part = QDir(fi.absolutePath()).filePath(partName);
-    const QByteArray path = Os::narrowFolderPath(fi.absolutePath()) + '/' + partName.toLatin1();
+    const QByteArray path = Os::narrowPath(fi.absolutePath()) + '/' + partName.toLatin1();
     // Rows are written in order and flushed to disk as they go (the
     // library's constant-memory mode), so a large export does not hold the
     // sheet twice. Merges over several rows need the library's cell table.

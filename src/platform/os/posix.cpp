@@ -187,6 +187,6 @@ QString userRuntimeFolder() {
 
 bool diskFullError(int systemError) { return systemError == ENOSPC || systemError == EDQUOT; }
 
-QByteArray narrowFolderPath(const QString& folder) { return QFile::encodeName(folder); }
+QByteArray narrowPath(const QString& existing) { return QFile::encodeName(existing); }
 
 } // namespace Os

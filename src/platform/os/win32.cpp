@@ -190,8 +190,8 @@ bool diskFullError(int systemError) {
     return systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL;
 }
 
-QByteArray narrowFolderPath(const QString& folder) {
-    const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
+QByteArray narrowPath(const QString& existing) {
+    const std::wstring wide = QDir::toNativeSeparators(existing).toStdWString();
     const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
     if (size > 0) {
         std::wstring shortForm(size, L'\0');
@@ -201,7 +201,7 @@ QByteArray narrowFolderPath(const QString& folder) {
             return QString::fromStdWString(shortForm).toLocal8Bit();
         }
     }
-    return QDir::toNativeSeparators(folder).toLocal8Bit();
+    return QDir::toNativeSeparators(existing).toLocal8Bit();
 }
 
 } // namespace Os
