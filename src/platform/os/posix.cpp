@@ -1,5 +1,6 @@
 // The operating system's part on Linux (and other POSIX systems).
 #include "platform/Os.h"
+#include "platform/os/posix_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,19 +121,10 @@ ReadResult readSmallFile(const QString& file, qint64 largest, QByteArray* conten
         ::close(fd);
         return ReadResult::TooLarge;
     }
-    QByteArray data(largest + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-        if (got == data.size()) break;
-    }
-    ::close(fd);
+    QByteArray data = OsPosix::readAndClose(fd, largest);
+    const qint64 got = data.size();
     if (size) *size = got;
     if (got > largest) return ReadResult::TooLarge;
-    data.truncate(got);
     *content = data;
     return ReadResult::Ok;
 }
@@ -190,3 +182,22 @@ bool diskFullError(int systemError) { return systemError == ENOSPC || systemErro
 QByteArray narrowPath(const QString& existing) { return QFile::encodeName(existing); }
 
 } // namespace Os
+
+namespace OsPosix {
+
+QByteArray readAndClose(int fd, qint64 largest) {
+    QByteArray data(largest + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+        if (got == data.size()) break;
+    }
+    ::close(fd);
+    data.truncate(got);
+    return data;
+}
+
+} // namespace OsPosix

@@ -1,4 +1,5 @@
 #include "platform/TrustedPath.h"
+#include "platform/os/posix_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,21 +81,12 @@ ReadResult readFile(const QString& file, qint64 largest, QByteArray* content, qi
         if (why) *why = unsafe;
         return ReadResult::Untrusted;
     }
-    QByteArray data(largest + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-        if (got == data.size()) break;
-    }
-    ::close(fd);
+    QByteArray data = OsPosix::readAndClose(fd, largest);
+    const qint64 got = data.size();
     if (got > largest) {
         if (size) *size = -1;
         return ReadResult::TooLarge;
     }
-    data.truncate(got);
     *content = data;
     return ReadResult::Ok;
 }
