@@ -17,13 +17,6 @@ int usageError(const QString& text) {
     return 2;
 }
 
-bool parseDate(const QString& text, QDate* out) {
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid() || text.size() != 10) return false;
-    *out = d;
-    return true;
-}
-
 } // namespace
 
 int toolAudit(const QStringList& args) {
@@ -53,7 +46,7 @@ int toolAudit(const QStringList& args) {
         }
     }
     if (fromText.isEmpty() || toText.isEmpty()) return usageError(QStringLiteral("须用 --from 和 --to 给出日期范围。"));
-    if (!parseDate(fromText, &filter.from) || !parseDate(toText, &filter.to))
+    if (!Tool::parseDate(fromText, &filter.from) || !Tool::parseDate(toText, &filter.to))
         return usageError(QStringLiteral("--from 与 --to 须为 YYYY-MM-DD 形式的日期。"));
     if (filter.from > filter.to) {
         Tool::err() << "起始日期晚于结束日期，请检查 --from 与 --to。\n";

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
+#include <QDate>
 #include <QDir>
 #include <QTextStream>
 
@@ -56,6 +57,14 @@ inline QStringList fields(const QStringList& values) {
 
 // The program folder a command works on: DIR, or without one the default
 // folder (an installed program's data folder, else the current folder).
+// A date given on the command line: exactly YYYY-MM-DD.
+inline bool parseDate(const QString& text, QDate* out) {
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || text.size() != 10) return false;
+    *out = d;
+    return true;
+}
+
 inline QString folderOf(const QString& dir) {
     return QDir(dir.isEmpty() ? AppPaths::toolDefaultFolder() : dir).absolutePath();
 }

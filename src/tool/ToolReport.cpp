@@ -24,13 +24,6 @@ int usageError(QTextStream& err, const QString& text) {
     return 2;
 }
 
-bool parseDate(const QString& text, QDate* out) {
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid() || text.size() != 10) return false;
-    *out = d;
-    return true;
-}
-
 } // namespace
 
 int toolReport(const QStringList& args) {
@@ -58,7 +51,7 @@ int toolReport(const QStringList& args) {
         }
     }
     QDate from, to;
-    if (!parseDate(fromText, &from) || !parseDate(toText, &to))
+    if (!Tool::parseDate(fromText, &from) || !Tool::parseDate(toText, &to))
         return usageError(err, QStringLiteral("--from 与 --to 须为 YYYY-MM-DD 形式的日期。"));
     if (from > to) {
         err << rangeMessage() << "\n";
